@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/engine/MainThread.h"
+
 namespace citadel::testing {
 
 LogCapture::LogCapture(bool echo) {
+    engine::ClaimMainThread();
     engine::EngineLog::SetConsoleEcho(echo);
     _id = engine::EngineLog::AddListener(
         [this](const std::string& message, const std::string&, engine::LogKind kind) {
