@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-JOBS=$(nproc)
+JOBS=${CITADEL_JOBS:-$(nproc)}
 cmake -S . -B build/asan -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCITADEL_SANITIZE=ON -DCITADEL_BUILD_TESTS=ON
 cmake --build build/asan -j "$JOBS"
