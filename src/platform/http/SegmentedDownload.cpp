@@ -60,6 +60,18 @@ std::int64_t RemoteLength(const HttpRequest& request) {
     }
 }
 
+// A HEAD answer's Content-Length (the handle reports no body length for
+// HEAD, since no body follows); -1 when missing or malformed.
+std::int64_t HeadLength(const HttpRequest& request) {
+    const std::string value = request.Header("content-length");
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return -1;
+    try {
+        return std::stoll(value);
+    } catch (...) {
+        return -1;
+    }
+}
+
 std::string Validator(const HttpRequest& request) {
     std::string etag = request.Header("etag");
     // A weak ETag may not be used for ranges.
@@ -256,11 +268,7 @@ void SegmentedDownload::Begin() {
         return;
     }
     if (_settings.ChunkCount > 1) {
-        RequestOptions options = BaseOptions();
-        options.headOnly = true;
-        options.sink = BodySink::None;
-        _probe = _client.Start(options);
-        _phase = Phase::Probing;
+        StartProbe();
         return;
     }
     Plan(-1, false);
@@ -281,13 +289,26 @@ RequestOptions SegmentedDownload::BaseOptions() const {
     return options;
 }
 
+void SegmentedDownload::StartProbe() {
+    RequestOptions options = BaseOptions();
+    options.headOnly = true;
+    options.sink = BodySink::None;
+    _probe = _client.Start(options);
+    _phase = Phase::Probing;
+}
+
 void SegmentedDownload::HandleProbe() {
+    // A pause dropped the probe: ask again.
+    if (!_probe.Valid()) {
+        StartProbe();
+        return;
+    }
     if (!_probe.IsDone()) return;
     const int status = _probe.Status();
     if (_probe.Succeeded()) {
         _validator = Validator(_probe);
         const bool ranges = _probe.Header("accept-ranges").find("bytes") != std::string::npos;
-        Plan(_probe.ContentLength(), ranges && !_validator.empty());
+        Plan(HeadLength(_probe), ranges && !_validator.empty());
     } else if (status >= 400 && status < 500 && !IsTransientStatus(status) && status != 405 && status != 501) {
         Finish("HTTP " + std::to_string(status));
         return;
@@ -308,6 +329,7 @@ SegmentedDownload::Segment SegmentedDownload::MakeSegment(std::int64_t first, st
 }
 
 void SegmentedDownload::Plan(std::int64_t total, bool rangesWork) {
+    ++_plan;
     _segments.clear();
     _total = total;
     const bool rangeHigh = _settings.RangeDownload && _settings.RangeHigh > 0;
@@ -402,7 +424,11 @@ void SegmentedDownload::StartSegment(Segment& segment) {
 }
 
 void SegmentedDownload::PollSegments() {
-    for (auto& segment : _segments) {
+    // A segment's end may restart the whole download, which replaces
+    // `_segments`: walk by index and stop as soon as the plan changed.
+    const std::uint64_t plan = _plan;
+    for (std::size_t i = 0; i < _segments.size(); ++i) {
+        Segment& segment = _segments[i];
         if (!segment.running) continue;
         if (_total < 0) {
             // The first answer of a plain transfer tells the length and the
@@ -421,7 +447,7 @@ void SegmentedDownload::PollSegments() {
         }
         if (segment.request.IsDone()) {
             OnSegmentEnded(segment);
-            if (_phase == Phase::Finished) return;
+            if (_phase != Phase::Running || plan != _plan) return;
         }
     }
 }
@@ -480,12 +506,9 @@ void SegmentedDownload::Restart(const std::string& why) {
     _validator.clear();
     _total = -1;
     _segments.clear();
+    ++_plan;
     if (_settings.ChunkCount > 1) {
-        RequestOptions options = BaseOptions();
-        options.headOnly = true;
-        options.sink = BodySink::None;
-        _probe = _client.Start(options);
-        _phase = Phase::Probing;
+        StartProbe();
     } else {
         Plan(-1, false);
     }

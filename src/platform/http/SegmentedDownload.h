@@ -105,6 +105,7 @@ private:
     void StartSegment(Segment& segment);
     void PollSegments();
     void OnSegmentEnded(Segment& segment);
+    void StartProbe();
     void HandleProbe();
     void Restart(const std::string& why);
     void StopTransfers();
@@ -140,6 +141,7 @@ private:
     std::int64_t _base = 0;
     std::vector<Segment> _segments;
     int _restarts = 0;
+    std::uint64_t _plan = 0;  // counts replacements of `_segments`
     std::int64_t _lastSaveMs = 0;
     std::int64_t _lastReported = -1;
     std::int64_t _speedMarkMs = 0;
