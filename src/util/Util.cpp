@@ -53,15 +53,10 @@ double RoundHalfEven(double value, int decimals) {
     return std::nearbyint(value * scale) / scale;
 }
 
-Transform* Require(Transform* t, const char* what) {
-    if (!t || !Object::IsAlive(t)) throw ScriptError(fmt::format("{}: the target is null", what));
-    return t;
+Transform* Require(Util::Target target, const char* what) {
+    if (!target.transform()) throw ScriptError(fmt::format("{}: the target is null", what));
+    return target.transform();
 }
-
-Transform* TransformOf(GameObject* go) { return go && Object::IsAlive(go) ? go->transform() : nullptr; }
-Transform* TransformOf(Component* c) { return c && Object::IsAlive(c) ? c->transform() : nullptr; }
-
-Quaternion EulerRotation(float x, float y, float z) { return Quaternion::Euler(x, y, z); }
 
 void SetLayerDepthFirst(Transform* t, int layer) {
     for (Transform* child : std::vector(t->children())) SetLayerDepthFirst(child, layer);
@@ -181,64 +176,43 @@ bool Util::IsWifi() {
 
 // ---- Scene shortcuts ----
 
-void Util::SetRotation(GameObject* target, float x, float y, float z) {
-    if (Transform* t = TransformOf(target)) t->SetRotation(EulerRotation(x, y, z));
+Util::Target::Target(GameObject* go) : _transform(go && Object::IsAlive(go) ? go->transform() : nullptr) {}
+Util::Target::Target(Component* component)
+    : _transform(component && Object::IsAlive(component) ? component->transform() : nullptr) {}
+
+void Util::SetRotation(Target target, float x, float y, float z) {
+    if (Transform* t = target.transform()) t->SetRotation(Quaternion::Euler(x, y, z));
 }
-void Util::SetRotation(Component* target, float x, float y, float z) {
-    if (Transform* t = TransformOf(target)) t->SetRotation(EulerRotation(x, y, z));
+void Util::SetLocalRotation(Target target, float x, float y, float z) {
+    if (Transform* t = target.transform()) t->SetLocalRotation(Quaternion::Euler(x, y, z));
 }
-void Util::SetLocalRotation(GameObject* target, float x, float y, float z) {
-    if (Transform* t = TransformOf(target)) t->SetLocalRotation(EulerRotation(x, y, z));
-}
-void Util::SetLocalRotation(Component* target, float x, float y, float z) {
-    if (Transform* t = TransformOf(target)) t->SetLocalRotation(EulerRotation(x, y, z));
-}
-void Util::SetLocalScale(GameObject* target, float x, float y, float z) {
-    if (Transform* t = TransformOf(target)) t->SetLocalScale({x, y, z});
-}
-void Util::SetLocalScale(Component* target, float x, float y, float z) {
-    if (Transform* t = TransformOf(target)) t->SetLocalScale({x, y, z});
+void Util::SetLocalScale(Target target, float x, float y, float z) {
+    if (Transform* t = target.transform()) t->SetLocalScale({x, y, z});
 }
 
-void Util::SetPos(GameObject* target, Vector3 pos) {
-    if (Transform* t = TransformOf(target)) t->SetPosition(pos);
+void Util::SetPos(Target target, Vector3 pos) {
+    if (Transform* t = target.transform()) t->SetPosition(pos);
 }
-void Util::SetPos(Component* target, Vector3 pos) {
-    if (Transform* t = TransformOf(target)) t->SetPosition(pos);
-}
-void Util::SetPos(GameObject* target, float x, float y, float z) { SetPos(target, Vector3(x, y, z)); }
-void Util::SetPos(Component* target, float x, float y, float z) { SetPos(target, Vector3(x, y, z)); }
+void Util::SetPos(Target target, float x, float y, float z) { SetPos(target, Vector3(x, y, z)); }
+float Util::GetPosX(Target target) { return Require(target, "GetPosX")->position().x; }
+float Util::GetPosY(Target target) { return Require(target, "GetPosY")->position().y; }
+float Util::GetPosZ(Target target) { return Require(target, "GetPosZ")->position().z; }
 
-float Util::GetPosX(GameObject* target) { return Require(TransformOf(target), "GetPosX")->position().x; }
-float Util::GetPosX(Component* target) { return Require(TransformOf(target), "GetPosX")->position().x; }
-float Util::GetPosY(GameObject* target) { return Require(TransformOf(target), "GetPosY")->position().y; }
-float Util::GetPosY(Component* target) { return Require(TransformOf(target), "GetPosY")->position().y; }
-float Util::GetPosZ(GameObject* target) { return Require(TransformOf(target), "GetPosZ")->position().z; }
-float Util::GetPosZ(Component* target) { return Require(TransformOf(target), "GetPosZ")->position().z; }
-
-void Util::SetLocalPos(GameObject* target, Vector3 pos) {
-    if (Transform* t = TransformOf(target)) t->SetLocalPosition(pos);
+void Util::SetLocalPos(Target target, Vector3 pos) {
+    if (Transform* t = target.transform()) t->SetLocalPosition(pos);
 }
-void Util::SetLocalPos(Component* target, Vector3 pos) {
-    if (Transform* t = TransformOf(target)) t->SetLocalPosition(pos);
-}
-void Util::SetLocalPos(GameObject* target, float x, float y, float z) { SetLocalPos(target, Vector3(x, y, z)); }
-void Util::SetLocalPos(Component* target, float x, float y, float z) { SetLocalPos(target, Vector3(x, y, z)); }
-
-float Util::GetLocalPosX(GameObject* target) { return Require(TransformOf(target), "GetLocalPosX")->localPosition().x; }
-float Util::GetLocalPosX(Component* target) { return Require(TransformOf(target), "GetLocalPosX")->localPosition().x; }
-float Util::GetLocalPosY(GameObject* target) { return Require(TransformOf(target), "GetLocalPosY")->localPosition().y; }
-float Util::GetLocalPosY(Component* target) { return Require(TransformOf(target), "GetLocalPosY")->localPosition().y; }
-float Util::GetLocalPosZ(GameObject* target) { return Require(TransformOf(target), "GetLocalPosZ")->localPosition().z; }
-float Util::GetLocalPosZ(Component* target) { return Require(TransformOf(target), "GetLocalPosZ")->localPosition().z; }
+void Util::SetLocalPos(Target target, float x, float y, float z) { SetLocalPos(target, Vector3(x, y, z)); }
+float Util::GetLocalPosX(Target target) { return Require(target, "GetLocalPosX")->localPosition().x; }
+float Util::GetLocalPosY(Target target) { return Require(target, "GetLocalPosY")->localPosition().y; }
+float Util::GetLocalPosZ(Target target) { return Require(target, "GetLocalPosZ")->localPosition().z; }
 
 void Util::SetTrsTranslate(Transform* transform, float x, float y, float z) {
-    if (!transform || !Object::IsAlive(transform)) return;
+    if (!Target(transform).transform()) return;
     transform->SetPosition(transform->position() + transform->TransformDirection({x, y, z}));
 }
 
 void Util::RecursiveSetLayer(GameObject* obj, int layer) {
-    if (Transform* t = TransformOf(obj)) SetLayerDepthFirst(t, layer);
+    if (Transform* t = Target(obj).transform()) SetLayerDepthFirst(t, layer);
 }
 
 void Util::RecursiveSetLayer(GameObject* obj, GameObject* parent) {
@@ -248,7 +222,7 @@ void Util::RecursiveSetLayer(GameObject* obj, GameObject* parent) {
 
 std::string Util::GetNodePath(Transform* trs, Transform* target) {
     std::string path;
-    for (Transform* node = Require(trs, "GetNodePath"); node && node != target; node = node->parent())
+    for (Transform* node = Require(Target(trs), "GetNodePath"); node && node != target; node = node->parent())
         path.insert(0, node->gameObject()->name() + "/");
     return path;
 }

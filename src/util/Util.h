@@ -9,6 +9,7 @@
 // setters ignore a null target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,32 +77,33 @@ public:
     static bool IsWifi();
 
     // ---- Scene shortcuts. ----
-    static void SetRotation(GameObject* target, float x, float y, float z);
-    static void SetRotation(Component* target, float x, float y, float z);
-    static void SetLocalRotation(GameObject* target, float x, float y, float z);
-    static void SetLocalRotation(Component* target, float x, float y, float z);
-    static void SetLocalScale(GameObject* target, float x, float y, float z);
-    static void SetLocalScale(Component* target, float x, float y, float z);
-    static void SetPos(GameObject* target, Vector3 pos);
-    static void SetPos(Component* target, Vector3 pos);
-    static void SetPos(GameObject* target, float x, float y, float z);
-    static void SetPos(Component* target, float x, float y, float z);
-    static float GetPosX(GameObject* target);
-    static float GetPosX(Component* target);
-    static float GetPosY(GameObject* target);
-    static float GetPosY(Component* target);
-    static float GetPosZ(GameObject* target);
-    static float GetPosZ(Component* target);
-    static void SetLocalPos(GameObject* target, Vector3 pos);
-    static void SetLocalPos(Component* target, Vector3 pos);
-    static void SetLocalPos(GameObject* target, float x, float y, float z);
-    static void SetLocalPos(Component* target, float x, float y, float z);
-    static float GetLocalPosX(GameObject* target);
-    static float GetLocalPosX(Component* target);
-    static float GetLocalPosY(GameObject* target);
-    static float GetLocalPosY(Component* target);
-    static float GetLocalPosZ(GameObject* target);
-    static float GetLocalPosZ(Component* target);
+    // The target of a shortcut: a scene object or a component (a transform
+    // included), standing for its transform; null or destroyed stands for
+    // nothing.
+    class Target {
+    public:
+        Target(std::nullptr_t) {}
+        Target(GameObject* go);
+        Target(Component* component);
+        Transform* transform() const { return _transform; }
+
+    private:
+        Transform* _transform = nullptr;
+    };
+
+    static void SetRotation(Target target, float x, float y, float z);
+    static void SetLocalRotation(Target target, float x, float y, float z);
+    static void SetLocalScale(Target target, float x, float y, float z);
+    static void SetPos(Target target, Vector3 pos);
+    static void SetPos(Target target, float x, float y, float z);
+    static float GetPosX(Target target);
+    static float GetPosY(Target target);
+    static float GetPosZ(Target target);
+    static void SetLocalPos(Target target, Vector3 pos);
+    static void SetLocalPos(Target target, float x, float y, float z);
+    static float GetLocalPosX(Target target);
+    static float GetLocalPosY(Target target);
+    static float GetLocalPosZ(Target target);
     // Moves by (x, y, z) along the transform's own axes.
     static void SetTrsTranslate(Transform* transform, float x, float y, float z);
     // Every descendant first (depth first), then `obj`.

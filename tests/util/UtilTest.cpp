@@ -165,10 +165,10 @@ TEST_F(UtilTest, SceneShortcutsMoveObjectsAndIgnoreNullTargets) {
     Util::SetLocalScale(child->transform(), 2, 2, 2);
     EXPECT_EQ(child->transform()->localScale(), Vector3(2, 2, 2));
 
-    Util::SetPos(static_cast<GameObject*>(nullptr), 1, 1, 1);
-    Util::SetLocalScale(static_cast<Component*>(nullptr), 1, 1, 1);
+    Util::SetPos(nullptr, 1, 1, 1);
+    Util::SetLocalScale(nullptr, 1, 1, 1);
     Util::SetTrsTranslate(nullptr, 1, 1, 1);
-    EXPECT_THROW(Util::GetPosY(static_cast<GameObject*>(nullptr)), ScriptError);
+    EXPECT_THROW(Util::GetPosY(nullptr), ScriptError);
 }
 
 TEST_F(UtilTest, RecursiveSetLayerReachesEveryDescendant) {
