@@ -97,7 +97,19 @@ public:
         received.push_back({cmd, stamp, std::move(body)});
     }
 
-    void Queue(Bytes bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+    // While a packet is split across time, later replies wait behind it so
+    // the stream stays in order.
+    void Queue(const Bytes& bytes) {
+        Bytes& to = holding ? held : out;
+        to.insert(to.end(), bytes.begin(), bytes.end());
+    }
+    void HoldLater() { holding = true; }
+    void Release(const Bytes& rest) {
+        holding = false;
+        Queue(rest);
+        Queue(held);
+        held.clear();
+    }
     void Later(int ms, std::function<void(Peer&)> action) {
         delayed.push_back({Clock::now() + std::chrono::milliseconds(ms), std::move(action)});
     }
@@ -124,6 +136,8 @@ public:
     };
     std::vector<Delayed> delayed;
     std::map<std::int32_t, std::int32_t> sequence;
+    Bytes held;
+    bool holding = false;
     bool silent = false;
     bool closing = false;
 };
@@ -223,8 +237,9 @@ struct ReferenceServer::Impl {
             case SPLIT_HEADER: {
                 Bytes wire = SendPackData::TransBytes(req.cmd, std::move(req.body), peer.NextStamp(req.cmd));
                 peer.Queue(Bytes(wire.begin(), wire.begin() + TcpBuffer::HEAD_SIZE));
+                peer.HoldLater();
                 Bytes rest(wire.begin() + TcpBuffer::HEAD_SIZE, wire.end());
-                peer.Later(200, [rest](Peer& p) { p.Queue(rest); });
+                peer.Later(200, [rest](Peer& p) { p.Release(rest); });
                 break;
             }
             case TWO_IN_ONE:

@@ -23,7 +23,9 @@ NetDataEvent& NetDataEvent::Init(std::int32_t cmd, std::int32_t stamp, GameFrame
     type = CommandTypeText(cmd);
     _stamp = stamp;
     _cmd = cmd;
-    if (!body) _body.reset();
+    // The parsed form always belongs to the body set here: keeping an
+    // earlier packet's parse would hand a re-used event the wrong value.
+    _body.reset();
     body_str = std::move(body);
     return *this;
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/IClear.h"
 #include "net/Bytes.h"
 
 namespace Common::Events {
@@ -22,7 +23,9 @@ public:
     std::optional<std::string> type;
 };
 
-class NetDataEvent : public Event {
+// Pooled (Core::ObjectPool): the connection takes one per received packet
+// and gives it back after delivery, which clears it.
+class NetDataEvent : public Event, public IClear {
 public:
     NetDataEvent();
     ~NetDataEvent() override;

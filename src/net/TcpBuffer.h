@@ -67,6 +67,7 @@ public:
     // Decoder state, for tests and logs.
     std::int32_t packSize() const { return _packSize; }
     std::size_t bufferedBytes() const { return _end - _begin; }
+    std::size_t capacity() const { return _buffer.capacity(); }
 
 private:
     void DecodeBuffered();

@@ -6,7 +6,7 @@ TcpClientBase::~TcpClientBase() = default;
 
 void TcpClientBase::Connect(const std::string&, std::int32_t) {}
 void TcpClientBase::EnqueueEvent(std::int32_t, std::int32_t, OptionalBytes) {}
-void TcpClientBase::EnqueueEvent(std::shared_ptr<Common::Events::Event>) {}
+void TcpClientBase::EnqueueEvent(std::unique_ptr<Common::Events::Event>) {}
 std::int32_t TcpClientBase::SendString(std::int32_t, std::string_view) { return 1; }
 std::int32_t TcpClientBase::SendJson(std::int32_t, const nlohmann::json*) { return 1; }
 std::int32_t TcpClientBase::SendBytes(std::int32_t, OptionalBytes) { return 1; }

@@ -41,7 +41,7 @@ public:
     virtual void Connect(const std::string& ip, std::int32_t port);
     // Called by the decoder on the network thread for each accepted packet.
     virtual void EnqueueEvent(std::int32_t cmd, std::int32_t stamp, OptionalBytes body);
-    virtual void EnqueueEvent(std::shared_ptr<Common::Events::Event> evt);
+    virtual void EnqueueEvent(std::unique_ptr<Common::Events::Event> evt);
     // Each returns the stamp of the queued packet (1 for the base).
     virtual std::int32_t SendString(std::int32_t cmd, std::string_view json);
     // The JSON text of `data`, "{}" for none.

@@ -57,9 +57,8 @@ private:
     static void _DataIn(std::int32_t tcpId, std::int32_t cmd, const OptionalBytes& body);
     static void _NetStatuHandler(std::int32_t tcpId, const std::string& statu, const std::string& err);
     static void EndAll(bool close);
-
-    static std::map<std::int32_t, std::shared_ptr<TcpClientBase>> tcpMap;
-    static MsgCallback _msgCallback;
+    static std::map<std::int32_t, std::shared_ptr<TcpClientBase>>& tcpMap();
+    static MsgCallback& _msgCallback();
 };
 
 }  // namespace GameFramework::Net

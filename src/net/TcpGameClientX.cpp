@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 
 #include "diagnostics/Logger.h"
-#include "net/FrameLink.h"
+#include "net/detail/FrameLink.h"
 #include "net/IPv6SupportMidleware.h"
 #include "net/JsonText.h"
 
@@ -143,12 +143,11 @@ std::int64_t Stopwatch::ElapsedLocked() const {
 // ---- TcpGameClientX ----
 
 TcpGameClientX::TcpGameClientX(std::int32_t id) : TcpClientBase(id) {
-    _frameHandler = citadel::Callback<float>::Bind(this, &TcpGameClientX::OnTimerHandler);
-    FrameLink::AddUpdate(_frameHandler);
+    _frameSlot = std::make_unique<detail::FrameSlot>([this](float delay) { OnTimerHandler(delay); });
 }
 
 TcpGameClientX::~TcpGameClientX() {
-    FrameLink::RemoveUpdate(_frameHandler);
+    _frameSlot.reset();
     Clear();
     EndAttempt();
     sw.Stop();
@@ -174,10 +173,16 @@ void TcpGameClientX::Close() {
     _socket.Close();
 }
 
-void TcpGameClientX::ClearEvents() {
-    for (auto& evt : _eventQueues.TakeAll()) {
-        if (auto data = std::dynamic_pointer_cast<NetDataEvent>(evt)) FrameLink::GiveBack(std::move(data));
+// Data events go back to the pool; status events are simply dropped.
+void TcpGameClientX::Recycle(std::unique_ptr<Event> evt) {
+    if (auto* data = dynamic_cast<NetDataEvent*>(evt.get())) {
+        evt.release();
+        detail::GiveBack(std::unique_ptr<NetDataEvent>(data));
     }
+}
+
+void TcpGameClientX::ClearEvents() {
+    for (auto& evt : _eventQueues.TakeAll()) Recycle(std::move(evt));
 }
 
 void TcpGameClientX::Clear() {
@@ -190,6 +195,8 @@ void TcpGameClientX::Clear() {
     // A fresh session measures silence from its own start, not from a send
     // of the session before.
     sw.Reset();
+    // The heartbeat period counts from the start of each session.
+    _count = 0;
     ++_generation;
 }
 
@@ -266,7 +273,7 @@ void TcpGameClientX::Disconnect(const std::string& errMsg) {
 }
 
 void TcpGameClientX::QueueStatus(const char* status) {
-    auto evt = std::make_shared<NetStatusEvent>();
+    auto evt = std::make_unique<NetStatusEvent>();
     evt->Init(status);
     EnqueueEvent(std::move(evt));
 }
@@ -306,10 +313,10 @@ void TcpGameClientX::HandleEvent() {
     for (int i = 0; i < MAX_EVENTS_PER_FRAME && generation == _generation; ++i) {
         auto taken = _eventQueues.Take(1);
         if (taken.empty()) return;
-        std::shared_ptr<Event> evt = std::move(taken.front());
+        std::unique_ptr<Event> evt = std::move(taken.front());
         DispatchEvent(evt.get());
         Deliver(*evt);
-        if (auto data = std::dynamic_pointer_cast<NetDataEvent>(evt)) FrameLink::GiveBack(std::move(data));
+        Recycle(std::move(evt));
     }
 }
 
@@ -330,12 +337,12 @@ void TcpGameClientX::EnqueueEvent(std::int32_t cmd, std::int32_t stamp, Optional
         sw.Stop();
         _netDelay = static_cast<std::int32_t>(sw.ElapsedMilliseconds());
     }
-    auto evt = FrameLink::TakeDataEvent();
+    std::unique_ptr<NetDataEvent> evt = detail::TakeDataEvent();
     evt->Init(cmd, stamp, std::move(body));
     _eventQueues.Push(std::move(evt));
 }
 
-void TcpGameClientX::EnqueueEvent(std::shared_ptr<Event> evt) {
+void TcpGameClientX::EnqueueEvent(std::unique_ptr<Event> evt) {
     if (evt) _eventQueues.Push(std::move(evt));
 }
 

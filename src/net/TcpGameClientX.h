@@ -30,7 +30,6 @@
 #include "net/Socket.h"
 #include "net/TcpBuffer.h"
 #include "net/TcpClientBase.h"
-#include "platform/engine/Callback.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/LockedQueue.h"
 
@@ -57,6 +56,9 @@ private:
 };
 
 struct ConnectAttempt;
+namespace detail {
+class FrameSlot;
+}
 
 class TcpGameClientX : public TcpClientBase, public std::enable_shared_from_this<TcpGameClientX> {
 public:
@@ -72,7 +74,7 @@ public:
     void Clear() override;
     void Connect(const std::string& ip, std::int32_t port) override;
     void EnqueueEvent(std::int32_t cmd, std::int32_t stamp, OptionalBytes body) override;
-    void EnqueueEvent(std::shared_ptr<Common::Events::Event> evt) override;
+    void EnqueueEvent(std::unique_ptr<Common::Events::Event> evt) override;
     std::int32_t SendString(std::int32_t cmd, std::string_view json) override;
     std::int32_t SendJson(std::int32_t cmd, const nlohmann::json* data) override;
     std::int32_t SendBytes(std::int32_t cmd, OptionalBytes bytes) override;
@@ -96,6 +98,8 @@ public:
     std::int32_t count() const { return _count.load(); }
     std::int32_t stampValue() const { return _stamp; }
     std::size_t waitingEvents() const { return _eventQueues.Size(); }
+    // The decoder's buffer; read it only while the network thread is stopped.
+    std::size_t receiveBufferCapacity() const { return _dataInBuffer.capacity(); }
 
     static constexpr int MAX_EVENTS_PER_FRAME = 100;
 
@@ -115,9 +119,10 @@ private:
     void Sending(const Bytes& bytes);
     void EndAttempt();
     void ClearEvents();
+    static void Recycle(std::unique_ptr<Common::Events::Event> evt);
     void QueueStatus(const char* status);
 
-    citadel::Callback<float> _frameHandler;
+    std::unique_ptr<detail::FrameSlot> _frameSlot;
     Socket _socket;
     std::string _ip;
     std::int32_t _port = 0;
@@ -125,7 +130,7 @@ private:
     std::thread _receiveThread;
     std::atomic<bool> _isConnectSuccess{false};
     std::int32_t _stamp = 1;
-    citadel::engine::LockedQueue<std::shared_ptr<Common::Events::Event>> _eventQueues;
+    citadel::engine::LockedQueue<std::unique_ptr<Common::Events::Event>> _eventQueues;
     citadel::engine::LockedQueue<std::shared_ptr<SendPackData>> sendPacketList;
     TcpBuffer _dataInBuffer{*this};
     Stopwatch sw;
