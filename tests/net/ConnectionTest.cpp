@@ -82,11 +82,14 @@ TEST_F(ConnectionTest, ASuccessfulConnectIsReportedOnceAndTheFirstSendCarriesSta
     EXPECT_EQ(server.server().acceptedCount(), 1);
 }
 
-// A port bound on the loopback interface but not listening: connects to it
-// are refused.
-class RefusingPort {
+// A raw socket on the loopback interface standing in for a server that
+// misbehaves below the protocol: bound but not listening (connects are
+// refused), listening with a full accept queue (connects never complete), or
+// accepting and never reading.
+class RawPeer {
 public:
-    RefusingPort() {
+    enum Kind { Refusing, Full, Deaf };
+    explicit RawPeer(Kind kind) {
         _fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -95,44 +98,20 @@ public:
         ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len);
         ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
         port = ntohs(addr.sin_port);
+        if (kind == Refusing) return;
+        ::listen(_fd, kind == Full ? 0 : 4);
+        if (kind == Full) {
+            // Backlog 0 holds one connection; this one fills it.
+            _filler = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::connect(_filler, reinterpret_cast<sockaddr*>(&addr), len);
+        }
     }
-    ~RefusingPort() { ::close(_fd); }
-    int port = 0;
-
-private:
-    int _fd = -1;
-};
-
-TEST_F(ConnectionTest, ARefusedConnectEndsInConnectionFailWithNoReason) {
-    RefusingPort refusing;
-    client->Connect("127.0.0.1", refusing.port);
-    ASSERT_TRUE(PumpUntil(*client, [&] { return !got.statuses.empty(); }));
-    EXPECT_EQ(got.statuses, (std::vector<std::string>{kFail}));
-    EXPECT_EQ(client->disConnectMsg(), "");
-    EXPECT_FALSE(client->isConnected());
-}
-
-// A listener whose accept queue is full drops further connection requests,
-// so a connect to it never completes.
-class FullListener {
-public:
-    FullListener() {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len);
-        ::listen(_fd, 0);
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        _filler = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::connect(_filler, reinterpret_cast<sockaddr*>(&addr), len);
-    }
-    ~FullListener() {
-        ::close(_filler);
+    ~RawPeer() {
+        if (_filler >= 0) ::close(_filler);
         ::close(_fd);
     }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
     int port = 0;
 
 private:
@@ -140,8 +119,17 @@ private:
     int _filler = -1;
 };
 
+TEST_F(ConnectionTest, ARefusedConnectEndsInConnectionFailWithNoReason) {
+    RawPeer refusing(RawPeer::Refusing);
+    client->Connect("127.0.0.1", refusing.port);
+    ASSERT_TRUE(PumpUntil(*client, [&] { return !got.statuses.empty(); }));
+    EXPECT_EQ(got.statuses, (std::vector<std::string>{kFail}));
+    EXPECT_EQ(client->disConnectMsg(), "");
+    EXPECT_FALSE(client->isConnected());
+}
+
 TEST_F(ConnectionTest, AConnectWithoutCompletionFailsOnTheFirstFrameAfterFiveSecondsOfFrames) {
-    FullListener full;
+    RawPeer full(RawPeer::Full);
     client->Connect("127.0.0.1", full.port);
     // 0.5 s frames add up exactly: ten of them are 5000 ms, which is not yet more.
     for (int i = 0; i < 10; ++i) {
@@ -316,29 +304,8 @@ TEST_F(ConnectionTest, ConnectsOverIPv6Loopback) {
     EXPECT_EQ(got.BodyText(0), "six");
 }
 
-// A peer that accepts and then never reads.
-class DeafPeer {
-public:
-    DeafPeer() {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len);
-        ::listen(_fd, 4);
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-    }
-    ~DeafPeer() { ::close(_fd); }
-    int port = 0;
-
-private:
-    int _fd = -1;
-};
-
 TEST_F(ConnectionTest, CloseReturnsWhileAWriteIsBlockedByAPeerThatDoesNotRead) {
-    DeafPeer deaf;
+    RawPeer deaf(RawPeer::Deaf);
     client->Connect("127.0.0.1", deaf.port);
     ASSERT_TRUE(PumpUntil(*client, [&] { return !got.statuses.empty(); }));
     ASSERT_EQ(got.statuses, (std::vector<std::string>{kSucceed}));
