@@ -34,11 +34,11 @@ struct RunOptions {
     std::optional<std::string> data;
     std::optional<std::string> content;
     std::optional<std::string> logLevel;
-    std::optional<std::string> settings;
+    std::optional<std::string> buildSettings;
     std::optional<std::int64_t> frames;
-    std::optional<std::int64_t> fps;
+    std::optional<std::int64_t> frameRate;
     std::optional<double> seconds;
-    std::optional<double> fixedDt;
+    std::optional<double> fixedFrameTime;
 };
 
 std::atomic<bool> g_interrupted{false};
@@ -52,6 +52,9 @@ int Fail(const std::string& message) {
 
 // The configuration the build ships beside the executable (the demo's).
 std::string DefaultConfigPath() { return engine::BuildSettings::ExecutableFolder() + "/citadel-config.json"; }
+
+// The demo package citadel-pack builds beside the executable.
+std::string DefaultContentFolder() { return engine::BuildSettings::ExecutableFolder() + "/demo-package"; }
 
 std::string DefaultDataFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/citadel";
@@ -97,7 +100,7 @@ private:
 };
 
 bool LoadSettings(const RunOptions& o, std::string& error) {
-    if (o.settings) return engine::BuildSettings::Load(*o.settings, &error);
+    if (o.buildSettings) return engine::BuildSettings::Load(*o.buildSettings, &error);
     return engine::BuildSettings::LoadDefault(&error);
 }
 
@@ -112,9 +115,9 @@ bool LoadConfiguration(const RunOptions& o, GameConfigData& values, std::string&
 std::optional<std::string> CheckNumbers(const RunOptions& o) {
     if (o.frames && *o.frames < 0) return "--frames must be 0 or more";
     if (o.seconds && !(std::isfinite(*o.seconds) && *o.seconds > 0)) return "--seconds must be above 0";
-    if (o.fixedDt && !(std::isfinite(*o.fixedDt) && *o.fixedDt > 0 && *o.fixedDt <= 60))
-        return "--fixed-dt must be above 0 and at most 60 seconds";
-    if (o.fps && (*o.fps < 0 || *o.fps > 1000)) return "--fps must be 0 (unpaced) to 1000";
+    if (o.fixedFrameTime && !(std::isfinite(*o.fixedFrameTime) && *o.fixedFrameTime > 0 && *o.fixedFrameTime <= 60))
+        return "--fixed-frame-time must be above 0 and at most 60 seconds";
+    if (o.frameRate && (*o.frameRate < 0 || *o.frameRate > 1000)) return "--frame-rate must be 0 (unpaced) to 1000";
     return std::nullopt;
 }
 
@@ -135,11 +138,11 @@ bool PrepareFolders(const std::string& data, const std::string& content, std::st
 }
 
 std::int64_t DriveFrames(engine::FrameDriver& driver, const RunOptions& o) {
-    if (o.fixedDt) {
-        const auto dt = static_cast<float>(*o.fixedDt);
+    if (o.fixedFrameTime) {
+        const auto dt = static_cast<float>(*o.fixedFrameTime);
         std::optional<std::int64_t> frames = o.frames;
         if (o.seconds) {
-            const auto bySeconds = static_cast<std::int64_t>(std::ceil(*o.seconds / *o.fixedDt));
+            const auto bySeconds = static_cast<std::int64_t>(std::ceil(*o.seconds / *o.fixedFrameTime));
             frames = frames ? std::min(*frames, bySeconds) : bySeconds;
         }
         return driver.RunDeterministic(frames, dt);
@@ -158,8 +161,9 @@ int Run(const RunOptions& o) {
     if (!LoadConfiguration(o, values, error)) return Fail(error);
     if (o.logLevel && !ParseLogLevel(*o.logLevel, values.logLevel))
         return Fail("--log-level must be OFF, FATAL, ERROR, INFO, DEBUG or 1-5");
+    if (o.frameRate) values.frameRate = static_cast<int>(*o.frameRate);
     const std::string data = o.data.value_or(DefaultDataFolder());
-    const std::string content = o.content.value_or(CITADEL_DEMO_CONTENT_DIR);
+    const std::string content = o.content.value_or(DefaultContentFolder());
     if (!PrepareFolders(data, content, error)) return Fail(error);
 
     const Console console;
@@ -177,9 +181,9 @@ int Run(const RunOptions& o) {
         },
         engine::FramePhase::PostLateUpdate);
 
+    GameLaunch::JoinServices();
     GameConfig::Create(values);
     GameLaunch::Create();
-    if (o.fps) Application::SetTargetFrameRate(static_cast<int>(*o.fps));
     Logger::Log("citadel run: data \"{0}\", content \"{1}\"", data, content);
 
     const std::int64_t frames = DriveFrames(driver, o);
@@ -198,14 +202,18 @@ void RegisterRunCommand(Command& root) {
     run.Option("--config", o->config, "Configuration file: the first scene's GameConfig values as JSON "
                                       "(default: the demo configuration shipped beside the executable)");
     run.Option("--data", o->data, "Persistent data folder (default: $XDG_DATA_HOME/citadel)");
-    run.Option("--content", o->content, "Package / streaming content folder (default: the demo content)");
+    run.Option("--content", o->content, "Package / streaming content folder (default: the demo package)");
     run.Option("--frames", o->frames, "Stop after this many frames");
-    run.Option("--seconds", o->seconds, "Stop after this much time (frame time with --fixed-dt, else wall time)");
-    run.Option("--fps", o->fps, "Target frame rate (0: unpaced); default: the configuration's frameRate");
-    run.Option("--fixed-dt", o->fixedDt, "Deterministic frames of this many seconds each, without pacing");
-    run.Option("--log-level", o->logLevel, "Log threshold: OFF, FATAL, ERROR, INFO, DEBUG or 1-5");
-    run.Option("--settings", o->settings, "Build settings file (default: $CITADEL_BUILD_SETTINGS, "
-                                          "else build-settings.ini beside the executable)");
+    run.Option("--seconds", o->seconds,
+               "Stop after this much time (frame time with --fixed-frame-time, else wall time)");
+    run.Option("--frame-rate", o->frameRate,
+               "Target frame rate, 0 for unpaced (replaces the configuration's frameRate)");
+    run.Option("--fixed-frame-time", o->fixedFrameTime,
+               "Deterministic frames of this many seconds each, without pacing");
+    run.Option("--log-level", o->logLevel,
+               "Log threshold: OFF, FATAL, ERROR, INFO, DEBUG or 1-5 (replaces the configuration's logLevel)");
+    run.Option("--build-settings", o->buildSettings,
+               "Build settings file (default: $CITADEL_BUILD_SETTINGS, else build-settings.ini beside the executable)");
     run.Action([o] { return Run(*o); });
 }
 

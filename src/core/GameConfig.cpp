@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/BuildSettings.h"
@@ -16,6 +17,11 @@ using citadel::engine::EngineLog;
 namespace {
 
 citadel::engine::Handle<GameConfig> g_instance;
+
+citadel::Callback<bool>& ScriptLogSwitch() {
+    static citadel::Callback<bool> logSwitch;
+    return logSwitch;
+}
 
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
@@ -43,11 +49,18 @@ std::string& GameConfig::clientSecret() {
     return secret;
 }
 
+GameFramework::FunctionList<GameConfig&>& GameConfig::createListeners() {
+    static GameFramework::FunctionList<GameConfig&> listeners;
+    return listeners;
+}
+
+void GameConfig::SetScriptLogSwitch(citadel::Callback<bool> logSwitch) { ScriptLogSwitch() = std::move(logSwitch); }
+
 void GameConfig::Awake() {
     Logger::level.store(logLevel);
     g_instance = this;
-    // The asset constants and the scripts' log switch take their values
-    // here once those services exist (content switches, xxTeaKeyStr, useLog).
+    createListeners().Call(*this);
+    ScriptLogSwitch()(useLog);
     Application::SetTargetFrameRate(frameRate);
     if (!_ParseVersion()) return;
     DontDestroyOnLoad(this);
@@ -61,12 +74,14 @@ void GameConfig::OnDestroy() {
 void GameConfig::SetAllLogStatus(bool status) {
     EngineLog::Log(std::string("SetAllLogStatus status=") + citadel::engine::BoolText(status));
     if (GameConfig* config = instance()) config->useLog = status;
+    ScriptLogSwitch()(status);
     EngineLog::SetEnabled(status);
 }
 
 void GameConfig::SetLuaLog(bool status) {
     EngineLog::Log(std::string("SetLuaLog status=") + citadel::engine::BoolText(status));
     if (GameConfig* config = instance()) config->useLog = status;
+    ScriptLogSwitch()(status);
 }
 
 void GameConfig::SetCSharpLog(bool status) {
@@ -128,6 +143,8 @@ bool GameConfig::_ParseVersion() {
     return true;
 }
 
+// Case-insensitive comparison upper-cases both sides: "i" and U+0131 both
+// become "I" except under Turkic casing, where "i" becomes U+0130.
 bool GameConfig::CultureEquatesDotlessI(std::string_view culture) {
     const std::string lower = LowerAscii(culture);
     const std::string language = lower.substr(0, lower.find_first_of("-_"));

@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FunctionList.h"
 #include "diagnostics/Logger.h"
+#include "platform/engine/Callback.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Vector.h"
 
@@ -102,6 +104,18 @@ public:
     // U+0131 (dotless i): true except under Turkic casing (tr, az), where
     // "i" upper-cases to U+0130.
     static bool CultureEquatesDotlessI(std::string_view culture);
+
+    // Services that take values from the configuration when it is created
+    // (the asset constants take the content switches and xxTeaKeyStr) listen
+    // here, registered before the first scene is made. They run after the
+    // configuration is published, in the order added; a throwing listener is
+    // logged and the others still run.
+    static GameFramework::FunctionList<GameConfig&>& createListeners();
+
+    // The scripting bridge's log switch, handed in by the Lua host when it
+    // joins the client. Set from useLog on creation and by SetAllLogStatus
+    // and SetLuaLog; empty until then.
+    static void SetScriptLogSwitch(citadel::Callback<bool> logSwitch);
 
     std::string TypeName() const override { return "GameConfig"; }
 

@@ -1,19 +1,18 @@
 #include "core/GameLaunch.h"
 
-#include <array>
 #include <exception>
-#include <string_view>
 
-#include "assets/AssetConst.h"
 #include "core/GameConfig.h"
 #include "core/GameLoop.h"
+#include "core/LaunchSequence.h"
+#include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/SettingsStore.h"
 #include "util/FileTool.h"
-#include "util/Util.h"
 
 using citadel::engine::Application;
 using citadel::engine::EngineLog;
@@ -23,37 +22,27 @@ namespace {
 
 citadel::engine::Handle<GameLaunch> g_instance;
 
-// The launch sequence, in its fixed order. Each service that joins the
-// client adds its one line at its place; the places not yet taken are:
-//    1  drop the pending restart (the staged restart)
-//    2  BundleCfg::Init(GameConfig::instance()->StreamingBundleVersion())
-//    3  BundleCfg::SetStreamingBundle("Lua/Launch", true)
-//    5  LogHelp::Init()
-//    6  ReflechInvoke::Init()
-//    7  ApplicationEventHandler::Init()
-//    8  SceneCite::Init()
-//    9  AssetManager::CreateInstance(GameConfig::instance()->useLocalAssets)
-//   10  LocalizeMgr::Init()
-//   11  InitLuaEngine(): the Lua file loader, the folder "Lua/Launch", the Lua client
-//   12  LaunchLua(reStart): run "Launch.lua" and call its global "GameStart"
-// The services of steps 4-7, 9 and 10 are made once and survive a restart;
-// steps 2, 3, 8, 11 and 12 run again in full.
-struct LaunchStep {
-    std::string_view name;
-    void (*run)(GameLaunch& launch, bool reStart);
-};
+// The settings key of the last application version seen on this device:
+// "_appVer" behind the framework's "__" settings prefix.
+constexpr std::string_view kAppVersionKey = "___appVer";
 
-const std::array kLaunchSteps = {
-    // 4: before the services that register per-frame work with the hub.
-    LaunchStep{"GameLoop.Init", [](GameLaunch&, bool) { GameFramework::GameLoop::Init(); }},
-};
+bool IsPhone() {
+    const auto platform = Application::platform();
+    return platform == citadel::engine::RuntimePlatform::Android ||
+           platform == citadel::engine::RuntimePlatform::IPhonePlayer;
+}
 
 }  // namespace
 
 GameLaunch* GameLaunch::Instance() { return g_instance.Get(); }
 
-GameLaunch* GameLaunch::Create() {
-    return GameObject::Create("GameLaunch")->AddComponent<GameLaunch>();
+GameLaunch* GameLaunch::Create() { return GameObject::Create("GameLaunch")->AddComponent<GameLaunch>(); }
+
+// One line per service, at its stage. A service that joins the client adds
+// its line here (or registers its own steps from a function called here).
+void GameLaunch::JoinServices() {
+    LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
+                             [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
 }
 
 void GameLaunch::Awake() {
@@ -65,29 +54,46 @@ void GameLaunch::Awake() {
 
 void GameLaunch::Start() {
     _startupRan = true;
-    if (Application::platform() == citadel::engine::RuntimePlatform::Android ||
-        Application::platform() == citadel::engine::RuntimePlatform::IPhonePlayer) {
-        citadel::engine::Screen::SetSleepTimeout(citadel::engine::SleepTimeout::NeverSleep);
-    }
-    const std::optional<int> appVer = CheckNewApp();
-    if (!appVer) return _FailStartup("the application version number cannot be read");
-    AssetConst::InitPath(*appVer);
+    if (IsPhone()) citadel::engine::Screen::SetSleepTimeout(citadel::engine::SleepTimeout::NeverSleep);
+    const std::optional<int> appVersion = CheckNewApp();
+    if (!appVersion) return _FailStartup("the application version number cannot be read");
+    _appVersion = *appVersion;
+    if (!_RunStages(LaunchStage::ContentPaths, LaunchStage::ContentPaths, false)) return;
     StartGame(false);
 }
 
 bool GameLaunch::StartGame(bool reStart) {
-    for (const LaunchStep& step : kLaunchSteps) {
+    return _RunStages(LaunchStage::BundleCatalogue, LaunchStage::LaunchLua, reStart);
+}
+
+bool GameLaunch::_RunStages(LaunchStage first, LaunchStage last, bool reStart) {
+    const LaunchContext context{reStart, _appVersion};
+    for (const LaunchStep& step : LaunchSequence::Steps(first, last)) {
         try {
-            step.run(*this, reStart);
+            step.run(context);
         } catch (const std::exception& e) {
-            _FailStartup(std::string(step.name) + " failed: " + e.what());
+            _FailStartup(step.name + " failed: " + e.what());
             return false;
         } catch (...) {
-            _FailStartup(std::string(step.name) + " failed");
+            _FailStartup(step.name + " failed");
             return false;
         }
     }
     return true;
+}
+
+void GameLaunch::OnApplicationQuit() {
+    for (const auto& [name, run] : LaunchSequence::QuitSteps()) {
+        try {
+            run();
+        } catch (...) {
+            EngineLog::LogException(std::current_exception(), "GameLaunch.OnApplicationQuit " + name);
+        }
+    }
+}
+
+std::string GameLaunch::CacheFolderOf(int appVersion) {
+    return Application::persistentDataPath() + "/assets/" + std::to_string(appVersion) + "/";
 }
 
 std::optional<int> GameLaunch::CheckNewApp() {
@@ -96,10 +102,10 @@ std::optional<int> GameLaunch::CheckNewApp() {
         EngineLog::LogError("GameLaunch.CheckNewApp: no GameConfig");
         return std::nullopt;
     }
-    const int stored = Util::GetInt("_appVer", -1);
+    auto& settings = citadel::engine::SettingsStore::Default();
+    const int stored = settings.GetInt(kAppVersionKey, -1);
     const auto parts = GameConfig::SplitVersion(config->version);
-    const std::optional<int> current =
-        parts.size() >= 2 ? citadel::engine::ParseInt32(parts[1]) : std::nullopt;
+    const std::optional<int> current = parts.size() >= 2 ? citadel::engine::ParseInt32(parts[1]) : std::nullopt;
     if (!current) {
         EngineLog::LogError("GameLaunch.CheckNewApp: version \"" + config->version +
                             "\" has no decimal second part");
@@ -108,10 +114,12 @@ std::optional<int> GameLaunch::CheckNewApp() {
     if (stored == *current) return current;
 
     config->isNewApp = true;
-    const bool deleted = Core::FileTool::DeleteDirectory(AssetConst::GetCacheURI(stored), true);
+    const bool deleted = Core::FileTool::DeleteDirectory(CacheFolderOf(stored), true);
     EngineLog::LogError(std::string("new app clear ") + citadel::engine::BoolText(deleted));
-    Util::SetInt("_appVer", *current);
-    const std::string cache = AssetConst::GetCacheURI(*current);
+    if (const std::string& bundleCache = citadel::bundle::BundleCache::Root(); !bundleCache.empty())
+        Core::FileTool::DeleteDirectory(bundleCache, true);
+    settings.SetInt(kAppVersionKey, *current);
+    const std::string cache = CacheFolderOf(*current);
     if (!Core::FileTool::IsExistDirectory(cache)) Core::FileTool::CreateDirectory(cache);
     return current;
 }

@@ -66,7 +66,7 @@ void GameLoop::DelayCall(citadel::Callback<> call, float time) {
     AddUpdate(CountdownIdentity(identity, [this, countdown](float deltaTime) {
         countdown->remaining -= deltaTime;
         if (countdown->remaining > 0) return;
-        RemoveUpdate(CountdownIdentity(countdown.get(), [](float) {}));
+        RemoveUpdate(CountdownIdentity(countdown.get()));
         countdown->call();
     }));
 }

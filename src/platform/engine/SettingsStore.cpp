@@ -44,7 +44,8 @@ struct SettingsStore::Db {
     Statement remove;
     Statement removeAll;
 
-    ~Db() { sqlite3_close(db); }
+    // close_v2: the statements below are finalized after this body runs.
+    ~Db() { sqlite3_close_v2(db); }
 
     bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     bool Prepare(Statement& s, const char* sql) {
