@@ -25,6 +25,8 @@ void ResetEngine() {
     FrameDriver::ClearFrameHooks();
     Time::Reset();
     Application::Reset();
+    LayerMask::ResetLayerNames();
+    Resources::SetRoot({});
     Screen::SetSleepTimeout(SleepTimeout::SystemSetting);
     Graphics::SetActiveTier(GraphicsTier::Tier3);
 }
