@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "assets/AssetConst.h"
 #include "core/GameConfig.h"
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
@@ -11,8 +12,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/Screen.h"
-#include "platform/engine/SettingsStore.h"
 #include "util/FileTool.h"
+#include "util/Util.h"
 
 using citadel::engine::Application;
 using citadel::engine::EngineLog;
@@ -22,15 +23,25 @@ namespace {
 
 citadel::engine::Handle<GameLaunch> g_instance;
 
-// The settings key of the last application version seen on this device:
-// "_appVer" behind the framework's "__" settings prefix.
-constexpr std::string_view kAppVersionKey = "___appVer";
+// The settings key of the last application version seen on this device.
+constexpr std::string_view kAppVersionKey = "_appVer";
 
 bool IsPhone() {
     const auto platform = Application::platform();
     return platform == citadel::engine::RuntimePlatform::Android ||
            platform == citadel::engine::RuntimePlatform::IPhonePlayer;
 }
+
+// The content switches the configuration hands to the asset constants; the
+// key replaces the constants' own default even when empty.
+void TakeContentSwitches(GameConfig& config) {
+    AssetConst::appSplit = config.uasAppSplit;
+    AssetConst::IOS_Assets_ChangeSize = config.useChangeSize;
+    AssetConst::IOS_Assets_ChangeName = config.useChangeName;
+    AssetConst::IOS_Assets_UseXXtea = config.useXXtea;
+    AssetConst::XXTeaKeyStr() = config.xxTeaKeyStr;
+}
+const citadel::Callback<GameConfig&> kTakeContentSwitches{&TakeContentSwitches};
 
 }  // namespace
 
@@ -41,6 +52,10 @@ GameLaunch* GameLaunch::Create() { return GameObject::Create("GameLaunch")->AddC
 // One line per service, at its stage. A service that joins the client adds
 // its line here (or registers its own steps from a function called here).
 void GameLaunch::JoinServices() {
+    GameConfig::createListeners().Remove(kTakeContentSwitches);
+    GameConfig::createListeners().Add(kTakeContentSwitches);
+    LaunchSequence::Register(LaunchStage::ContentPaths, "AssetConst.InitPath",
+                             [](const LaunchContext& c) { AssetConst::InitPath(c.appVersion); });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
 }
@@ -92,18 +107,13 @@ void GameLaunch::OnApplicationQuit() {
     }
 }
 
-std::string GameLaunch::CacheFolderOf(int appVersion) {
-    return Application::persistentDataPath() + "/assets/" + std::to_string(appVersion) + "/";
-}
-
 std::optional<int> GameLaunch::CheckNewApp() {
     GameConfig* config = GameConfig::instance();
     if (!config) {
         EngineLog::LogError("GameLaunch.CheckNewApp: no GameConfig");
         return std::nullopt;
     }
-    auto& settings = citadel::engine::SettingsStore::Default();
-    const int stored = settings.GetInt(kAppVersionKey, -1);
+    const int stored = Util::GetInt(kAppVersionKey, -1);
     const auto parts = GameConfig::SplitVersion(config->version);
     const std::optional<int> current = parts.size() >= 2 ? citadel::engine::ParseInt32(parts[1]) : std::nullopt;
     if (!current) {
@@ -114,12 +124,12 @@ std::optional<int> GameLaunch::CheckNewApp() {
     if (stored == *current) return current;
 
     config->isNewApp = true;
-    const bool deleted = Core::FileTool::DeleteDirectory(CacheFolderOf(stored), true);
+    const bool deleted = Core::FileTool::DeleteDirectory(AssetConst::GetCacheURI(stored), true);
     EngineLog::LogError(std::string("new app clear ") + citadel::engine::BoolText(deleted));
     if (const std::string& bundleCache = citadel::bundle::BundleCache::Root(); !bundleCache.empty())
         Core::FileTool::DeleteDirectory(bundleCache, true);
-    settings.SetInt(kAppVersionKey, *current);
-    const std::string cache = CacheFolderOf(*current);
+    Util::SetInt(kAppVersionKey, *current);
+    const std::string cache = AssetConst::GetCacheURI(*current);
     if (!Core::FileTool::IsExistDirectory(cache)) Core::FileTool::CreateDirectory(cache);
     return current;
 }

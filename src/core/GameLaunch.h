@@ -37,10 +37,6 @@ public:
     // version has no decimal part 1.
     std::optional<int> CheckNewApp();
 
-    // The update cache of one application version: the persistent data
-    // folder + "/assets/" + version + "/".
-    static std::string CacheFolderOf(int appVersion);
-
     // Whether the first frame's start-up has run (successfully or not), and
     // whether a step of it failed.
     bool startupRan() const { return _startupRan; }

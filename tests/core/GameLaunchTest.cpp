@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/AssetConst.h"
 #include "core/GameConfig.h"
 #include "core/GameLaunch.h"
 #include "core/GameLoop.h"
@@ -30,6 +31,7 @@ protected:
     }
     ~GameLaunchTest() override {
         LaunchSequence::Clear();
+        GameConfig::createListeners().Clear();
         SettingsStore::SetDefaultPath(data / "settings.db");  // closes the store before the folder goes
         citadel::bundle::BundleCache::SetRoot("");
     }
@@ -70,7 +72,6 @@ TEST_F(GameLaunchTest, CheckNewAppOnAFirstRunWipesTheUnknownVersionsCacheAndStor
     EXPECT_FALSE(std::filesystem::exists(data / "bundle_cache/lua"));
     EXPECT_EQ(SettingsStore::Default().GetInt("___appVer", -1), 9);
     EXPECT_TRUE(std::filesystem::is_directory(data / "assets/9"));
-    EXPECT_EQ(GameLaunch::CacheFolderOf(9), data.str() + "/assets/9/");
 }
 
 TEST_F(GameLaunchTest, CheckNewAppOnTheSameVersionDeletesNothing) {
@@ -116,6 +117,31 @@ TEST_F(GameLaunchTest, TheFirstFrameRunsTheStagesInTheirOrderWhateverTheRegistra
     EXPECT_EQ(launch->gameObject()->scene(), citadel::engine::SceneManager::DontDestroyOnLoadScene());
     EXPECT_EQ(citadel::engine::GameObject::Find("Setting")->scene(),
               citadel::engine::SceneManager::DontDestroyOnLoadScene());
+}
+
+TEST_F(GameLaunchTest, TheJoinedServicesTakeTheContentSwitchesAndTheVersionsContentPaths) {
+    const std::string keyBefore = AssetConst::XXTeaKeyStr();
+    AssetConst::XXTeaKeyStr() = "abcdef";
+    GameLaunch::JoinServices();
+    GameLaunch::JoinServices();  // joining twice registers nothing twice
+    EXPECT_EQ(GameConfig::createListeners().GetCount(), 1u);
+    GameConfigData values;
+    values.version = "1.7.3";
+    values.useXXtea = true;
+    values.uasAppSplit = true;
+    GameConfig::Create(values);
+    EXPECT_EQ(AssetConst::XXTeaKeyStr(), "");  // an empty key replaces the default
+    EXPECT_TRUE(AssetConst::IOS_Assets_UseXXtea);
+    EXPECT_TRUE(AssetConst::appSplit);
+    EXPECT_FALSE(AssetConst::IOS_Assets_ChangeName);
+    GameLaunch::Create();
+    driver.RunDeterministic(1, 0.1f);
+    EXPECT_EQ(AssetConst::localCacheURI(), data.str() + "/assets/7/");
+    EXPECT_NE(GameFramework::GameLoop::Instance(), nullptr);
+
+    AssetConst::XXTeaKeyStr() = keyBefore;
+    AssetConst::IOS_Assets_UseXXtea = false;
+    AssetConst::appSplit = false;
 }
 
 TEST_F(GameLaunchTest, ARestartRunsEverythingButTheFirstFrameStepsAgain) {
