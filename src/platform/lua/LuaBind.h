@@ -16,7 +16,8 @@
 //           .Property("loading", &BundleInfo::IsLoading)      // getter (and optional setter)
 //           .Function("Count", &BundleInfo::Count)            // static: BundleInfo.Count()
 //           .StaticField("CacheTime", &BundleManager::CacheTime)
-//           .Constant("MAX", 30);
+//           .Constant("MAX", 30)
+//           .Enum<LoadState>("LoadState", {{"Loading", LoadState::Loading}});
 //   }
 //
 // Rules:
@@ -158,8 +159,8 @@ constexpr int Arity() {
 }
 
 template <class... A, std::size_t... I>
-bool MatchArgsImpl(lua_State* L, int first, std::index_sequence<I...>) {
-    constexpr auto offsets = ArgOffsets<A...>();
+bool MatchArgsImpl([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>) {
+    [[maybe_unused]] constexpr auto offsets = ArgOffsets<A...>();
     return ((Arg<A>::consumes == 0 || Arg<A>::Is(L, first + offsets[I])) && ...);
 }
 template <class... A>
@@ -205,8 +206,8 @@ int PushOut(lua_State* L, Arg<A>& arg) {
 }
 
 template <class R, class... A, class Call, std::size_t... I>
-int CallWithImpl(lua_State* L, int first, Call& call, std::index_sequence<I...>) {
-    constexpr auto offsets = ArgOffsets<A...>();
+int CallWithImpl(lua_State* L, [[maybe_unused]] int first, Call& call, std::index_sequence<I...>) {
+    [[maybe_unused]] constexpr auto offsets = ArgOffsets<A...>();
     std::tuple<Arg<A>...> args{Arg<A>(L, first + offsets[I])...};
     int results = 0;
     if constexpr (std::is_void_v<R>) {
@@ -292,6 +293,7 @@ template <class C, class M, class R, class... A>
 int InvokeMember(lua_State* L, const Overload& o) {
     const M m = *static_cast<const M*>(o.fn.get());
     C* self = GetObject<C>(L, 1, false);
+    const auto keep = KeepAlive(self);
     return CallWith<R, A...>(L, 2, [self, m](auto&&... a) -> decltype(auto) {
         return (self->*m)(std::forward<decltype(a)>(a)...);
     });
@@ -329,6 +331,7 @@ template <class C, class F, class R, class P, class... A>
 int InvokeWithSelf(lua_State* L, const Overload& o) {
     F& f = *static_cast<F*>(o.fn.get());
     C* self = GetObject<C>(L, 1, false);
+    const auto keep = KeepAlive(self);
     return CallWith<R, A...>(L, 2, [&f, self, L](auto&&... a) -> decltype(auto) {
         return std::invoke(f, SelfAs<C, P>(L, self), std::forward<decltype(a)>(a)...);
     });

@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/Object.h"
 #include "platform/engine/ScriptError.h"
 
 namespace citadel::lua {
@@ -79,14 +80,27 @@ struct ClassInfo {
     std::vector<Base> bases;
 };
 
-// The userdata behind every bound object.
+// The userdata behind every bound object. Engine objects are owned by their
+// scene, not by Lua: their box holds a handle, and once the object is
+// destroyed the box reads as empty (ptr null) however long Lua keeps it.
 constexpr std::uint32_t kBoxMagic = 0xB0C5C17Du;
 struct Box {
     std::uint32_t magic = kBoxMagic;
     ClassInfo* cls = nullptr;
-    void* ptr = nullptr;            // the object as `cls`'s type
+    void* ptr = nullptr;            // the object as `cls`'s type; null once gone
     std::shared_ptr<void> owner;    // empty when scripts do not own the object
+    engine::Handle<engine::Object> handle;
+    bool tracked = false;           // an engine object: `handle` decides liveness
 };
+
+// The box's object, or nullptr when it was destroyed (the box is emptied).
+inline void* LivePtr(Box& box) {
+    if (box.tracked && !box.handle) {
+        box.ptr = nullptr;
+        box.tracked = false;
+    }
+    return box.ptr;
+}
 
 // A process-wide small integer per C++ class, indexing per-state tables.
 std::size_t NextClassId();
@@ -99,20 +113,32 @@ std::size_t ClassIdOf() {
 // The box at `index`, or nullptr when the value is not a bound object.
 Box* ToBox(lua_State* L, int index);
 // `box`'s object as class `targetId`, or nullptr when it is not one.
-void* CastBox(const Box& box, std::size_t targetId);
+void* CastBox(Box& box, std::size_t targetId);
 // The class registered for `id` / for the dynamic type `type`, or nullptr.
 ClassInfo* FindClass(lua_State* L, std::size_t id);
 ClassInfo* FindClassByType(lua_State* L, std::type_index type);
 // Pushes the object `address` (as `cls`'s type; `identityKey` its most-derived
 // address) reusing its existing Lua value when there is one.
 void PushBox(lua_State* L, ClassInfo* cls, void* address, const void* identityKey,
-             std::shared_ptr<void> owner);
-// Pushes a new box owning `owner` (a copy made for Lua), without identity reuse.
-void PushOwnedCopy(lua_State* L, ClassInfo* cls, void* address, std::shared_ptr<void> owner);
+             std::shared_ptr<void> owner, const engine::Object* engineObject);
 [[noreturn]] void ThrowUnbound(const char* typeName);
 
-double CheckNumber(lua_State* L, int index);
-std::string_view CheckString(lua_State* L, int index);
+[[noreturn]] void ThrowNotNumber(lua_State* L, int index);
+[[noreturn]] void ThrowNotString(lua_State* L, int index);
+
+// One API call on the common path (numbers and numeric strings, as Lua's own
+// luaL_checknumber accepts them).
+inline double CheckNumber(lua_State* L, int index) {
+    const lua_Number n = lua_tonumber(L, index);
+    if (n == 0 && !lua_isnumber(L, index)) ThrowNotNumber(L, index);
+    return n;
+}
+inline std::string_view CheckString(lua_State* L, int index) {
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    if (!text) ThrowNotString(L, index);
+    return {text, length};
+}
 
 template <class T>
 ClassInfo* ClassFor(lua_State* L, T* object) {
@@ -148,37 +174,65 @@ template <class T>
 struct HasWeakFromThis<T, std::void_t<decltype(std::declval<T&>().weak_from_this())>> : std::true_type {};
 
 template <class T>
+constexpr bool kIsEngineObject = std::is_base_of_v<engine::Object, std::remove_cv_t<T>>;
+
+template <class T>
 void PushObject(lua_State* L, T* object, std::shared_ptr<void> owner) {
+    using U = std::remove_cv_t<T>;
+    const engine::Object* engineObject = nullptr;
+    if constexpr (kIsEngineObject<U>) {
+        // A destroyed engine object reads as nil; a live one is referred to
+        // by handle, never kept alive by Lua.
+        if (!engine::Object::IsAlive(object)) object = nullptr;
+        engineObject = object;
+        owner.reset();
+    } else if constexpr (HasWeakFromThis<U>::value) {
+        // Objects that are shared-owned elsewhere are held while Lua holds them.
+        if (object && !owner) {
+            std::shared_ptr<const void> shared = object->weak_from_this().lock();
+            owner = std::const_pointer_cast<void>(shared);
+        }
+    }
     if (!object) {
         lua_pushnil(L);
         return;
     }
-    using U = std::remove_cv_t<T>;
-    if constexpr (HasWeakFromThis<U>::value) {
-        // Objects that are shared-owned elsewhere are held while Lua holds them.
-        if (!owner) owner = std::const_pointer_cast<U>(std::shared_ptr<T>(object->weak_from_this().lock()));
-    }
     ClassInfo* cls = ClassFor(L, object);
-    PushBox(L, cls, AddressAs(cls, object, ClassIdOf<U>()), IdentityKey(object), std::move(owner));
+    PushBox(L, cls, AddressAs(cls, object, ClassIdOf<U>()), IdentityKey(object), std::move(owner), engineObject);
+}
+
+// Keeps `self` alive for the length of a call that may destroy it.
+template <class T>
+std::shared_ptr<const void> KeepAlive(T* self) {
+    if constexpr (kIsEngineObject<T>) {
+        return self->weak_from_this().lock();
+    } else {
+        (void)self;
+        return nullptr;
+    }
 }
 
 template <class T>
 T* GetObject(lua_State* L, int index, bool allowNil) {
     using U = std::remove_cv_t<T>;
     if (allowNil && lua_isnoneornil(L, index)) return nullptr;
-    if (Box* box = ToBox(L, index)) {
+    Box* box = ToBox(L, index);
+    if (box) {
         if (void* p = CastBox(*box, ClassIdOf<U>())) return static_cast<T*>(p);
-        if (!box->ptr) throw citadel::ScriptError("the object was destroyed");
+        // A handle to a destroyed object reads as missing.
+        if (!box->ptr && allowNil) return nullptr;
     }
     ClassInfo* cls = FindClass(L, ClassIdOf<U>());
-    ThrowArgError(L, index, cls ? cls->name.c_str() : typeid(T).name());
+    const char* expected = cls ? cls->name.c_str() : typeid(T).name();
+    if (box && !box->ptr) throw ArgError(index, expected, "destroyed object");
+    ThrowArgError(L, index, expected);
 }
 
 template <class T>
 bool IsObject(lua_State* L, int index) {
     if (lua_isnoneornil(L, index)) return true;
     Box* box = ToBox(L, index);
-    return box && CastBox(*box, ClassIdOf<std::remove_cv_t<T>>());
+    return box && (CastBox(*box, ClassIdOf<std::remove_cv_t<T>>()) || !box->ptr);
 }
 
 }  // namespace detail
@@ -192,7 +246,8 @@ struct Stack {
         auto copy = std::make_shared<T>(std::move(value));
         T* address = copy.get();
         detail::ClassInfo* cls = detail::ClassFor(L, address);
-        detail::PushOwnedCopy(L, cls, detail::AddressAs(cls, address, detail::ClassIdOf<T>()), std::move(copy));
+        detail::PushBox(L, cls, detail::AddressAs(cls, address, detail::ClassIdOf<T>()), address, std::move(copy),
+                        nullptr);
     }
     static T Get(lua_State* L, int index) { return *detail::GetObject<T>(L, index, false); }
     static bool Is(lua_State* L, int index) { return !lua_isnoneornil(L, index) && detail::IsObject<T>(L, index); }

@@ -7,6 +7,7 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/ScriptError.h"
+#include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaFileLoader.h"
 #include "platform/lua/detail/StateImpl.h"
 
@@ -78,6 +79,16 @@ int Traceback(lua_State* L) {
     return 1;
 }
 
+int IsNull(lua_State* L) {
+    if (lua_isnoneornil(L, 1)) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    detail::Box* box = detail::ToBox(L, 1);
+    lua_pushboolean(L, box && !detail::LivePtr(*box));
+    return 1;
+}
+
 std::string PopMessage(lua_State* L) {
     std::size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
@@ -98,7 +109,8 @@ Load LoadThroughLoader(lua_State* L, std::string_view fileName) {
         lua_pushfstring(L, "cannot open %s", std::string(fileName).c_str());
         return Load::Missing;
     }
-    const std::string chunkName = "@" + std::string(fileName);
+    std::string chunkName(1, '@');
+    chunkName.append(fileName.data(), fileName.size());
     return luaL_loadbuffer(L, bytes->data(), bytes->size(), chunkName.c_str()) == 0 ? Load::Ok : Load::Failed;
 }
 
@@ -160,6 +172,7 @@ LuaState::LuaState() : _core(std::make_shared<detail::StateCore>()), _impl(std::
 
     lua_pushcfunction(L, &Traceback);
     _impl->traceback = luaL_ref(L, LUA_REGISTRYINDEX);
+    _core->traceback = _impl->traceback;
 }
 
 LuaState::~LuaState() {
@@ -207,10 +220,18 @@ std::size_t LuaState::ReferenceCount() const { return _core->references; }
 
 const void* LuaState::Identity() const { return _core.get(); }
 
-void LuaState::EnterCall() { ++_callDepth; }
+void LuaState::Retire(std::unique_ptr<LuaState> state) {
+    if (!state) return;
+    state->Dispose();
+    if (state->_callDepth > 0) {
+        state->_deleteWhenIdle = true;
+        state.release();  // deleted by LeaveCall when the outermost call returns
+    }
+}
 
-void LuaState::LeaveCall() {
-    if (--_callDepth == 0 && _closePending) Close();
+void LuaState::FinishDeferred() {
+    if (_closePending) Close();
+    if (_deleteWhenIdle) delete this;
 }
 
 void LuaState::OpenLibs() {
@@ -229,6 +250,70 @@ void LuaState::OpenLibs() {
     }
     lua_pushcfunction(L, &Print);
     lua_setglobal(L, "print");
+    lua_pushcfunction(L, &IsNull);
+    lua_setglobal(L, "IsNull");
+}
+
+namespace {
+// The per-frame events. Handlers run over a snapshot, so one added during a
+// pass runs from the next pass and one removed during a pass is skipped.
+constexpr std::string_view kStartScript = R"lua(
+local logError = ...
+local function traceback(message) return debug.traceback(tostring(message), 2) end
+local function NewEvent(name)
+  local handlers = {}
+  local event = {}
+  function event:Add(fn, owner)
+    handlers[#handlers + 1] = { fn = fn, owner = owner }
+  end
+  function event:Remove(fn, owner)
+    for i = 1, #handlers do
+      local h = handlers[i]
+      if h.fn == fn and h.owner == owner then
+        h.removed = true
+        table.remove(handlers, i)
+        return true
+      end
+    end
+    return false
+  end
+  function event:Count() return #handlers end
+  return setmetatable(event, { __call = function(_, ...)
+    local snapshot = {}
+    for i = 1, #handlers do snapshot[i] = handlers[i] end
+    for i = 1, #snapshot do
+      local h = snapshot[i]
+      if not h.removed then
+        local ok, err
+        if h.owner ~= nil then ok, err = xpcall(h.fn, traceback, h.owner, ...)
+        else ok, err = xpcall(h.fn, traceback, ...) end
+        if not ok then logError(name .. ": " .. tostring(err)) end
+      end
+    end
+  end })
+end
+UpdateBeat = NewEvent("UpdateBeat")
+LateUpdateBeat = NewEvent("LateUpdateBeat")
+)lua";
+
+int LogErrorLine(lua_State* L) {
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    engine::EngineLog::LogError(std::string_view(text, length));
+    return 0;
+}
+}  // namespace
+
+void LuaState::Start() {
+    lua_State* L = this->L();
+    if (!L) return;
+    CallScope scope(this);
+    const int top = lua_gettop(L);
+    detail::TopRestorer restore(L, top);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _impl->traceback);
+    if (luaL_loadbuffer(L, kStartScript.data(), kStartScript.size(), "=start") != 0) throw ScriptError(PopMessage(L));
+    lua_pushcfunction(L, &LogErrorLine);
+    if (lua_pcall(L, 1, 0, top + 1) != 0) throw ScriptError(PopMessage(L));
 }
 
 void LuaState::InstallLoader() {
@@ -338,13 +423,8 @@ LuaRef LuaRef::FromStack(lua_State* L, int index) {
 
 bool LuaRef::IsAlive() const { return _slot && _slot->core && _slot->core->L && _slot->ref != LUA_NOREF; }
 
-lua_State* LuaRef::LiveState() const {
-    if (!_slot) return nullptr;
-    if (!_slot->core || !_slot->core->L) {
-        _slot.reset();  // the state is gone: drop the reference
-        return nullptr;
-    }
-    return _slot->core->L;
+void LuaRef::DropDeadSlot() const {
+    _slot.reset();  // the state is gone (or the reference empty): drop it
 }
 
 void LuaRef::Push(lua_State* L) const {
@@ -352,16 +432,14 @@ void LuaRef::Push(lua_State* L) const {
     else lua_pushnil(L);
 }
 
-int LuaRef::PrepareCall(lua_State* L) const {
-    luaL_checkstack(L, LUA_MINSTACK, "call");
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _slot->core->owner->Impl().traceback);
-    const int handler = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _slot->ref);
-    return handler;
+void LuaRef::EnsureStack(lua_State* L, int nargs) {
+    if (!lua_checkstack(L, nargs + LUA_MINSTACK)) throw ScriptError("Lua stack overflow");
 }
 
-void LuaRef::FinishCall(lua_State* L, int handler, int nargs, int nresults) const {
-    if (lua_pcall(L, nargs, nresults, handler) != 0) throw ScriptError(PopMessage(L));
+void LuaRef::ThrowCallError(lua_State* L, int top) {
+    std::string message = PopMessage(L);
+    lua_settop(L, top);
+    throw ScriptError(message);
 }
 
 }  // namespace citadel::lua

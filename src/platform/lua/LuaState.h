@@ -42,6 +42,7 @@ struct StateCore {
     lua_State* L = nullptr;
     LuaState* owner = nullptr;
     std::size_t references = 0;
+    int traceback = LUA_NOREF;  // registry slot of the message handler
 };
 
 // One registry slot. Copies of a LuaRef share one slot.
@@ -84,6 +85,9 @@ public:
     // Closes the state (deferred while Lua code runs on it, see above). Every
     // reference turns inert at once. A second call does nothing.
     void Dispose();
+    // Disposes `state` and deletes it, or, while Lua code still runs on it,
+    // deletes it when the outermost call returns.
+    static void Retire(std::unique_ptr<LuaState> state);
     bool IsDisposed() const;
 
     // The raw state; nullptr once disposed.
@@ -97,8 +101,13 @@ public:
 
     // The standard set (base, package, table, string, math, io, os, debug,
     // bit, jit; not ffi, which would give scripts raw memory), with `print`
-    // writing to the engine log.
+    // writing to the engine log, and IsNull(v): true for nil and for a bound
+    // object that was destroyed.
     void OpenLibs();
+
+    // Runs the bridge's start-up script: the per-frame events UpdateBeat and
+    // LateUpdateBeat that the looper raises (see LuaLooper.h).
+    void Start();
 
     // Makes require, dofile and loadfile read through the published script
     // file loader (LuaFileLoader::Instance()) and nothing else.
@@ -125,17 +134,23 @@ public:
     detail::StateImpl& Impl() { return *_impl; }
 
     // Counts nested C++→Lua calls so that Dispose() can defer the close.
-    void EnterCall();
-    void LeaveCall();
+    void EnterCall() { ++_callDepth; }
+    // Whether a C++→Lua call is running (a nested call must check the stack).
+    bool InCall() const { return _callDepth > 1; }
+    void LeaveCall() {
+        if (--_callDepth == 0 && (_closePending || _deleteWhenIdle)) FinishDeferred();
+    }
 
 private:
     void Close();
+    void FinishDeferred();
 
     std::shared_ptr<detail::StateCore> _core;
     std::unique_ptr<detail::StateImpl> _impl;
     lua_State* _pendingL = nullptr;  // the state to close once disposed
     int _callDepth = 0;
     bool _closePending = false;
+    bool _deleteWhenIdle = false;
 };
 
 // Keeps a C++→Lua call counted on its state for its length.
@@ -194,12 +209,16 @@ public:
 
 private:
     // The live raw state, or nullptr (dropping the slot when the state died).
-    lua_State* LiveState() const;
-    // Pushes the error handler and the function; returns the handler's index.
-    int PrepareCall(lua_State* L) const;
-    // Runs the protected call with `nargs` arguments and `nresults` results;
-    // throws ScriptError with the message on failure.
-    void FinishCall(lua_State* L, int handler, int nargs, int nresults) const;
+    lua_State* LiveState() const {
+        if (_slot && _slot->core->L) return _slot->core->L;
+        DropDeadSlot();
+        return nullptr;
+    }
+    void DropDeadSlot() const;
+    // Room for the handler, the function and `nargs` arguments, or ScriptError.
+    static void EnsureStack(lua_State* L, int nargs);
+    // Takes the message off the stack, restores `top` and throws it.
+    [[noreturn]] static void ThrowCallError(lua_State* L, int top);
 
     mutable std::shared_ptr<detail::RefSlot> _slot;
 };
@@ -219,15 +238,19 @@ R LuaRef::Call(const A&... args) const {
         if constexpr (std::is_void_v<R>) return;
         else return R{};
     }
-    CallScope scope(_slot->core->owner);
+    detail::StateCore& core = *_slot->core;
+    CallScope scope(core.owner);
     const int top = lua_gettop(L);
-    detail::TopRestorer restore(L, top);
-    const int handler = PrepareCall(L);
+    if (sizeof...(A) + 2 > LUA_MINSTACK / 2 || core.owner->InCall()) EnsureStack(L, static_cast<int>(sizeof...(A)));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core.traceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _slot->ref);
     (Stack<std::decay_t<A>>::Push(L, args), ...);
+    constexpr int nresults = std::is_void_v<R> ? 0 : 1;
+    if (lua_pcall(L, static_cast<int>(sizeof...(A)), nresults, top + 1) != 0) ThrowCallError(L, top);
     if constexpr (std::is_void_v<R>) {
-        FinishCall(L, handler, static_cast<int>(sizeof...(A)), 0);
+        lua_settop(L, top);
     } else {
-        FinishCall(L, handler, static_cast<int>(sizeof...(A)), 1);
+        detail::TopRestorer restore(L, top);  // also when the result does not convert
         return Stack<std::decay_t<R>>::Get(L, -1);
     }
 }
