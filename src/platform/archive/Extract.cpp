@@ -118,7 +118,7 @@ ExtractResult ExtractAll(const std::string& archivePath, const std::string& targ
                 ++result.filesWritten;
             }
         }
-        if (options.onEntry) options.onEntry(reader.ConsumedBytes(), reader.FileLength());
+        if (options.onEntry) options.onEntry(entry, reader.ConsumedBytes(), reader.FileLength());
     }
     return result;
 }

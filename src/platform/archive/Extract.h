@@ -18,9 +18,9 @@ namespace citadel::archive {
 struct ExtractOptions {
     // Replace files that exist; otherwise they are kept and the entry skipped.
     bool overwrite = true;
-    // Called after each entry with the archive bytes read so far and the
-    // archive's length (see ArchiveReader::ConsumedBytes).
-    std::function<void(std::int64_t consumed, std::int64_t total)> onEntry;
+    // Called after each entry with the entry, the archive bytes read so far
+    // and the archive's length (see ArchiveReader::ConsumedBytes).
+    std::function<void(const ArchiveEntry& entry, std::int64_t consumed, std::int64_t total)> onEntry;
     // Asked between entries and between data blocks; true ends the
     // extraction at once (the entry being written is left partial).
     std::function<bool()> shouldStop;

@@ -99,6 +99,10 @@ struct RequestOptions {
     // blocking, no work, no exception. Not called for a request that
     // `HttpClient::Start` hands back already failed.
     std::function<void()> onEnded;
+    // Called on the worker thread after body bytes were taken in, with the
+    // bytes received so far and the answer's length (-1 when not known).
+    // The same rules as `onEnded` apply.
+    std::function<void(std::int64_t received, std::int64_t expected)> onProgress;
 };
 
 namespace detail {

@@ -60,7 +60,7 @@ TEST_P(ArchiveByTool, UnpacksEveryFileWithProgressUpToTheArchiveLength) {
     const std::string archive = Pack(dir, GetParam());
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
     ExtractOptions options;
-    options.onEntry = [&](std::int64_t done, std::int64_t total) { reports.emplace_back(done, total); };
+    options.onEntry = [&](const ArchiveEntry&, std::int64_t done, std::int64_t total) { reports.emplace_back(done, total); };
     const auto result = ExtractAll(archive, dir / "out", options);
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(result.filesWritten, static_cast<std::int64_t>(Files().size()));
@@ -182,7 +182,7 @@ TEST(Extract, AStopRequestEndsTheExtractionAtOnce) {
     const std::string archive = Pack(dir, "zip");
     int entries = 0;
     ExtractOptions options;
-    options.onEntry = [&](std::int64_t, std::int64_t) { ++entries; };
+    options.onEntry = [&](const ArchiveEntry&, std::int64_t, std::int64_t) { ++entries; };
     options.shouldStop = [&] { return entries >= 1; };
     const auto result = ExtractAll(archive, dir / "out", options);
     EXPECT_TRUE(result.stopped);
