@@ -116,7 +116,7 @@ void WebClientLoader::OnEnded() {
         return;
     }
     // Keep what arrived of a whole answer, with its validator, for a resume.
-    if (request.Status() == 200) detail::WriteValidator(saveFile, detail::ValidatorOf(request));
+    if (request.Status() == 200) detail::WriteValidator(saveFile, request.Validator());
     OnDownEnd(false, detail::TransferFailureText(request));
 }
 

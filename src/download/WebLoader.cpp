@@ -184,7 +184,7 @@ void WebLoader::AnswerHeaders(std::int64_t resumePoint) {
         Fail("--ContentLength=" + std::to_string(length) + ",fileLen=" + std::to_string(resumePoint));
         return;
     }
-    if (status == 200) detail::WriteValidator(_saveFile, detail::ValidatorOf(_request));
+    if (status == 200) detail::WriteValidator(_saveFile, _request.Validator());
     _countLength = length + resumePoint;
     _currentLength = resumePoint;
     ReportProgress();

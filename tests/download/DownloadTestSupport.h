@@ -6,17 +6,9 @@
 #include <string>
 #include <thread>
 
-namespace citadel::testing {
+#include "support/TestBytes.h"
 
-inline std::string Pattern(std::size_t size, unsigned seed = 7) {
-    std::string text(size, '\0');
-    unsigned value = seed;
-    for (auto& c : text) {
-        value = value * 1103515245u + 12345u;
-        c = static_cast<char>(value >> 16);
-    }
-    return text;
-}
+namespace citadel::testing {
 
 // Polls `done` every millisecond for up to `limit`; whether it came true.
 inline bool WaitFor(const std::function<bool()>& done,

@@ -29,10 +29,4 @@ bool IsCompleteRangeAnswer(const HttpRequest& request, std::int64_t resumePoint)
     return ec == std::errc() && ptr == end && total == resumePoint;
 }
 
-std::string ValidatorOf(const HttpRequest& request) {
-    const std::string etag = request.Header("etag");
-    if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
-    return request.Header("last-modified");
-}
-
 }  // namespace GameFramework::detail

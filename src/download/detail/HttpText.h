@@ -17,8 +17,4 @@ std::string TransferFailureText(const citadel::http::HttpRequest& request);
 // that long ("bytes */<resumePoint>"): the file is already complete.
 bool IsCompleteRangeAnswer(const citadel::http::HttpRequest& request, std::int64_t resumePoint);
 
-// The validator a later range request should carry: a strong ETag, else the
-// Last-Modified date; "" when the answer has neither.
-std::string ValidatorOf(const citadel::http::HttpRequest& request);
-
 }  // namespace GameFramework::detail

@@ -137,6 +137,11 @@ public:
     // One header of the final answer by case-insensitive name, or "".
     std::string Header(std::string_view name) const;
 
+    // What a later range request of the same file should carry in
+    // "If-Range": the final answer's strong ETag, else its Last-Modified
+    // date; "" when it has neither (a weak ETag may not be used for ranges).
+    std::string Validator() const;
+
     // Body bytes received of the final answer.
     std::int64_t DownloadedBytes() const;
     // The final answer's body length (Content-Length), -1 when not known.

@@ -8,22 +8,14 @@
 
 #include "platform/archive/Extract.h"
 #include "support/TempDir.h"
+#include "support/TestBytes.h"
 
 namespace citadel::archive {
 namespace {
 
 using testing::TempDir;
+using testing::Pattern;
 namespace fs = std::filesystem;
-
-std::string Pattern(std::size_t size, unsigned seed) {
-    std::string text(size, '\0');
-    unsigned value = seed;
-    for (auto& c : text) {
-        value = value * 1103515245u + 12345u;
-        c = static_cast<char>(value >> 16);
-    }
-    return text;
-}
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
