@@ -55,13 +55,21 @@ double Random(double min, double max) {
     return static_cast<double>(Util::Random(static_cast<float>(min), static_cast<float>(max)));
 }
 
+// A shortcut whose target is a scene object or a component: one overload
+// for each, so scripts may pass either (or nil).
+template <class R, class... A>
+void ForTargets(lua::ClassBuilder<Util>& util, std::string_view name, R (*op)(Util::Target, A...)) {
+    util.Function(name, [op](GameObject* target, A... args) { return op(target, args...); });
+    util.Function(name, [op](Component* target, A... args) { return op(target, args...); });
+}
+
 }  // namespace
 
 void Bind_Util(lua::LuaState& state) {
     using namespace citadel::lua;
-    Namespace(state, "")
-        .Class<Util>("Util")
-        .Constructor<>()
+    Namespace global(state, "");
+    auto util = global.Class<Util>("Util");
+    util.Constructor<>()
         .Function("GetKey", &Util::GetKey)
         .Function("HasKey", &Util::HasKey)
         .Function("GetInt", [](std::string_view key, int defalt) { return Util::GetInt(key, defalt); })
@@ -83,34 +91,21 @@ void Bind_Util(lua::LuaState& state) {
         .Function("Md5Sum", &Util::Md5Sum)
         .Function("ClearMemory", &Util::ClearMemory)
         .StaticProperty("NetAvailable", &Util::NetAvailable)
-        .StaticProperty("IsWifi", &Util::IsWifi)
-        .Function("SetRotation", [](GameObject* t, float x, float y, float z) { Util::SetRotation(t, x, y, z); })
-        .Function("SetRotation", [](Component* t, float x, float y, float z) { Util::SetRotation(t, x, y, z); })
-        .Function("SetLocalRotation", [](GameObject* t, float x, float y, float z) { Util::SetLocalRotation(t, x, y, z); })
-        .Function("SetLocalRotation", [](Component* t, float x, float y, float z) { Util::SetLocalRotation(t, x, y, z); })
-        .Function("SetLocalScale", [](GameObject* t, float x, float y, float z) { Util::SetLocalScale(t, x, y, z); })
-        .Function("SetLocalScale", [](Component* t, float x, float y, float z) { Util::SetLocalScale(t, x, y, z); })
-        .Function("SetPos", [](GameObject* t, Vector3 pos) { Util::SetPos(t, pos); })
-        .Function("SetPos", [](Component* t, Vector3 pos) { Util::SetPos(t, pos); })
-        .Function("SetPos", [](GameObject* t, float x, float y, float z) { Util::SetPos(t, x, y, z); })
-        .Function("SetPos", [](Component* t, float x, float y, float z) { Util::SetPos(t, x, y, z); })
-        .Function("GetPosX", [](GameObject* t) { return Util::GetPosX(t); })
-        .Function("GetPosX", [](Component* t) { return Util::GetPosX(t); })
-        .Function("GetPosY", [](GameObject* t) { return Util::GetPosY(t); })
-        .Function("GetPosY", [](Component* t) { return Util::GetPosY(t); })
-        .Function("GetPosZ", [](GameObject* t) { return Util::GetPosZ(t); })
-        .Function("GetPosZ", [](Component* t) { return Util::GetPosZ(t); })
-        .Function("SetLocalPos", [](GameObject* t, Vector3 pos) { Util::SetLocalPos(t, pos); })
-        .Function("SetLocalPos", [](Component* t, Vector3 pos) { Util::SetLocalPos(t, pos); })
-        .Function("SetLocalPos", [](GameObject* t, float x, float y, float z) { Util::SetLocalPos(t, x, y, z); })
-        .Function("SetLocalPos", [](Component* t, float x, float y, float z) { Util::SetLocalPos(t, x, y, z); })
-        .Function("GetLocalPosX", [](GameObject* t) { return Util::GetLocalPosX(t); })
-        .Function("GetLocalPosX", [](Component* t) { return Util::GetLocalPosX(t); })
-        .Function("GetLocalPosY", [](GameObject* t) { return Util::GetLocalPosY(t); })
-        .Function("GetLocalPosY", [](Component* t) { return Util::GetLocalPosY(t); })
-        .Function("GetLocalPosZ", [](GameObject* t) { return Util::GetLocalPosZ(t); })
-        .Function("GetLocalPosZ", [](Component* t) { return Util::GetLocalPosZ(t); })
-        .Function("SetTrsTranslate", &Util::SetTrsTranslate)
+        .StaticProperty("IsWifi", &Util::IsWifi);
+    ForTargets<void, float, float, float>(util, "SetRotation", &Util::SetRotation);
+    ForTargets<void, float, float, float>(util, "SetLocalRotation", &Util::SetLocalRotation);
+    ForTargets<void, float, float, float>(util, "SetLocalScale", &Util::SetLocalScale);
+    ForTargets<void, Vector3>(util, "SetPos", &Util::SetPos);
+    ForTargets<void, float, float, float>(util, "SetPos", &Util::SetPos);
+    ForTargets<float>(util, "GetPosX", &Util::GetPosX);
+    ForTargets<float>(util, "GetPosY", &Util::GetPosY);
+    ForTargets<float>(util, "GetPosZ", &Util::GetPosZ);
+    ForTargets<void, Vector3>(util, "SetLocalPos", &Util::SetLocalPos);
+    ForTargets<void, float, float, float>(util, "SetLocalPos", &Util::SetLocalPos);
+    ForTargets<float>(util, "GetLocalPosX", &Util::GetLocalPosX);
+    ForTargets<float>(util, "GetLocalPosY", &Util::GetLocalPosY);
+    ForTargets<float>(util, "GetLocalPosZ", &Util::GetLocalPosZ);
+    util.Function("SetTrsTranslate", &Util::SetTrsTranslate)
         .Function("RecursiveSetLayer", [](GameObject* obj, int layer) { Util::RecursiveSetLayer(obj, layer); })
         .Function("RecursiveSetLayer", [](GameObject* obj, GameObject* parent) { Util::RecursiveSetLayer(obj, parent); })
         .Function("GetNodePath", &Util::GetNodePath)
