@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "assets/BundleManager.h"
 #include "core/GameConfig.h"
 #include "core/LaunchSequence.h"
 #include "core/LuaClientExtend.h"
@@ -11,7 +12,22 @@
 
 namespace GameFramework {
 
+namespace {
+// Script bundles come from the bundle manager: one reference per folder,
+// given back with immediate unloading when the loader is disposed.
+LuaFileUtilsExtend::BundleSource BundleManagerSource() {
+    return {
+        [](const std::string& path) -> std::shared_ptr<citadel::lua::ScriptBundle> {
+            BundleInfoPtr info = BundleManager::LoadBundle(path);
+            return info ? LuaFileUtilsExtend::ScriptsOf(info->GetBundle()) : nullptr;
+        },
+        [](const std::string& path) { BundleManager::ReleaseBundle(path, 1, true); },
+    };
+}
+}  // namespace
+
 void LuaHost::Join() {
+    LuaFileUtilsExtend::SetBundleSource(BundleManagerSource());
     RegisterScriptBindings();
     GameConfig::SetScriptLogSwitch(citadel::Callback<bool>(&citadel::lua::LuaState::SetPrintEnabled));
     LaunchSequence::Register(LaunchStage::LuaEngine, "InitLuaEngine", [](const LaunchContext&) { InitLuaEngine(); });
