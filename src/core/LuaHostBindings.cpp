@@ -3,9 +3,12 @@
 // The list is run on every new Lua state in the order added, so a folder
 // whose classes derive from another folder's comes after it.
 #include "core/LuaHost.h"
+#include "core/ScriptBindings.h"
 
 namespace GameFramework {
 
-void RegisterScriptBindings() {}
+void RegisterScriptBindings() {
+    citadel::core::RegisterCoreBindings();
+}
 
 }  // namespace GameFramework
