@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaBind.h"
@@ -113,12 +114,12 @@ void Bind_Util(lua::LuaState& state) {
         .Function("SetAreaSkinnedMeshRenderer", &Util::SetAreaSkinnedMeshRenderer)
         .Function("SetAreaParticleSystem", &Util::SetAreaParticleSystem)
         .Function("AddComponent", &Util::AddComponent)
-        .Function("ReqForbidConfig", &Util::ReqForbidConfig)
         .Function("ReqForbidConfig", [](const std::string& url) { Util::ReqForbidConfig(url); })
-        .Function("IsForbidConfigInit", &Util::IsForbidConfigInit)
+        .Function("ReqForbidConfig", [](const std::string& url, int index) { Util::ReqForbidConfig(url, index); })
         .Function("IsForbidConfigInit", [] { return Util::IsForbidConfigInit(); })
-        .Function("IsStringForbid", &Util::IsStringForbid)
+        .Function("IsForbidConfigInit", [](int index) { return Util::IsForbidConfigInit(index); })
         .Function("IsStringForbid", [](const std::string& str) { return Util::IsStringForbid(str); })
+        .Function("IsStringForbid", [](const std::string& str, int index) { return Util::IsStringForbid(str, index); })
         .Function("ReqSensitiveConfig", &Util::ReqSensitiveConfig)
         .Function("InitSensitiveString", &Util::InitSensitiveString)
         .Function("IsSensitiveConfigInit", &Util::IsSensitiveConfigInit)
