@@ -11,6 +11,7 @@
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
 #include "localization/LocalizeMgr.h"
+#include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineLog.h"
@@ -81,6 +82,7 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::Localization, "LocalizeMgr.Init",
                              [](const LaunchContext&) { GameFramework::LocalizeMgr::Init(); });
+    LaunchSequence::RegisterQuit("TcpGameClientForLua.Close", [] { GameFramework::Net::TcpGameClientForLua::Close(); });
 }
 
 void GameLaunch::Awake() {
