@@ -100,6 +100,8 @@ std::string Logger::ToText(const T& value) {
     using D = std::decay_t<T>;
     if constexpr (std::is_same_v<D, bool>) {
         return value ? "True" : "False";
+    } else if constexpr (std::is_array_v<T>) {
+        return std::string(std::string_view(value));
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
         return value ? std::string(value) : std::string();
     } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {

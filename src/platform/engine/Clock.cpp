@@ -1,6 +1,7 @@
 #include "platform/engine/Clock.h"
 
 #include <atomic>
+#include <thread>
 
 namespace citadel::engine {
 namespace {
@@ -23,6 +24,17 @@ const Clock& Clock::Get() {
 }
 
 void Clock::Set(const Clock* clock) { g_clock.store(clock, std::memory_order_release); }
+
+void Clock::SleepUntil(TimePoint deadline) const {
+    while (Now() < deadline) std::this_thread::sleep_for(deadline - Now());
+}
+
+void ManualClock::SleepUntil(TimePoint deadline) const {
+    std::int64_t now = _now.load();
+    const std::int64_t target = deadline.time_since_epoch().count();
+    while (now < target && !_now.compare_exchange_weak(now, target)) {
+    }
+}
 
 std::int64_t Clock::NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Get().Now().time_since_epoch()).count();

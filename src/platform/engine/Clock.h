@@ -17,6 +17,9 @@ public:
 
     virtual ~Clock() = default;
     virtual TimePoint Now() const = 0;
+    // Blocks until Now() >= `deadline` (returns at once when it is past).
+    // The steady clock sleeps the thread; a manual clock jumps forward.
+    virtual void SleepUntil(TimePoint deadline) const;
 
     // The process-wide clock (the steady clock unless a test replaced it).
     // Thread-safe.
@@ -34,9 +37,11 @@ class ManualClock final : public Clock {
 public:
     TimePoint Now() const override { return TimePoint(Duration(_now.load())); }
     void Advance(Duration by) { _now.fetch_add(by.count()); }
+    // Sleeping on a manual clock moves it to the deadline.
+    void SleepUntil(TimePoint deadline) const override;
 
 private:
-    std::atomic<std::int64_t> _now{0};
+    mutable std::atomic<std::int64_t> _now{0};
 };
 
 // Sets the process clock for the lifetime of the guard.

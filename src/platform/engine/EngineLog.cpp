@@ -81,6 +81,17 @@ void EngineLog::Write(LogKind kind, std::string_view message, std::string_view s
     }
 }
 
+void EngineLog::LogException(const std::exception_ptr& error, std::string_view where) {
+    std::string message = "unknown exception";
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    Write(LogKind::Exception, message, where);
+}
+
 void EngineLog::SetEnabled(bool enabled) { g_enabled.store(enabled); }
 bool EngineLog::IsEnabled() { return g_enabled.load(); }
 void EngineLog::SetConsoleEcho(bool echo) { g_echo.store(echo); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ public:
     static void Log(std::string_view message) { Write(LogKind::Log, message); }
     static void LogWarning(std::string_view message) { Write(LogKind::Warning, message); }
     static void LogError(std::string_view message) { Write(LogKind::Error, message); }
+    // Writes an Exception line: the exception's message (or "unknown
+    // exception"), with `where` (e.g. "Player.Update") as the stack text.
+    static void LogException(const std::exception_ptr& error, std::string_view where);
 
     static void SetEnabled(bool enabled);
     static bool IsEnabled();

@@ -1,0 +1,48 @@
+// Writes ".respak" files: collect named, typed assets in memory, then write
+// them out sorted by name with their CRCs. Used by the packaging tool and by
+// tests that need real bundles.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace citadel::bundle {
+
+class RespakBuilder {
+public:
+    // `bundleName` is the engine name of the bundle ("lua/launch"); its last
+    // segment names the bundle's main asset. Lower-cased.
+    explicit RespakBuilder(std::string bundleName = {});
+
+    // Adds (or replaces) one asset. The name is lower-cased; false, with
+    // nothing added, when it is not a valid asset name or its type is not.
+    bool Add(std::string_view name, std::string_view type, std::string bytes);
+
+    // Adds every regular file under `folder`, recursively: the asset name is
+    // the file's path relative to `folder` without its extension, lower-cased;
+    // the type is the extension without '.', lower-cased. Files whose names
+    // start with '.' are skipped. False, with `error` set, on an unreadable
+    // file or when two files map to one name ("a.lua" and "a.txt").
+    bool AddFolder(const std::string& folder, std::string* error = nullptr);
+
+    std::size_t size() const { return _assets.size(); }
+
+    // The complete file content.
+    std::string Build() const;
+
+    // Writes the file through a temporary beside `path`, then renames it into
+    // place; false on any I/O failure (no partial file is left).
+    bool WriteFile(const std::string& path) const;
+
+private:
+    struct Pending {
+        std::string type;
+        std::string bytes;
+    };
+
+    std::string _bundleName;
+    std::map<std::string, Pending> _assets;  // sorted by name, as the index must be
+};
+
+}  // namespace citadel::bundle

@@ -1,0 +1,28 @@
+#include "platform/engine/Engine.h"
+
+#include "platform/engine/detail/World.h"
+
+namespace citadel::engine {
+
+void ResetEngine() {
+    Tasks::Clear();
+    auto& world = EngineWorld::Get();
+    // Roots first: each takes its children with it.
+    for (const auto& o : EngineWorld::Snapshot())
+        if (!o->IsDying() && !o->transform()->parent()) Object::DestroyImmediate(o.get());
+    for (const auto& o : EngineWorld::Snapshot()) Object::DestroyImmediate(o.get());
+    detail::ClearDeferredDestroys();
+    Tasks::Clear();
+    world.objects.clear();
+    world.activeScene = kFirstSceneHandle;
+    world.activeSceneName.clear();
+    world.nextSceneHandle = kDontDestroyOnLoadHandle + 1;
+    world.builders.clear();
+    world.pendingLoad.reset();
+    world.sceneLoaded.clear();
+    FrameDriver::ClearFrameHooks();
+    Time::Reset();
+    Application::Reset();
+}
+
+}  // namespace citadel::engine

@@ -1,0 +1,23 @@
+// One include for the engine core, and the reset that returns the whole
+// engine to its start-up state (tests, and a process that restarts its
+// engine from scratch).
+#pragma once
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Task.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+
+namespace citadel::engine {
+
+// Destroys every object (with notifications), cancels every task, forgets
+// scene builders, scene-loaded listeners and frame hooks, and resets Time
+// and Application. Settings and the engine log are left alone.
+void ResetEngine();
+
+}  // namespace citadel::engine

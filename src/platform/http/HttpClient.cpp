@@ -1,0 +1,547 @@
+#include "platform/http/HttpClient.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/http/detail/Worker.h"
+
+namespace citadel::http {
+
+namespace {
+
+using detail::RequestState;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trim(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+ErrorKind KindOfCurlCode(CURLcode code) {
+    switch (code) {
+        case CURLE_OK: return ErrorKind::None;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return ErrorKind::NameResolution;
+        case CURLE_COULDNT_CONNECT: return ErrorKind::Connect;
+        case CURLE_OPERATION_TIMEDOUT: return ErrorKind::Timeout;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS: return ErrorKind::Tls;
+        case CURLE_SEND_ERROR: return ErrorKind::Send;
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING: return ErrorKind::Receive;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_RANGE_ERROR:
+        case CURLE_TOO_MANY_REDIRECTS:
+        case CURLE_BAD_CONTENT_ENCODING: return ErrorKind::Protocol;
+        case CURLE_WRITE_ERROR: return ErrorKind::File;
+        case CURLE_ABORTED_BY_CALLBACK: return ErrorKind::Aborted;
+        default: return ErrorKind::Other;
+    }
+}
+
+std::shared_ptr<RequestState> FailedState(const RequestOptions& options, ErrorKind kind,
+                                          std::string error) {
+    auto state = std::make_shared<RequestState>();
+    state->options = options;
+    state->done = true;
+    state->kind = kind;
+    state->error = std::move(error);
+    return state;
+}
+
+std::string FileKey(const std::string& path) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec);
+    return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+// Opens the target of a file sink as its mode wants; -1 with errno set on
+// failure. The write position starts at the end (Append), at the offset
+// (AtOffset) or at zero (Truncate).
+int OpenTarget(const RequestOptions& options, std::int64_t& writePos) {
+    std::error_code ec;
+    const auto parent = std::filesystem::path(options.filePath).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (options.fileMode == FileMode::Truncate) flags |= O_TRUNC;
+    const int fd = ::open(options.filePath.c_str(), flags, 0644);
+    if (fd < 0) return -1;
+    writePos = 0;
+    if (options.fileMode == FileMode::Append) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        writePos = info.st_size;
+    } else if (options.fileMode == FileMode::AtOffset) {
+        writePos = std::max<std::int64_t>(0, options.fileOffset);
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t length, std::int64_t& position) {
+    while (length > 0) {
+        const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(position));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+        position += written;
+    }
+    return true;
+}
+
+void SetLocalFailure(RequestState& state, ErrorKind kind, std::string error) {
+    if (state.localKind == ErrorKind::None) {
+        state.localKind = kind;
+        state.localError = std::move(error);
+    }
+}
+
+// "bytes 100-199/1000" -> 100; -1 when it does not parse.
+std::int64_t ContentRangeStart(const std::string& value) {
+    auto pos = value.find("bytes");
+    if (pos == std::string::npos) return -1;
+    pos += 5;
+    while (pos < value.size() && value[pos] == ' ') ++pos;
+    std::int64_t start = 0;
+    bool any = false;
+    while (pos < value.size() && std::isdigit(static_cast<unsigned char>(value[pos]))) {
+        if (start > (INT64_MAX - 9) / 10) return -1;
+        start = start * 10 + (value[pos] - '0');
+        ++pos;
+        any = true;
+    }
+    return any ? start : -1;
+}
+
+// Decided once, when the final answer's first body byte arrives: whether
+// the body is written at all, and where.
+bool BeginBody(RequestState& state) {
+    state.bodyStarted = true;
+    long code = 0;
+    curl_easy_getinfo(state.easy, CURLINFO_RESPONSE_CODE, &code);
+    state.writeBody = code >= 200 && code < 300;
+    const auto& options = state.options;
+    if (!state.writeBody || options.sink != BodySink::File || !options.rangeFrom) return true;
+    if (code == 200) {
+        if (options.fileMode == FileMode::AtOffset) {
+            SetLocalFailure(state, ErrorKind::RangeIgnored, "the server ignored the range request");
+            return false;
+        }
+        if (options.fileMode == FileMode::Append) {
+            if (::ftruncate(state.fd, 0) != 0) {
+                SetLocalFailure(state, ErrorKind::File, std::strerror(errno));
+                return false;
+            }
+            state.writePos = 0;
+            std::lock_guard lock(state.mutex);
+            state.restarted = true;
+        }
+        return true;
+    }
+    if (code == 206) {
+        std::string contentRange;
+        {
+            std::lock_guard lock(state.mutex);
+            auto it = state.headers.find("content-range");
+            if (it != state.headers.end()) contentRange = it->second;
+        }
+        if (ContentRangeStart(contentRange) != *options.rangeFrom) {
+            SetLocalFailure(state, ErrorKind::Protocol,
+                            "the answer's range does not start where asked: " + contentRange);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& state = *static_cast<RequestState*>(user);
+    const std::size_t length = size * count;
+    if (state.abortRequested) return 0;
+    if (!state.bodyStarted && !BeginBody(state)) return 0;
+    state.lastActivity = engine::Clock::Get().Now();
+    if (!state.writeBody && state.options.sink == BodySink::File) return length;
+    switch (state.options.sink) {
+        case BodySink::None: break;
+        case BodySink::Memory: {
+            std::lock_guard lock(state.mutex);
+            if (state.body.size() + length > state.options.maxMemoryBody) {
+                state.localKind = ErrorKind::TooLarge;
+                state.localError = "the body is larger than the allowed size";
+                return 0;
+            }
+            state.body.append(data, length);
+            break;
+        }
+        case BodySink::File:
+            if (!WriteAll(state.fd, data, length, state.writePos)) {
+                SetLocalFailure(state, ErrorKind::File, std::strerror(errno));
+                return 0;
+            }
+            break;
+    }
+    std::lock_guard lock(state.mutex);
+    state.downloaded += static_cast<std::int64_t>(length);
+    return length;
+}
+
+void PublishHeaders(RequestState& state) {
+    std::lock_guard lock(state.mutex);
+    state.status = state.parsingStatus;
+    state.headers = state.parsingHeaders;
+    state.contentLength = -1;
+    auto it = state.headers.find("content-length");
+    if (it != state.headers.end() && !state.options.headOnly) {
+        try {
+            state.contentLength = std::stoll(it->second);
+        } catch (...) {
+            state.contentLength = -1;
+        }
+    }
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& state = *static_cast<RequestState*>(user);
+    const std::size_t length = size * count;
+    std::string_view line(data, length);
+    state.lastActivity = engine::Clock::Get().Now();
+    if (line.rfind("HTTP/", 0) == 0) {
+        state.parsingHeaders.clear();
+        state.parsingStatus = 0;
+        auto space = line.find(' ');
+        if (space != std::string_view::npos) {
+            state.parsingStatus = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        }
+        return length;
+    }
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty()) {
+        if (state.parsingStatus >= 200) PublishHeaders(state);
+        return length;
+    }
+    auto colon = trimmed.find(':');
+    if (colon != std::string::npos) {
+        state.parsingHeaders[Lower(trimmed.substr(0, colon))] = Trim(trimmed.substr(colon + 1));
+    }
+    return length;
+}
+
+void Configure(RequestState& state) {
+    CURL* easy = state.easy;
+    const auto& o = state.options;
+    curl_easy_setopt(easy, CURLOPT_URL, o.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &state);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state.curlError);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, o.followRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(o.totalTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (o.headOnly) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (!o.reuseConnection) {
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
+    if (o.maxBytesPerSecond > 0) {
+        curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE,
+                         static_cast<curl_off_t>(o.maxBytesPerSecond));
+    }
+    if (o.rangeFrom) {
+        std::string range = std::to_string(std::max<std::int64_t>(0, *o.rangeFrom)) + "-";
+        if (o.rangeTo >= 0) range += std::to_string(o.rangeTo);
+        state.headerList = curl_slist_append(state.headerList, ("Range: bytes=" + range).c_str());
+        if (!o.ifRange.empty()) {
+            state.headerList = curl_slist_append(state.headerList, ("If-Range: " + o.ifRange).c_str());
+        }
+    }
+    for (const auto& header : o.headers) {
+        state.headerList = curl_slist_append(state.headerList, header.c_str());
+    }
+    if (state.headerList) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, state.headerList);
+}
+
+}  // namespace
+
+namespace detail {
+
+Worker::Worker() {
+    InitCurlOnce();
+    _multi = curl_multi_init();
+}
+
+Worker::~Worker() {
+    Shutdown();
+    if (_multi) curl_multi_cleanup(static_cast<CURLM*>(_multi));
+}
+
+void Worker::Launch() {
+    _thread = std::thread([this] { Run(); });
+}
+
+void Worker::Shutdown() {
+    if (!_thread.joinable()) return;
+    _stopping = true;
+    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    _thread.join();
+}
+
+void Worker::Push(Command command) {
+    _commands.Push(std::move(command));
+    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+}
+
+void Worker::Submit(std::shared_ptr<RequestState> state) {
+    state->worker = weak_from_this();
+    ++_activeCount;
+    Push(Add{std::move(state)});
+}
+
+void Worker::RequestAbort(const std::shared_ptr<RequestState>& state) { Push(Cancel{state}); }
+
+void Worker::SetHostLimit(int limit) { Push(Limit{std::max(1, limit)}); }
+
+bool Worker::ClaimFile(const std::string& key, bool exclusive) {
+    std::lock_guard lock(_filesMutex);
+    auto it = _files.find(key);
+    if (it == _files.end()) {
+        _files[key] = exclusive ? -1 : 1;
+        return true;
+    }
+    if (exclusive || it->second < 0) return false;
+    ++it->second;
+    return true;
+}
+
+void Worker::ReleaseFile(const std::string& key, bool exclusive) {
+    std::lock_guard lock(_filesMutex);
+    auto it = _files.find(key);
+    if (it == _files.end()) return;
+    if (exclusive || it->second <= 1) {
+        _files.erase(it);
+    } else {
+        --it->second;
+    }
+}
+
+void Worker::Run() {
+    auto* multi = static_cast<CURLM*>(_multi);
+    while (!_stopping) {
+        for (auto& command : _commands.TakeAll()) Apply(command);
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
+        }
+        CheckStalls();
+        curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    }
+    for (auto& command : _commands.TakeAll()) {
+        if (auto* add = std::get_if<Add>(&command)) {
+            FinishState(add->state, ErrorKind::Aborted, "the HTTP client was shut down");
+        }
+    }
+    while (!_active.empty()) {
+        auto state = _active.begin()->second;
+        FinishState(state, ErrorKind::Aborted, "the HTTP client was shut down");
+    }
+}
+
+void Worker::Apply(Command& command) {
+    if (auto* add = std::get_if<Add>(&command)) {
+        Begin(add->state);
+    } else if (auto* cancel = std::get_if<Cancel>(&command)) {
+        if (cancel->state->easy && _active.count(cancel->state->easy)) {
+            FinishState(cancel->state, ErrorKind::Aborted, "aborted");
+        }
+    } else if (auto* limit = std::get_if<Limit>(&command)) {
+        curl_multi_setopt(static_cast<CURLM*>(_multi), CURLMOPT_MAX_HOST_CONNECTIONS,
+                          static_cast<long>(limit->value));
+    }
+}
+
+void Worker::Begin(const std::shared_ptr<RequestState>& state) {
+    if (state->abortRequested) {
+        FinishState(state, ErrorKind::Aborted, "aborted");
+        return;
+    }
+    state->easy = curl_easy_init();
+    if (!state->easy) {
+        FinishState(state, ErrorKind::Other, "cannot make a transfer");
+        return;
+    }
+    Configure(*state);
+    state->lastActivity = engine::Clock::Get().Now();
+    _active[state->easy] = state;
+    curl_multi_add_handle(static_cast<CURLM*>(_multi), state->easy);
+}
+
+void Worker::Finish(CURL* easy, int code) {
+    auto it = _active.find(easy);
+    if (it == _active.end()) return;
+    auto state = it->second;
+    const auto curlCode = static_cast<CURLcode>(code);
+    if (state->localKind != ErrorKind::None) {
+        FinishState(state, state->localKind, state->localError);
+        return;
+    }
+    if (state->abortRequested) {
+        FinishState(state, ErrorKind::Aborted, "aborted");
+        return;
+    }
+    if (curlCode != CURLE_OK) {
+        std::string text = state->curlError[0] ? state->curlError : curl_easy_strerror(curlCode);
+        FinishState(state, KindOfCurlCode(curlCode), std::move(text));
+        return;
+    }
+    int status = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        status = state->status;
+    }
+    if (!state->bodyStarted && !BeginBody(*state)) {
+        FinishState(state, state->localKind, state->localError);
+        return;
+    }
+    if (status >= 400) {
+        FinishState(state, ErrorKind::HttpStatus, "HTTP " + std::to_string(status));
+        return;
+    }
+    FinishState(state, ErrorKind::None, {});
+}
+
+void Worker::FinishState(const std::shared_ptr<RequestState>& state, ErrorKind kind,
+                         std::string error) {
+    if (state->easy) {
+        curl_multi_remove_handle(static_cast<CURLM*>(_multi), state->easy);
+        curl_easy_cleanup(state->easy);
+        _active.erase(state->easy);
+        state->easy = nullptr;
+    }
+    if (state->headerList) {
+        curl_slist_free_all(state->headerList);
+        state->headerList = nullptr;
+    }
+    if (state->fd >= 0) {
+        ::close(state->fd);
+        state->fd = -1;
+    }
+    if (!state->busyKey.empty()) {
+        ReleaseFile(state->busyKey, state->exclusiveFile);
+        state->busyKey.clear();
+    }
+    {
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->kind = kind;
+        state->error = std::move(error);
+    }
+    state->doneSignal.notify_all();
+    --_activeCount;
+}
+
+void Worker::CheckStalls() {
+    const auto now = engine::Clock::Get().Now();
+    std::vector<std::shared_ptr<RequestState>> stalled;
+    for (auto& [easy, state] : _active) {
+        const auto limit = state->options.stallTimeout;
+        if (limit.count() > 0 && now - state->lastActivity > limit) stalled.push_back(state);
+    }
+    for (auto& state : stalled) {
+        FinishState(state, ErrorKind::Timeout,
+                    "no data for " + std::to_string(state->options.stallTimeout.count()) + " ms");
+    }
+}
+
+}  // namespace detail
+
+HttpClient::HttpClient() : _worker(std::make_shared<detail::Worker>()) { _worker->Launch(); }
+
+HttpClient::~HttpClient() { _worker->Shutdown(); }
+
+HttpClient& HttpClient::Shared() {
+    static HttpClient client;
+    return client;
+}
+
+HttpRequest HttpClient::Start(const RequestOptions& options) {
+    if (options.url.empty()) return HttpRequest(FailedState(options, ErrorKind::Protocol, "no URL"));
+    auto state = std::make_shared<RequestState>();
+    state->options = options;
+    if (options.sink == BodySink::File) {
+        if (options.filePath.empty()) {
+            return HttpRequest(FailedState(options, ErrorKind::File, "no target file"));
+        }
+        const bool exclusive = options.fileMode != FileMode::AtOffset;
+        const std::string key = FileKey(options.filePath);
+        if (!_worker->ClaimFile(key, exclusive)) {
+            return HttpRequest(FailedState(options, ErrorKind::File,
+                                           "another transfer is writing " + options.filePath));
+        }
+        state->busyKey = key;
+        state->exclusiveFile = exclusive;
+        state->fd = OpenTarget(options, state->writePos);
+        if (state->fd < 0) {
+            const std::string reason = std::strerror(errno);
+            _worker->ReleaseFile(key, exclusive);
+            state->busyKey.clear();
+            return HttpRequest(FailedState(options, ErrorKind::File,
+                                           "cannot open " + options.filePath + ": " + reason));
+        }
+    }
+    _worker->Submit(state);
+    return HttpRequest(state);
+}
+
+void HttpClient::SetMaxConnectionsPerHost(int limit) { _worker->SetHostLimit(limit); }
+
+std::size_t HttpClient::ActiveCount() const { return _worker->ActiveCount(); }
+
+}  // namespace citadel::http

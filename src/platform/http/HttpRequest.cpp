@@ -1,0 +1,136 @@
+#include "platform/http/HttpRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unistd.h>
+
+#include "platform/http/detail/RequestState.h"
+#include "platform/http/detail/Worker.h"
+
+namespace citadel::http {
+
+std::string_view ErrorKindName(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::None: return "None";
+        case ErrorKind::NameResolution: return "NameResolutionFailure";
+        case ErrorKind::Connect: return "ConnectFailure";
+        case ErrorKind::Timeout: return "Timeout";
+        case ErrorKind::Tls: return "TrustFailure";
+        case ErrorKind::Send: return "SendFailure";
+        case ErrorKind::Receive: return "ReceiveFailure";
+        case ErrorKind::Protocol: return "ProtocolError";
+        case ErrorKind::RangeIgnored: return "RangeIgnored";
+        case ErrorKind::TooLarge: return "MessageLengthLimitExceeded";
+        case ErrorKind::File: return "FileError";
+        case ErrorKind::HttpStatus: return "ProtocolError";
+        case ErrorKind::Aborted: return "RequestCanceled";
+        case ErrorKind::Other: return "UnknownError";
+    }
+    return "UnknownError";
+}
+
+namespace detail {
+
+RequestState::~RequestState() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+}  // namespace detail
+
+bool HttpRequest::IsDone() const {
+    if (!_state) return true;
+    std::lock_guard lock(_state->mutex);
+    return _state->done;
+}
+
+bool HttpRequest::Succeeded() const {
+    if (!_state) return false;
+    std::lock_guard lock(_state->mutex);
+    return _state->done && _state->kind == ErrorKind::None;
+}
+
+ErrorKind HttpRequest::Kind() const {
+    if (!_state) return ErrorKind::Other;
+    std::lock_guard lock(_state->mutex);
+    return _state->kind;
+}
+
+std::string HttpRequest::Error() const {
+    if (!_state) return "no request";
+    std::lock_guard lock(_state->mutex);
+    return _state->error;
+}
+
+int HttpRequest::Status() const {
+    if (!_state) return 0;
+    std::lock_guard lock(_state->mutex);
+    return _state->status;
+}
+
+std::map<std::string, std::string> HttpRequest::Headers() const {
+    if (!_state) return {};
+    std::lock_guard lock(_state->mutex);
+    return _state->headers;
+}
+
+std::string HttpRequest::Header(std::string_view name) const {
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!_state) return {};
+    std::lock_guard lock(_state->mutex);
+    auto it = _state->headers.find(key);
+    return it == _state->headers.end() ? std::string() : it->second;
+}
+
+std::int64_t HttpRequest::DownloadedBytes() const {
+    if (!_state) return 0;
+    std::lock_guard lock(_state->mutex);
+    return _state->downloaded;
+}
+
+std::int64_t HttpRequest::ContentLength() const {
+    if (!_state) return -1;
+    std::lock_guard lock(_state->mutex);
+    return _state->contentLength;
+}
+
+double HttpRequest::Progress() const {
+    if (!_state) return 0.0;
+    std::lock_guard lock(_state->mutex);
+    if (_state->done && _state->kind == ErrorKind::None) return 1.0;
+    if (_state->contentLength <= 0) return 0.0;
+    const double ratio =
+        static_cast<double>(_state->downloaded) / static_cast<double>(_state->contentLength);
+    return std::clamp(ratio, 0.0, 1.0);
+}
+
+bool HttpRequest::RestartedFromZero() const {
+    if (!_state) return false;
+    std::lock_guard lock(_state->mutex);
+    return _state->restarted;
+}
+
+std::string HttpRequest::Body() const {
+    if (!_state) return {};
+    std::lock_guard lock(_state->mutex);
+    return _state->body;
+}
+
+void HttpRequest::Abort() {
+    if (!_state) return;
+    _state->abortRequested = true;
+    if (auto worker = _state->worker.lock()) {
+        worker->RequestAbort(_state);
+    }
+}
+
+bool HttpRequest::Wait(std::chrono::milliseconds timeout) const {
+    if (!_state) return true;
+    std::unique_lock lock(_state->mutex);
+    return _state->doneSignal.wait_for(lock, timeout, [this] { return _state->done; });
+}
+
+}  // namespace citadel::http

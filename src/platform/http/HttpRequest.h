@@ -1,0 +1,156 @@
+// One HTTP transfer as the caller sees it: what to fetch (RequestOptions)
+// and a handle to poll while the HTTP worker thread moves the bytes
+// (HttpRequest). Every field behind the handle is written by the worker and
+// read under a lock, so any thread may poll; completion is also signalled
+// for threads that prefer to block (`Wait`).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace citadel::http {
+
+// Where the response body goes.
+enum class BodySink {
+    None,    // discarded (HEAD-like probes, status checks)
+    Memory,  // kept in the handle, read with `Body()`
+    File,    // written into `RequestOptions::filePath` as it arrives
+};
+
+// How a file sink treats the bytes already in the file.
+enum class FileMode {
+    Truncate,  // the file is emptied when the request starts
+    Append,    // new bytes go after the existing ones (a resumed download)
+    AtOffset,  // bytes go at `fileOffset` onwards, the rest of the file kept
+               // (one segment of a file fetched over several connections)
+};
+
+// Why a transfer failed. `HttpStatus` is not a transport failure: the
+// exchange worked and the server answered a status of 400 or above.
+enum class ErrorKind {
+    None,
+    NameResolution,
+    Connect,
+    Timeout,
+    Tls,
+    Send,
+    Receive,       // the connection broke or closed before the whole body
+    Protocol,      // malformed answer, bad URL, unsupported scheme
+    RangeIgnored,  // an AtOffset request was answered without its range
+    TooLarge,      // a memory body went over `maxMemoryBody`
+    File,          // the target file could not be opened or written, or is busy
+    HttpStatus,
+    Aborted,
+    Other,
+};
+
+// A short stable name for `kind` ("Timeout", "ConnectFailure", ...), used
+// between "--" marks in the download failure texts.
+std::string_view ErrorKindName(ErrorKind kind);
+
+struct RequestOptions {
+    std::string url;
+    // Only the headers are wanted (HEAD).
+    bool headOnly = false;
+    // Extra request headers, each "Name: value".
+    std::vector<std::string> headers;
+
+    // A byte range: `rangeFrom` to `rangeTo` inclusive; `rangeTo` < 0 means
+    // to the end of the file.
+    std::optional<std::int64_t> rangeFrom;
+    std::int64_t rangeTo = -1;
+    // Sent as "If-Range" with a range: an ETag or a Last-Modified date of an
+    // earlier answer. A server whose file changed then answers 200 with the
+    // whole new file instead of a slice of it.
+    std::string ifRange;
+
+    BodySink sink = BodySink::Memory;
+    std::string filePath;
+    FileMode fileMode = FileMode::Truncate;
+    std::int64_t fileOffset = 0;
+    // The largest memory body accepted; more fails with `TooLarge`.
+    std::size_t maxMemoryBody = std::size_t{64} << 20;
+
+    // Time allowed to connect (0: the library default of 300 s).
+    std::chrono::milliseconds connectTimeout{10000};
+    // The transfer fails with `Timeout` when no byte arrives for this long
+    // (0: never). Measured on the process clock (engine::Clock).
+    std::chrono::milliseconds stallTimeout{0};
+    // The whole transfer must end within this (0: no limit).
+    std::chrono::milliseconds totalTimeout{0};
+    // Reuse a kept-alive connection to the same server, and keep this one.
+    bool reuseConnection = true;
+    bool followRedirects = true;
+    // Caps the receiving speed in bytes per second (0: no cap).
+    std::int64_t maxBytesPerSecond = 0;
+};
+
+namespace detail {
+struct RequestState;
+}
+
+// A handle to one transfer; copies share it. A default handle refers to no
+// transfer and reads as done and failed. Dropping every handle does not stop
+// the transfer: `Abort` does, or the client's destruction.
+class HttpRequest {
+public:
+    HttpRequest() = default;
+
+    bool Valid() const { return _state != nullptr; }
+
+    // The transfer has ended: succeeded, failed or aborted.
+    bool IsDone() const;
+    // Ended with a whole 2xx answer (for a file sink: all of it written).
+    bool Succeeded() const;
+    // Why it failed (`None` while running or after success).
+    ErrorKind Kind() const;
+    // A readable failure text ("" while running or after success). For
+    // `HttpStatus` it is "HTTP <status>".
+    std::string Error() const;
+
+    // The status of the final answer; 0 before the headers arrived or when
+    // no answer came.
+    int Status() const;
+    // The final answer's headers, names in lower case. Empty before they
+    // arrived.
+    std::map<std::string, std::string> Headers() const;
+    // One header of the final answer by case-insensitive name, or "".
+    std::string Header(std::string_view name) const;
+
+    // Body bytes received of the final answer.
+    std::int64_t DownloadedBytes() const;
+    // The final answer's body length (Content-Length), -1 when not known.
+    std::int64_t ContentLength() const;
+    // DownloadedBytes / ContentLength in [0, 1]; 1 once succeeded, 0 while
+    // the length is unknown.
+    double Progress() const;
+    // For an Append file sink answered 200 to its range: the old bytes were
+    // dropped and the file restarted from zero.
+    bool RestartedFromZero() const;
+
+    // The memory body so far (the whole body once done).
+    std::string Body() const;
+
+    // Asks the worker to stop the transfer; it ends as `Aborted` (unless it
+    // ended first). Returns at once; `Wait` to be sure it has stopped
+    // writing. Harmless on an ended or default handle.
+    void Abort();
+
+    // Blocks until the transfer ends or `timeout` passes (real time).
+    // Returns `IsDone()`. Meant for worker threads and tests; the main
+    // thread polls instead.
+    bool Wait(std::chrono::milliseconds timeout) const;
+
+private:
+    friend class HttpClient;
+    explicit HttpRequest(std::shared_ptr<detail::RequestState> state) : _state(std::move(state)) {}
+    std::shared_ptr<detail::RequestState> _state;
+};
+
+}  // namespace citadel::http

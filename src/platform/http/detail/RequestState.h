@@ -1,0 +1,62 @@
+// The shared state behind an HttpRequest handle. The fields under `mutex`
+// are what callers read; the worker-only fields are touched by the worker
+// thread alone (and by HttpClient::Start before the worker sees the state).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/engine/Clock.h"
+#include "platform/http/HttpRequest.h"
+
+typedef void CURL;
+struct curl_slist;
+
+namespace citadel::http::detail {
+
+class Worker;
+
+struct RequestState {
+    RequestOptions options;
+
+    // Published to callers.
+    mutable std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    ErrorKind kind = ErrorKind::None;
+    std::string error;
+    int status = 0;
+    std::map<std::string, std::string> headers;
+    std::int64_t downloaded = 0;
+    std::int64_t contentLength = -1;
+    bool restarted = false;
+    std::string body;
+
+    std::atomic<bool> abortRequested{false};
+    std::weak_ptr<Worker> worker;
+
+    // Worker only.
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    int fd = -1;
+    std::string busyKey;
+    bool exclusiveFile = false;
+    std::int64_t writePos = 0;
+    bool bodyStarted = false;
+    bool writeBody = false;
+    int parsingStatus = 0;
+    std::map<std::string, std::string> parsingHeaders;
+    ErrorKind localKind = ErrorKind::None;
+    std::string localError;
+    engine::Clock::TimePoint lastActivity{};
+    char curlError[256] = {};
+
+    ~RequestState();
+};
+
+}  // namespace citadel::http::detail

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/bundle/AssetBundle.h"
+#include "support/TempDir.h"
+
+namespace citadel::bundle {
+namespace {
+
+int Pack(const std::string& arguments) {
+    const std::string command = std::string(CITADEL_PACK_EXE) + " " + arguments + " > /dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+TEST(PackCommandTest, BundleCommandPacksAFolderNamedAfterTheOutput) {
+    testing::TempDir dir;
+    dir.Write("src/Launch.lua", "function GameStart() end");
+    dir.Write("src/lib/Util.lua", "return {}");
+    ASSERT_EQ(Pack("bundle " + Quote(dir / "src") + " " + Quote(dir / "out/Launch.respak")), 0);
+    auto bundle = AssetBundle::LoadFromFile(dir / "out/Launch.respak");
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->name(), "launch");
+    EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"launch", "lib/util"}));
+
+    ASSERT_EQ(Pack("bundle --name Lua/Launch " + Quote(dir / "src") + " " + Quote(dir / "named.respak")), 0);
+    EXPECT_EQ(AssetBundle::LoadFromFile(dir / "named.respak")->name(), "lua/launch");
+}
+
+TEST(PackCommandTest, BundleCommandFailsOnAMissingFolderOrMissingArguments) {
+    testing::TempDir dir;
+    EXPECT_NE(Pack("bundle " + Quote(dir / "absent") + " " + Quote(dir / "x.respak")), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.respak"));
+    EXPECT_NE(Pack("bundle"), 0);
+    EXPECT_NE(Pack(""), 0);
+}
+
+TEST(PackCommandTest, PackageCommandMakesOneBundlePerContentPathAndTheList) {
+    testing::TempDir dir;
+    dir.Write("content/Lua/Launch/Launch.lua", "x");
+    dir.Write("content/UI/Main/Main.prefab", "m");
+    dir.Write("content/UI/Main/parts/Button.prefab", "b");
+    dir.Write("content/UI/lang_en/Main/Main.prefab", "english");
+    ASSERT_EQ(Pack("package " + Quote(dir / "content") + " " + Quote(dir / "pkg")), 0);
+    EXPECT_EQ(dir.Read("pkg/streaming_file.txt"), "lua/launch;ui/lang_en/main;ui/main");
+    auto english = AssetBundle::LoadFromFile(dir / "pkg/and/ui/lang_en/main.respak");
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->name(), "ui/lang_en/main");
+    EXPECT_EQ(english->LoadAsset("main")->text(), "english");
+    auto main = AssetBundle::LoadFromFile(dir / "pkg/and/ui/main.respak");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->GetAllAssetNames(), (std::vector<std::string>{"main", "parts/button"}));
+}
+
+}  // namespace
+}  // namespace citadel::bundle

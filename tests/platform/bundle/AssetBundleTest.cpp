@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/bundle/AssetBundle.h"
+#include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/MainThread.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace citadel::bundle {
+namespace {
+
+std::string SampleBytes() {
+    RespakBuilder builder("ui/main");
+    builder.Add("main", "prefab", "main object");
+    builder.Add("icons/star", "png", std::string(4096, '*'));
+    return builder.Build();
+}
+
+class AssetBundleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::ClaimMainThread();
+        path = dir.Write("ui/main.respak", SampleBytes());
+    }
+
+    // Polls like a loader does once a frame, bounded so a lost result fails
+    // the test instead of hanging it.
+    static void WaitDone(AssetBundleCreateRequest& request) {
+        for (int i = 0; i < 5000 && !request.isDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(request.isDone());
+    }
+
+    testing::TempDir dir;
+    std::string path;
+};
+
+TEST_F(AssetBundleTest, FileAndMemoryOpensServeTheSameAssets) {
+    auto fromFile = AssetBundle::LoadFromFile(path);
+    auto fromMemory = AssetBundle::LoadFromMemory(SampleBytes());
+    for (const auto& bundle : {fromFile, fromMemory}) {
+        ASSERT_TRUE(bundle);
+        EXPECT_EQ(bundle->name(), "ui/main");
+        EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"icons/star", "main"}));
+        auto main = bundle->LoadAsset("main");
+        ASSERT_TRUE(Alive(main));
+        EXPECT_EQ(main->text(), "main object");
+        EXPECT_EQ(main->type(), "prefab");
+        EXPECT_EQ(bundle->LoadAsset("star"), bundle->LoadAsset("icons/star"));
+        EXPECT_EQ(bundle->LoadAsset("nothing"), nullptr);
+        EXPECT_EQ(bundle->LoadAllAssets().size(), 2u);
+    }
+}
+
+TEST_F(AssetBundleTest, MissingOrDamagedFilesDoNotOpen) {
+    std::string error;
+    EXPECT_EQ(AssetBundle::LoadFromFile(dir / "absent.respak", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(AssetBundle::LoadFromFile(dir.str(), &error), nullptr);
+    EXPECT_EQ(AssetBundle::LoadFromFile(dir.Write("empty.respak", ""), &error), nullptr);
+    auto bytes = SampleBytes();
+    bytes[50] ^= 0x10;
+    EXPECT_EQ(AssetBundle::LoadFromMemory(bytes, &error), nullptr);
+    EXPECT_EQ(error, "index CRC mismatch");
+}
+
+TEST_F(AssetBundleTest, DamagedAssetBytesAreNeverHandedOut) {
+    auto bytes = SampleBytes();
+    bytes[bytes.size() - 1] ^= 0x01;  // the last asset in name order: "main"
+    auto bundle = AssetBundle::LoadFromMemory(bytes);
+    ASSERT_TRUE(bundle);
+    testing::LogCapture log;
+    EXPECT_EQ(bundle->LoadAsset("main"), nullptr);
+    EXPECT_TRUE(log.Contains("damaged"));
+    EXPECT_TRUE(Alive(bundle->LoadAsset("icons/star")));
+    EXPECT_EQ(bundle->LoadAllAssets().size(), 1u);
+}
+
+TEST_F(AssetBundleTest, UnloadKeepingObjectsLeavesThemUsable) {
+    auto bundle = AssetBundle::LoadFromFile(path);
+    ASSERT_TRUE(bundle);
+    auto main = bundle->LoadAsset("main");
+    bundle->Unload(false);
+    EXPECT_FALSE(bundle->IsAlive());
+    EXPECT_TRUE(Alive(main));
+    EXPECT_EQ(main->text(), "main object");
+    EXPECT_EQ(bundle->LoadAsset("main"), nullptr);
+    EXPECT_TRUE(bundle->GetAllAssetNames().empty());
+}
+
+TEST_F(AssetBundleTest, UnloadWithObjectsDestroysThemForEveryHolder) {
+    auto bundle = AssetBundle::LoadFromFile(path);
+    ASSERT_TRUE(bundle);
+    auto main = bundle->LoadAsset("main");
+    auto again = main;
+    bundle->Unload(true);
+    EXPECT_FALSE(Alive(main));
+    EXPECT_FALSE(Alive(again));
+    EXPECT_TRUE(main->bytes().empty());
+    bundle->Unload(true);  // the second unload does nothing
+    bundle->Unload(false);
+    EXPECT_FALSE(bundle->IsAlive());
+}
+
+TEST_F(AssetBundleTest, DestroyedAssetIsLoadedAfreshOnTheNextRequest) {
+    auto bundle = AssetBundle::LoadFromFile(path);
+    auto first = bundle->LoadAsset("main");
+    first->Destroy();
+    auto second = bundle->LoadAsset("main");
+    ASSERT_TRUE(Alive(second));
+    EXPECT_NE(first, second);
+}
+
+TEST_F(AssetBundleTest, AsyncOpenCompletesOnlyWhenPolledOnTheMainThread) {
+    auto request = AssetBundle::LoadFromFileAsync(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Finished on the worker, but the request is handed its result only here.
+    WaitDone(*request);
+    ASSERT_TRUE(request->assetBundle());
+    EXPECT_FLOAT_EQ(request->progress(), 1.0f);
+    EXPECT_EQ(request->assetBundle()->LoadAsset("main")->text(), "main object");
+}
+
+TEST_F(AssetBundleTest, AsyncOpenReportsFailuresAsDoneWithoutBundle) {
+    auto missing = AssetBundle::LoadFromFileAsync(dir / "absent.respak");
+    auto bytes = SampleBytes();
+    bytes[bytes.size() - 1] ^= 0x01;
+    auto damaged = AssetBundle::LoadFromMemoryAsync(bytes);
+    auto good = AssetBundle::LoadFromMemoryAsync(SampleBytes());
+    for (auto* request : {missing.get(), damaged.get(), good.get()}) WaitDone(*request);
+    EXPECT_EQ(missing->assetBundle(), nullptr);
+    EXPECT_FALSE(missing->error().empty());
+    EXPECT_EQ(damaged->assetBundle(), nullptr);
+    EXPECT_NE(damaged->error().find("main"), std::string::npos);
+    EXPECT_NE(good->assetBundle(), nullptr);
+}
+
+TEST_F(AssetBundleTest, DroppedAsyncRequestDiscardsItsResult) {
+    std::weak_ptr<AssetBundleCreateRequest> weak;
+    {
+        auto request = AssetBundle::LoadFromFileAsync(path);
+        weak = request;
+    }
+    auto other = AssetBundle::LoadFromFileAsync(path);
+    WaitDone(*other);  // the worker is in order: the dropped one finished first
+    EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
+}  // namespace citadel::bundle

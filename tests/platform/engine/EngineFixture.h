@@ -1,0 +1,65 @@
+// A clean engine for each test, and a component that records what happens
+// to it into a shared journal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "support/LogCapture.h"
+
+namespace citadel::testing {
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() { engine::ResetEngine(); }
+    ~EngineTest() override { engine::ResetEngine(); }
+
+    LogCapture log;
+    engine::FrameDriver driver;
+};
+
+inline std::vector<std::string>& Journal() {
+    static std::vector<std::string> journal;
+    return journal;
+}
+
+// Writes "<object>.<Event>" to the journal; hooks let a test act inside a
+// notification.
+class Recorder : public engine::Component {
+public:
+    std::function<void(Recorder&)> onUpdate;
+    std::function<void(Recorder&)> onAwake;
+    std::function<void(Recorder&)> onDestroy;
+    std::function<void(Recorder&)> onStart;
+
+protected:
+    void Note(const char* what) { Journal().push_back(name() + "." + what); }
+    void Awake() override {
+        Note("Awake");
+        if (onAwake) onAwake(*this);
+    }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override {
+        Note("Start");
+        if (onStart) onStart(*this);
+    }
+    void Update() override {
+        Note("Update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override {
+        Note("OnDestroy");
+        if (onDestroy) onDestroy(*this);
+    }
+    void OnApplicationPause(bool paused) override { Note(paused ? "Pause(true)" : "Pause(false)"); }
+    void OnApplicationFocus(bool focused) override { Note(focused ? "Focus(true)" : "Focus(false)"); }
+    void OnApplicationQuit() override { Note("Quit"); }
+};
+
+}  // namespace citadel::testing

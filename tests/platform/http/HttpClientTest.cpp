@@ -1,0 +1,294 @@
+#include "platform/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/engine/Clock.h"
+#include "support/HttpTestServer.h"
+#include "support/TempDir.h"
+
+namespace citadel::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HttpFault;
+using testing::HttpTestServer;
+using testing::TempDir;
+
+std::string Pattern(std::size_t size, unsigned seed = 7) {
+    std::string text(size, '\0');
+    unsigned value = seed;
+    for (auto& c : text) {
+        value = value * 1103515245u + 12345u;
+        c = static_cast<char>(value >> 16);
+    }
+    return text;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpRequest Get(const std::string& path, RequestOptions options = {}) {
+        options.url = server.Url(path);
+        auto request = client.Start(options);
+        EXPECT_TRUE(request.Wait(20s)) << "transfer did not end";
+        return request;
+    }
+    RequestOptions ToFile(const std::string& name, FileMode mode = FileMode::Truncate) {
+        RequestOptions options;
+        options.sink = BodySink::File;
+        options.filePath = dir / name;
+        options.fileMode = mode;
+        return options;
+    }
+
+    HttpTestServer server;
+    TempDir dir;
+    HttpClient client;
+};
+
+TEST_F(HttpClientTest, AMemoryGetReturnsTheBodyStatusAndHeaders) {
+    const std::string content = Pattern(300000);
+    server.Put("/a.bin", content);
+    auto request = Get("/a.bin");
+    ASSERT_TRUE(request.Succeeded()) << request.Error();
+    EXPECT_EQ(request.Status(), 200);
+    EXPECT_EQ(request.Body(), content);
+    EXPECT_EQ(request.ContentLength(), 300000);
+    EXPECT_EQ(request.DownloadedBytes(), 300000);
+    EXPECT_EQ(request.Header("ETag"), server.ETag("/a.bin"));
+    EXPECT_DOUBLE_EQ(request.Progress(), 1.0);
+    EXPECT_EQ(client.ActiveCount(), 0u);
+}
+
+TEST_F(HttpClientTest, AFileGetWritesTheWholeBodyAndMakesMissingFolders) {
+    const std::string content = Pattern(1 << 20);
+    server.Put("/big.bin", content);
+    dir.Write("sub/deeper/big.bin", "old content that is longer than nothing");
+    auto request = Get("/big.bin", ToFile("sub/deeper/big.bin"));
+    ASSERT_TRUE(request.Succeeded()) << request.Error();
+    EXPECT_EQ(dir.Read("sub/deeper/big.bin"), content);
+    auto fresh = Get("/big.bin", ToFile("new/dir/copy.bin"));
+    ASSERT_TRUE(fresh.Succeeded()) << fresh.Error();
+    EXPECT_EQ(dir.Read("new/dir/copy.bin"), content);
+}
+
+TEST_F(HttpClientTest, AnAppendedRangeCompletesAPartialFile) {
+    const std::string content = Pattern(200000);
+    server.Put("/f", content);
+    dir.Write("f", content.substr(0, 70000));
+    auto options = ToFile("f", FileMode::Append);
+    options.rangeFrom = 70000;
+    options.ifRange = server.ETag("/f");
+    auto request = Get("/f", options);
+    ASSERT_TRUE(request.Succeeded()) << request.Error();
+    EXPECT_EQ(request.Status(), 206);
+    EXPECT_FALSE(request.RestartedFromZero());
+    EXPECT_EQ(server.Requests().back().Header("range"), "bytes=70000-");
+    EXPECT_EQ(server.Requests().back().Header("if-range"), server.ETag("/f"));
+    EXPECT_EQ(dir.Read("f"), content);
+}
+
+TEST_F(HttpClientTest, AWholeBodyAnsweredToAnAppendedRangeRestartsTheFile) {
+    const std::string content = Pattern(50000);
+    const std::string changed = Pattern(60000, 99);
+    struct Case {
+        const char* name;
+        bool ignoreRange;
+        bool staleValidator;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"server ignores ranges", true, false, content},
+        {"file changed on the server", false, true, changed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Put("/r", content);
+        const std::string firstTag = server.ETag("/r");
+        if (c.staleValidator) server.Put("/r", changed);
+        server.ClearFaults();
+        if (c.ignoreRange) server.SetFault("/r", HttpFault{.ignoreRange = true});
+        dir.Write("r", content.substr(0, 20000));
+        auto options = ToFile("r", FileMode::Append);
+        options.rangeFrom = 20000;
+        options.ifRange = firstTag;
+        auto request = Get("/r", options);
+        ASSERT_TRUE(request.Succeeded()) << request.Error();
+        EXPECT_EQ(request.Status(), 200);
+        EXPECT_TRUE(request.RestartedFromZero());
+        EXPECT_EQ(dir.Read("r"), c.expected);
+    }
+}
+
+TEST_F(HttpClientTest, SegmentsWrittenAtTheirOffsetsAssembleTheFile) {
+    const std::string content = Pattern(400000);
+    server.Put("/seg", content);
+    std::vector<HttpRequest> parts;
+    const std::int64_t step = 100000;
+    for (std::int64_t first = 0; first < 400000; first += step) {
+        auto options = ToFile("seg", FileMode::AtOffset);
+        options.url = server.Url("/seg");
+        options.rangeFrom = first;
+        options.rangeTo = first + step - 1;
+        options.fileOffset = first;
+        parts.push_back(client.Start(options));
+    }
+    for (auto& part : parts) {
+        ASSERT_TRUE(part.Wait(20s));
+        EXPECT_TRUE(part.Succeeded()) << part.Error();
+        EXPECT_EQ(part.Status(), 206);
+    }
+    EXPECT_EQ(dir.Read("seg"), content);
+}
+
+TEST_F(HttpClientTest, ASegmentAnsweredWithoutItsRangeFails) {
+    server.Put("/seg", Pattern(1000));
+    server.SetFault("/seg", HttpFault{.ignoreRange = true});
+    auto options = ToFile("seg", FileMode::AtOffset);
+    options.rangeFrom = 500;
+    options.fileOffset = 500;
+    auto request = Get("/seg", options);
+    EXPECT_FALSE(request.Succeeded());
+    EXPECT_EQ(request.Kind(), ErrorKind::RangeIgnored);
+}
+
+TEST_F(HttpClientTest, ErrorStatusesFailWithoutTouchingTheFile) {
+    server.Put("/ok", Pattern(100));
+    struct Case {
+        const char* path;
+        int fault;
+        std::optional<std::int64_t> rangeFrom;
+        int status;
+    };
+    const Case cases[] = {
+        {"/missing", 0, std::nullopt, 404},
+        {"/ok", 500, std::nullopt, 500},
+        {"/ok", 403, std::nullopt, 403},
+        {"/ok", 0, 100, 416},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.ClearFaults();
+        if (c.fault) server.SetFault(c.path, HttpFault{.status = c.fault});
+        dir.Write("keep", "precious");
+        auto options = ToFile("keep", FileMode::Append);
+        options.rangeFrom = c.rangeFrom;
+        auto request = Get(c.path, options);
+        EXPECT_FALSE(request.Succeeded());
+        EXPECT_EQ(request.Kind(), ErrorKind::HttpStatus);
+        EXPECT_EQ(request.Status(), c.status);
+        EXPECT_EQ(request.Error(), "HTTP " + std::to_string(c.status));
+        EXPECT_EQ(dir.Read("keep"), "precious");
+    }
+}
+
+TEST_F(HttpClientTest, AConnectionClosedMidBodyFailsAndKeepsTheBytesWritten) {
+    const std::string content = Pattern(100000);
+    server.Put("/cut", content);
+    server.SetFault("/cut", HttpFault{.closeAfterBytes = 30000});
+    auto request = Get("/cut", ToFile("cut"));
+    EXPECT_FALSE(request.Succeeded());
+    EXPECT_EQ(request.Kind(), ErrorKind::Receive);
+    EXPECT_EQ(dir.Read("cut"), content.substr(0, 30000));
+}
+
+TEST_F(HttpClientTest, AStalledTransferTimesOutOnTheProcessClock) {
+    engine::ManualClock clock;
+    engine::ScopedClock scoped(clock);
+    server.Put("/stall", Pattern(5000));
+    struct Case {
+        const char* name;
+        HttpFault fault;
+    };
+    const Case cases[] = {
+        {"before the first byte", HttpFault{.stallBeforeHeaders = 60s}},
+        {"after the first bytes", HttpFault{.stallAfterFirstBytes = 60s, .firstBytes = 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SetFault("/stall", c.fault);
+        RequestOptions options;
+        options.url = server.Url("/stall");
+        options.stallTimeout = 2s;
+        auto request = client.Start(options);
+        std::this_thread::sleep_for(150ms);
+        EXPECT_FALSE(request.IsDone()) << "a frozen clock never times out";
+        clock.Advance(3s);
+        ASSERT_TRUE(request.Wait(10s));
+        EXPECT_EQ(request.Kind(), ErrorKind::Timeout);
+    }
+}
+
+TEST_F(HttpClientTest, AbortStopsTheTransferAndFreesTheFile) {
+    server.Put("/slow", Pattern(100000));
+    server.SetFault("/slow", HttpFault{.slowChunkBytes = 1000, .slowInterval = 50ms});
+    auto options = ToFile("slow");
+    options.url = server.Url("/slow");
+    auto request = client.Start(options);
+    auto second = client.Start(options);
+    EXPECT_TRUE(second.IsDone());
+    EXPECT_EQ(second.Kind(), ErrorKind::File) << "one writer per file";
+    while (request.DownloadedBytes() == 0 && !request.IsDone()) std::this_thread::sleep_for(5ms);
+    EXPECT_GT(request.Progress(), 0.0);
+    EXPECT_LT(request.Progress(), 1.0);
+    request.Abort();
+    ASSERT_TRUE(request.Wait(10s));
+    EXPECT_EQ(request.Kind(), ErrorKind::Aborted);
+    const auto size = std::filesystem::file_size(dir.path() / "slow");
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "slow"), size) << "nothing written after the abort";
+    server.ClearFaults();
+    auto again = Get("/slow", ToFile("slow"));
+    EXPECT_TRUE(again.Succeeded()) << again.Error();
+}
+
+TEST_F(HttpClientTest, TransportFailuresAreNamed) {
+    std::string deadUrl;
+    {
+        HttpTestServer gone;
+        deadUrl = gone.Url("/x");
+    }
+    RequestOptions options;
+    options.url = deadUrl;
+    auto refused = client.Start(options);
+    ASSERT_TRUE(refused.Wait(20s));
+    EXPECT_EQ(refused.Kind(), ErrorKind::Connect);
+    EXPECT_EQ(ErrorKindName(refused.Kind()), "ConnectFailure");
+
+    options.url = "ftp://127.0.0.1/x";
+    auto scheme = client.Start(options);
+    ASSERT_TRUE(scheme.Wait(20s));
+    EXPECT_EQ(scheme.Kind(), ErrorKind::Protocol);
+
+    options.url.clear();
+    EXPECT_TRUE(client.Start(options).IsDone());
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientAbortsRunningTransfers) {
+    server.Put("/slow", Pattern(100000));
+    server.SetFault("/slow", HttpFault{.stallAfterFirstBytes = 60s});
+    HttpRequest request;
+    {
+        HttpClient local;
+        RequestOptions options;
+        options.url = server.Url("/slow");
+        request = local.Start(options);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(request.IsDone());
+    EXPECT_EQ(request.Kind(), ErrorKind::Aborted);
+}
+
+TEST_F(HttpClientTest, AMemoryBodyOverItsLimitFails) {
+    server.Put("/big", Pattern(10000));
+    RequestOptions options;
+    options.maxMemoryBody = 4000;
+    auto request = Get("/big", options);
+    EXPECT_EQ(request.Kind(), ErrorKind::TooLarge);
+}
+
+}  // namespace
+}  // namespace citadel::http
