@@ -284,15 +284,20 @@ float MapGrid::_StandardAngle(float a) {
     return a;
 }
 
-Vector2 MapGrid::GetNodePosByAngelEx(std::int64_t row, std::int64_t col, float angle) const {
+MapGrid::Cell MapGrid::_CellByAngle(std::int64_t row, std::int64_t col, float angle) {
     const float a = _StandardAngle(angle);
-    if (a < -135.0f) return Vector2(static_cast<float>(row - 1), static_cast<float>(col));
-    if (a < -45.0f) return Vector2(static_cast<float>(row), static_cast<float>(col - 1));
-    if (a < 45.0f) return Vector2(static_cast<float>(row + 1), static_cast<float>(col));
-    if (a < 153.0f) return Vector2(static_cast<float>(row), static_cast<float>(col + 1));
-    if (a <= 180.0f) return Vector2(static_cast<float>(row - 1), static_cast<float>(col));
+    if (a < -135.0f) return {row - 1, col};
+    if (a < -45.0f) return {row, col - 1};
+    if (a < 45.0f) return {row + 1, col};
+    if (a < 153.0f) return {row, col + 1};
+    if (a <= 180.0f) return {row - 1, col};
     Logger::LogError(" angle 角度错误:{0}", angle);
-    return Vector2(static_cast<float>(row), static_cast<float>(col));
+    return {row, col};
+}
+
+Vector2 MapGrid::GetNodePosByAngelEx(std::int64_t row, std::int64_t col, float angle) const {
+    const Cell next = _CellByAngle(row, col, angle);
+    return Vector2(static_cast<float>(next.row), static_cast<float>(next.col));
 }
 
 std::int32_t MapGrid::GetNodeAngel(std::int64_t row, std::int64_t col, std::int64_t tRow, std::int64_t tCol) {
@@ -318,24 +323,20 @@ std::int32_t MapGrid::_GetLeanAngel(std::int64_t row, std::int64_t col, std::int
 std::int32_t MapGrid::GetCanMoveAngel(float x, float y, std::int32_t angle, float /*speed*/) const {
     const std::int64_t row = toRow(x);
     const std::int64_t col = toCol(y);
-    const Vector2 next = GetNodePosByAngelEx(row, col, static_cast<float>(angle));
-    // Rows and columns of real cells are exact in single precision; a cell
-    // far outside the grid only needs to stay outside.
-    const std::int64_t tRow = citadel::engine::FloatToInt64(next.x);
-    const std::int64_t tCol = citadel::engine::FloatToInt64(next.y);
-    if (next.x == static_cast<float>(row) && next.y == static_cast<float>(col)) return angle;
-    const std::int32_t base = GetNodeAngel(row, col, tRow, tCol);
-    if (CanWalkRound(tRow, tCol)) return base;
-    if (_IsWalkable(tRow, tCol)) {
-        const std::int32_t lean = _GetLeanAngel(row, col, tRow, tCol);
+    const Cell next = _CellByAngle(row, col, static_cast<float>(angle));
+    if (next.row == row && next.col == col) return angle;
+    const std::int32_t base = GetNodeAngel(row, col, next.row, next.col);
+    if (CanWalkRound(next.row, next.col)) return base;
+    if (_IsWalkable(next.row, next.col)) {
+        const std::int32_t lean = _GetLeanAngel(row, col, next.row, next.col);
         if (lean != base && std::fabs(_StandardAngle(static_cast<float>(angle)) - static_cast<float>(lean)) < 90.0f)
             return lean;
     }
     const std::int64_t diff = std::int64_t{angle} - base;
     if (diff > -10 && diff < 10) return angle;
     const std::int32_t turn = diff > 0 ? base + 90 : base - 90;
-    const Vector2 side = GetNodePosByAngelEx(row, col, static_cast<float>(turn));
-    if (CanWalkRound(citadel::engine::FloatToInt64(side.x), citadel::engine::FloatToInt64(side.y))) return turn;
+    const Cell side = _CellByAngle(row, col, static_cast<float>(turn));
+    if (CanWalkRound(side.row, side.col)) return turn;
     return angle;
 }
 

@@ -113,6 +113,13 @@ public:
     std::int64_t nodeCount() const;
 
 private:
+    struct Cell {
+        std::int64_t row;
+        std::int64_t col;
+    };
+    // The orthogonal neighbour a heading points to; the cell itself (and an
+    // error line) for an angle outside the handled range.
+    static Cell _CellByAngle(std::int64_t row, std::int64_t col, float angle);
     std::int64_t _Index(std::int64_t row, std::int64_t col) const { return col * _gridWidth + row; }
     bool _Inside(std::int64_t row, std::int64_t col) const {
         return row >= 0 && col >= 0 && row < _gridWidth && col < _gridHeight;

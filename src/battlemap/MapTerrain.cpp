@@ -38,7 +38,7 @@ std::optional<std::string> MapTerrain::GetTerrainsData(const std::string& tName)
 }
 
 std::int32_t MapTerrain::PhyLayer() {
-    static const std::int32_t mask = citadel::engine::LayerMask::MaskOf("Phy");
+    static const std::int32_t mask = citadel::engine::LayerMask::GetMask("Phy");
     return mask;
 }
 
@@ -47,6 +47,7 @@ void MapTerrain::Reset() {
     _DropSafetyArea();
     _grid.reset();
     astar.InitGrid(nullptr);
+    phy = nullptr;
 }
 
 const MapGrid& MapTerrain::_RequireGrid(const char* operation) const {
@@ -197,6 +198,43 @@ bool RaycastFromCell(Vector3 pt, float& y) {
     return MapTerrain::Raycast(Vector3(node->point().y, kSampleLift, node->point().x), y);
 }
 }  // namespace
+
+namespace {
+citadel::engine::Transform* FirstPhysicsMesh(citadel::engine::Transform* t) {
+    if (t->gameObject()->name().find("_phy") != std::string::npos) return t;
+    for (citadel::engine::Transform* child : t->children())
+        if (auto* found = FirstPhysicsMesh(child)) return found;
+    return nullptr;
+}
+}  // namespace
+
+void MapTerrain::InitPhy() {
+    phy = nullptr;
+    auto* terrain = citadel::engine::GameObject::Find("Scene/Terrain");
+    if (!terrain) throw citadel::ScriptError("InitPhy: the scene has no object at \"Scene/Terrain\"");
+    citadel::engine::Transform* mesh = FirstPhysicsMesh(terrain->transform());
+    if (!mesh) return;
+    phy = mesh;
+    phyPos = mesh->localPosition();
+    phyUpPos = phyPos + Vector3(0.0f, 10.0f, 0.0f);
+    mesh->SetLocalPosition(phyUpPos);
+}
+
+void MapTerrain::SampleTerrainPositionAndSetPos(citadel::engine::Component* co) {
+    if (citadel::engine::Object::IsAlive(co)) SampleTerrainPositionAndSetPos(co->gameObject());
+}
+
+void MapTerrain::SampleTerrainPositionAndSetPos(citadel::engine::Component* co, Vector3 pt) {
+    if (citadel::engine::Object::IsAlive(co)) SampleTerrainPositionAndSetPos(co->gameObject(), pt);
+}
+
+void MapTerrain::SampleTerrainPositionAndSetPos(citadel::engine::GameObject* go) {
+    if (citadel::engine::Object::IsAlive(go)) SampleTerrainPositionAndSetPos(go, go->transform()->position());
+}
+
+void MapTerrain::SampleTerrainPositionAndSetPos(citadel::engine::GameObject* go, Vector3 pt) {
+    if (citadel::engine::Object::IsAlive(go)) go->transform()->SetPosition(SampleTerrainPosition(pt));
+}
 
 Vector3 MapTerrain::SampleTerrainPosition(Vector3 pt) {
     hitOrigin = Vector3(pt.x, pt.y + kSampleLift, pt.z);

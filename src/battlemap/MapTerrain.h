@@ -22,6 +22,10 @@
 #include "battlemap/MapGrid.h"
 #include "battlemap/MapObstacle.h"
 #include "battlemap/MapSafetyArea.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/Transform.h"
 #include "platform/engine/Vector.h"
 
 namespace GameFramework {
@@ -65,7 +69,17 @@ public:
     std::int32_t GetCanMoveAngel(citadel::engine::Vector3 pt, std::int32_t angle, float speed) const;
     citadel::engine::Vector3 GetOffsetEnable(citadel::engine::Vector3 pt, std::int32_t angle, float speed) const;
 
+    // Finds the first object under "Scene/Terrain" (depth first, parent
+    // before children) whose name contains "_phy" and lifts it by 10 units
+    // (local space). Throws citadel::ScriptError without "Scene/Terrain".
+    static void InitPhy();
     static citadel::engine::Vector3 SampleTerrainPosition(citadel::engine::Vector3 pt);
+    // Puts the object (when it exists) on the ground at `pt`, or at its own
+    // current world position when no point is given.
+    static void SampleTerrainPositionAndSetPos(citadel::engine::Component* co);
+    static void SampleTerrainPositionAndSetPos(citadel::engine::Component* co, citadel::engine::Vector3 pt);
+    static void SampleTerrainPositionAndSetPos(citadel::engine::GameObject* go);
+    static void SampleTerrainPositionAndSetPos(citadel::engine::GameObject* go, citadel::engine::Vector3 pt);
     static bool Raycast(citadel::engine::Vector3 pos, float& y);
     static bool Raycast(citadel::engine::Vector3 pos, float& y, std::int32_t layer);
     static bool RaycastGrid(citadel::engine::Vector3 pos, float& y);
@@ -78,6 +92,9 @@ public:
     const std::shared_ptr<MapSafetyArea>& safetyArea() const { return _safetyArea; }
     AStar astar;
 
+    static inline citadel::engine::Handle<citadel::engine::Transform> phy;
+    static inline citadel::engine::Vector3 phyPos;
+    static inline citadel::engine::Vector3 phyUpPos;
     static inline citadel::engine::Vector3 hitOrigin;
     static inline const citadel::engine::Vector3 direction{0.0f, -1.0f, 0.0f};
 

@@ -1,8 +1,12 @@
 #include "platform/engine/Physics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
+#include <vector>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
 
 namespace citadel::engine {
 
@@ -21,6 +25,7 @@ std::array<std::string, kLayerCount> BuiltInLayers() {
     names[9] = "Water_Phy";
     names[10] = "Safety";
     names[11] = "Grass";
+    names[12] = "Camera";
     return names;
 }
 
@@ -29,14 +34,15 @@ std::array<std::string, kLayerCount>& LayerNames() {
     return names;
 }
 
-struct Scene {
-    std::map<Physics::ColliderId, Collider> colliders;
-    Physics::ColliderId nextId = 1;
-};
+// Enabled colliders on active objects, in the order they were enabled.
+std::vector<Handle<BoxCollider>>& ActiveColliders() {
+    static std::vector<Handle<BoxCollider>> colliders;
+    return colliders;
+}
 
-Scene& TheScene() {
-    static Scene scene;
-    return scene;
+void DropStale() {
+    auto& all = ActiveColliders();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Handle<BoxCollider>& h) { return !h; }), all.end());
 }
 
 bool LayerSelected(int layer, std::int32_t mask) {
@@ -45,6 +51,23 @@ bool LayerSelected(int layer, std::int32_t mask) {
 }
 
 }  // namespace
+
+float BoxCollider::top() const { return transform()->position().y + center.y + size.y * 0.5f; }
+
+bool BoxCollider::Covers(float x, float z) const {
+    const Vector3 at = transform()->position() + center;
+    const float halfX = std::fabs(size.x) * 0.5f;
+    const float halfZ = std::fabs(size.z) * 0.5f;
+    return x >= at.x - halfX && x <= at.x + halfX && z >= at.z - halfZ && z <= at.z + halfZ;
+}
+
+void BoxCollider::OnEnable() { ActiveColliders().emplace_back(this); }
+
+void BoxCollider::OnDisable() {
+    auto& all = ActiveColliders();
+    const Handle<BoxCollider> self(this);
+    all.erase(std::remove(all.begin(), all.end(), self), all.end());
+}
 
 int LayerMask::NameToLayer(std::string_view name) {
     if (name.empty()) return -1;
@@ -64,40 +87,31 @@ void LayerMask::SetLayerName(int index, std::string name) {
     LayerNames()[static_cast<std::size_t>(index)] = std::move(name);
 }
 
-std::int32_t LayerMask::MaskOf(std::string_view name) {
+std::int32_t LayerMask::GetMask(std::string_view name) {
     const auto index = static_cast<std::uint32_t>(NameToLayer(name));
     return static_cast<std::int32_t>(std::uint32_t{1} << (index & 31u));
 }
 
 void LayerMask::ResetLayers() { LayerNames() = BuiltInLayers(); }
 
-Physics::ColliderId Physics::AddCollider(Collider collider) {
-    auto& scene = TheScene();
-    const ColliderId id = scene.nextId++;
-    scene.colliders.emplace(id, std::move(collider));
-    return id;
+std::size_t Physics::ActiveColliderCount() {
+    DropStale();
+    return ActiveColliders().size();
 }
-
-bool Physics::RemoveCollider(ColliderId id) { return TheScene().colliders.erase(id) > 0; }
-
-void Physics::ClearColliders() { TheScene().colliders.clear(); }
-
-std::size_t Physics::ColliderCount() { return TheScene().colliders.size(); }
 
 std::optional<RaycastHit> Physics::RaycastDown(Vector3 origin, float maxDistance, std::int32_t layerMask) {
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return std::nullopt;
     if (!(maxDistance >= 0.0f)) return std::nullopt;
+    DropStale();
     std::optional<RaycastHit> best;
-    for (const auto& [id, c] : TheScene().colliders) {
-        if (!LayerSelected(c.layer, layerMask)) continue;
-        const Vector3 at = c.offset ? c.offset() : Vector3::zero();
-        const float top = c.height + at.y;
-        if (origin.x < c.minX + at.x || origin.x > c.maxX + at.x) continue;
-        if (origin.z < c.minZ + at.z || origin.z > c.maxZ + at.z) continue;
-        if (top > origin.y) continue;
+    for (const Handle<BoxCollider>& handle : ActiveColliders()) {
+        const BoxCollider* c = handle.Get();
+        if (!LayerSelected(c->gameObject()->layer(), layerMask) || !c->Covers(origin.x, origin.z)) continue;
+        const float top = c->top();
+        if (!(top <= origin.y)) continue;
         const float distance = origin.y - top;
         if (distance > maxDistance) continue;
-        if (!best || top > best->point.y) best = RaycastHit{Vector3(origin.x, top, origin.z), distance, id};
+        if (!best || top > best->point.y) best = RaycastHit{Vector3(origin.x, top, origin.z), distance, handle};
     }
     return best;
 }

@@ -1,39 +1,52 @@
-// The physics scene as far as the framework needs it: flat-topped colliders
-// on named layers and the downward ray cast that samples ground heights.
+// The physics scene as far as the framework needs it: box colliders on
+// layered objects and the downward ray cast that samples ground heights.
 //
-// A collider is a footprint (an x-z rectangle, edges included), the height
-// of its top surface and a layer index. Its placement may follow a moving
-// object through an optional world-offset function, read at every cast, so
-// lifting the object lifts its surface. A downward cast answers the highest
-// top surface at the origin's (x, z) that lies at or below the origin and no
-// farther than the cast length, on a layer the mask selects.
+// A BoxCollider is an axis-aligned box around its object's world position
+// (rotation and scale are not applied): its footprint is the x-z rectangle
+// of the box, edges included, and its top surface the box's upper face. It
+// takes part in casts while it is enabled and its object active, on its
+// object's layer, so moving the object moves the surface.
 //
-// Layers are named slots 0..31. Masks are 1 << (index & 31), so a name the
-// table does not know (index -1) yields bit 31. Main thread only.
+// A downward cast answers the highest top surface over the origin's (x, z)
+// that lies at or below the origin and no farther than the cast length, on
+// a layer the mask selects. Casts in any other direction hit nothing.
+//
+// Layers are named slots 0..31 (the project's layer table). A mask is
+// 1 << (index & 31), so a name the table does not know (index -1) yields
+// bit 31. Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
 #include "platform/engine/Vector.h"
 
 namespace citadel::engine {
 
-struct Collider {
-    float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
-    float height = 0;
-    int layer = 0;
-    // World offset added to footprint and height at each cast; none = (0, 0, 0).
-    std::function<Vector3()> offset;
+class BoxCollider final : public Component {
+public:
+    // Box centre relative to the object's world position, and full size.
+    Vector3 center;
+    Vector3 size = Vector3::one();
+
+    // World height of the top face.
+    float top() const;
+    // Whether the footprint covers world (x, z), edges included.
+    bool Covers(float x, float z) const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 struct RaycastHit {
     Vector3 point;
     float distance = 0;
-    std::uint32_t collider = 0;
+    Handle<BoxCollider> collider;
 };
 
 class LayerMask {
@@ -45,30 +58,25 @@ public:
     // Names layer `index` (0..31; other indexes are ignored).
     static void SetLayerName(int index, std::string name);
     // 1 << (index & 31) for the named layer; bit 31 for an unknown name.
-    static std::int32_t MaskOf(std::string_view name);
+    static std::int32_t GetMask(std::string_view name);
     // Restores the built-in layer table.
     static void ResetLayers();
 };
 
 class Physics {
 public:
-    using ColliderId = std::uint32_t;
     static constexpr std::int32_t AllLayers = -1;
 
-    // Adds a collider; the id is never 0 and never reused.
-    static ColliderId AddCollider(Collider collider);
-    // False when the id names no collider.
-    static bool RemoveCollider(ColliderId id);
-    static void ClearColliders();
-    static std::size_t ColliderCount();
-
-    // Casts from `origin` along `direction` for at most `maxDistance`.
-    // Only straight-down casts hit anything (the framework casts nothing
-    // else); other directions, NaN origins or negative lengths answer false.
+    // Casts from `origin` along `direction` for at most `maxDistance`; fills
+    // `hit` and answers true on a hit. Only straight-down casts can hit;
+    // other directions, non-finite origins and negative or NaN lengths
+    // answer false and leave `hit` alone.
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
                         std::int32_t layerMask = AllLayers);
     static std::optional<RaycastHit> RaycastDown(Vector3 origin, float maxDistance,
                                                  std::int32_t layerMask = AllLayers);
+    // Colliders currently taking part in casts.
+    static std::size_t ActiveColliderCount();
 };
 
 }  // namespace citadel::engine
