@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/LayerMask.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/ScriptError.h"
 
@@ -38,8 +39,8 @@ std::optional<std::string> MapTerrain::GetTerrainsData(const std::string& tName)
 }
 
 std::int32_t MapTerrain::PhyLayer() {
-    static const std::int32_t mask = citadel::engine::LayerMask::GetMask("Phy");
-    return mask;
+    // An unnamed layer (-1) gives bit 31, as the asset constants' masks do.
+    return citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::NameToLayer("Phy"));
 }
 
 void MapTerrain::Reset() {

@@ -84,7 +84,7 @@ public:
     static bool Raycast(citadel::engine::Vector3 pos, float& y, std::int32_t layer);
     static bool RaycastGrid(citadel::engine::Vector3 pos, float& y);
 
-    // The ground layer mask, from the engine's "Phy" layer at first use.
+    // The ground layer mask: the bit of the engine's "Phy" layer.
     static std::int32_t PhyLayer();
 
     const std::shared_ptr<MapGrid>& grid() const { return _grid; }

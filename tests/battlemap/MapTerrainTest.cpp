@@ -20,11 +20,14 @@ using citadel::engine::Vector2;
 using citadel::engine::Vector3;
 using testing::MapFromPicture;
 
+const int kPhy = 8;  // the project's "Phy" layer
+
 // A fresh engine and a map terrain fed from an in-memory asset table.
 class MapTerrainTest : public ::testing::Test {
 protected:
     MapTerrainTest() {
         citadel::engine::ResetEngine();
+        LayerMask::SetLayerName(kPhy, "Phy");
         terrain.Reset();
         MapTerrain::SetTerrainsSource([this](const std::string& name) -> std::optional<std::string> {
             const auto found = assets.find(name);
@@ -36,6 +39,7 @@ protected:
         terrain.Reset();
         MapTerrain::SetTerrainsSource(nullptr);
         citadel::engine::ResetEngine();
+        LayerMask::ResetLayerNames();
     }
 
     void AddMap(const std::string& name, const std::vector<std::string>& lines, std::int32_t ox = 0,
@@ -60,8 +64,6 @@ protected:
     std::map<std::string, std::string> assets;
     MapTerrain& terrain = MapTerrain::GetInstance();
 };
-
-const int kPhy = 8;  // the project's "Phy" layer
 
 TEST_F(MapTerrainTest, WorldPositionsSwapIntoGridCoordinates) {
     // 2 rows (world z) by 4 columns (world x), offsets x 10, y 20.
@@ -279,7 +281,7 @@ TEST_F(MapTerrainTest, HeightSamplingFallsBackToTheCellOverAHole) {
     EXPECT_FLOAT_EQ(y, 3.0f);
     EXPECT_FALSE(MapTerrain::Raycast(Vector3(1.5f, 10.0f, 0.0f), y));
     EXPECT_FLOAT_EQ(y, 10.0f);
-    EXPECT_TRUE(MapTerrain::Raycast(Vector3(1.5f, 10.0f, 0.0f), y, LayerMask::GetMask("Default")));
+    EXPECT_TRUE(MapTerrain::Raycast(Vector3(1.5f, 10.0f, 0.0f), y, LayerMask::GetMask({"Default"})));
     EXPECT_FLOAT_EQ(y, 9.0f);
     EXPECT_FALSE(MapTerrain::Raycast(Vector3(0.0f, 2.0f, 0.0f), y));  // ground above the origin
     EXPECT_TRUE(MapTerrain::RaycastGrid(Vector3(1.4f, 10.0f, 1.0f), y));

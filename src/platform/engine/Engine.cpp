@@ -1,5 +1,7 @@
 #include "platform/engine/Engine.h"
 
+#include "platform/engine/Graphics.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/detail/World.h"
 
 namespace citadel::engine {
@@ -23,6 +25,10 @@ void ResetEngine() {
     FrameDriver::ClearFrameHooks();
     Time::Reset();
     Application::Reset();
+    LayerMask::ResetLayerNames();
+    Resources::SetRoot({});
+    Screen::SetSleepTimeout(SleepTimeout::SystemSetting);
+    Graphics::SetActiveTier(GraphicsTier::Tier3);
 }
 
 }  // namespace citadel::engine

@@ -1,7 +1,6 @@
 #include "platform/engine/Physics.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -11,28 +10,6 @@
 namespace citadel::engine {
 
 namespace {
-
-constexpr int kLayerCount = 32;
-
-std::array<std::string, kLayerCount> BuiltInLayers() {
-    std::array<std::string, kLayerCount> names{};
-    names[0] = "Default";
-    names[1] = "TransparentFX";
-    names[2] = "Ignore Raycast";
-    names[4] = "Water";
-    names[5] = "UI";
-    names[8] = "Phy";
-    names[9] = "Water_Phy";
-    names[10] = "Safety";
-    names[11] = "Grass";
-    names[12] = "Camera";
-    return names;
-}
-
-std::array<std::string, kLayerCount>& LayerNames() {
-    static std::array<std::string, kLayerCount> names = BuiltInLayers();
-    return names;
-}
 
 // Enabled colliders on active objects, in the order they were enabled.
 std::vector<Handle<BoxCollider>>& ActiveColliders() {
@@ -46,8 +23,7 @@ void DropStale() {
 }
 
 bool LayerSelected(int layer, std::int32_t mask) {
-    const auto bit = std::uint32_t{1} << (static_cast<std::uint32_t>(layer) & 31u);
-    return (static_cast<std::uint32_t>(mask) & bit) != 0;
+    return (static_cast<std::uint32_t>(mask) & static_cast<std::uint32_t>(LayerMask::Bit(layer))) != 0;
 }
 
 }  // namespace
@@ -68,31 +44,6 @@ void BoxCollider::OnDisable() {
     const Handle<BoxCollider> self(this);
     all.erase(std::remove(all.begin(), all.end(), self), all.end());
 }
-
-int LayerMask::NameToLayer(std::string_view name) {
-    if (name.empty()) return -1;
-    const auto& names = LayerNames();
-    for (int i = 0; i < kLayerCount; ++i)
-        if (names[static_cast<std::size_t>(i)] == name) return i;
-    return -1;
-}
-
-std::string LayerMask::LayerToName(int index) {
-    if (index < 0 || index >= kLayerCount) return {};
-    return LayerNames()[static_cast<std::size_t>(index)];
-}
-
-void LayerMask::SetLayerName(int index, std::string name) {
-    if (index < 0 || index >= kLayerCount) return;
-    LayerNames()[static_cast<std::size_t>(index)] = std::move(name);
-}
-
-std::int32_t LayerMask::GetMask(std::string_view name) {
-    const auto index = static_cast<std::uint32_t>(NameToLayer(name));
-    return static_cast<std::int32_t>(std::uint32_t{1} << (index & 31u));
-}
-
-void LayerMask::ResetLayers() { LayerNames() = BuiltInLayers(); }
 
 std::size_t Physics::ActiveColliderCount() {
     DropStale();

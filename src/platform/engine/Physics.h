@@ -11,17 +11,14 @@
 // that lies at or below the origin and no farther than the cast length, on
 // a layer the mask selects. Casts in any other direction hit nothing.
 //
-// Layers are named slots 0..31 (the project's layer table). A mask is
-// 1 << (index & 31), so a name the table does not know (index -1) yields
-// bit 31. Main thread only.
+// Masks select layers as LayerMask builds them. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/LayerMask.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Vector.h"
 
@@ -47,20 +44,6 @@ struct RaycastHit {
     Vector3 point;
     float distance = 0;
     Handle<BoxCollider> collider;
-};
-
-class LayerMask {
-public:
-    // Index of a named layer, -1 when no layer has that name.
-    static int NameToLayer(std::string_view name);
-    // Name of layer `index`, "" when unnamed or out of 0..31.
-    static std::string LayerToName(int index);
-    // Names layer `index` (0..31; other indexes are ignored).
-    static void SetLayerName(int index, std::string name);
-    // 1 << (index & 31) for the named layer; bit 31 for an unknown name.
-    static std::int32_t GetMask(std::string_view name);
-    // Restores the built-in layer table.
-    static void ResetLayers();
 };
 
 class Physics {

@@ -12,7 +12,11 @@ namespace {
 
 class PhysicsTest : public EngineTest {
 protected:
-    ~PhysicsTest() override { LayerMask::ResetLayers(); }
+    PhysicsTest() {
+        LayerMask::SetLayerName(8, "Phy");
+        LayerMask::SetLayerName(9, "Water_Phy");
+    }
+    ~PhysicsTest() override { LayerMask::ResetLayerNames(); }
 
     static BoxCollider* Box(const char* name, Vector3 centre, Vector3 size, int layer) {
         GameObject* go = GameObject::Create(name);
@@ -47,12 +51,12 @@ TEST_F(PhysicsTest, LayerMasksSelectColliders) {
     Box("ground", Vector3(0, -0.5f, 0), Vector3(4, 1, 4), LayerMask::NameToLayer("Phy"));
     Box("water", Vector3(0, 0.5f, 0), Vector3(4, 1, 4), LayerMask::NameToLayer("Water_Phy"));
     const Vector3 origin(0, 50, 0);
-    EXPECT_FLOAT_EQ(Physics::RaycastDown(origin, 100, LayerMask::GetMask("Phy"))->point.y, 0);
-    EXPECT_FLOAT_EQ(Physics::RaycastDown(origin, 100, LayerMask::GetMask("Water_Phy"))->point.y, 1);
+    EXPECT_FLOAT_EQ(Physics::RaycastDown(origin, 100, LayerMask::GetMask({"Phy"}))->point.y, 0);
+    EXPECT_FLOAT_EQ(Physics::RaycastDown(origin, 100, LayerMask::GetMask({"Water_Phy"}))->point.y, 1);
     EXPECT_FLOAT_EQ(Physics::RaycastDown(origin, 100)->point.y, 1);
-    EXPECT_FALSE(Physics::RaycastDown(origin, 100, LayerMask::GetMask("Grass")).has_value());
+    EXPECT_FALSE(Physics::RaycastDown(origin, 100, LayerMask::Bit(LayerMask::NameToLayer("Grass"))).has_value());
     EXPECT_EQ(LayerMask::GetMask("no such layer"), std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(LayerMask::GetMask("Phy"), 1 << 8);
+    EXPECT_EQ(LayerMask::GetMask({"Phy"}), 1 << 8);
     LayerMask::SetLayerName(31, "Late");
     EXPECT_EQ(LayerMask::NameToLayer("Late"), 31);
     EXPECT_EQ(LayerMask::LayerToName(40), "");
