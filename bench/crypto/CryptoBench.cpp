@@ -180,9 +180,12 @@ public:
         for (const auto& run : runs) {
             const std::string name = run.benchmark_name();
             const auto slash = name.find('/');
-            if (slash == std::string::npos || run.run_type != Run::RT_Iteration) continue;
-            _times[name.substr(0, slash)][name.substr(slash + 1, name.find('/', slash + 1) - slash - 1)] =
-                run.GetAdjustedRealTime();
+            if (slash == std::string::npos) continue;
+            // With repetitions the median stands for the pair; else the one run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type != Run::RT_Iteration) continue;
+            auto& slot = _times[name.substr(0, slash)][name.substr(slash + 1, name.find('/', slash + 1) - slash - 1)];
+            if (median || slot == 0) slot = run.GetAdjustedRealTime();
         }
     }
     void Finalize() override {
