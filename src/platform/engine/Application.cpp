@@ -18,6 +18,7 @@ struct AppState {
     int targetFrameRate = -1;
     SystemLanguage language = SystemLanguage::English;
     std::string culture = "en-US";
+    NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     bool playing = false;
     bool focused = true;
     bool paused = false;
@@ -89,6 +90,9 @@ void Application::NotifyFocus(bool focused) {
     State().focused = focused;
     ComponentCalls::ForEachActive([focused](Component& c) { ComponentCalls::Focus(c, focused); });
 }
+
+NetworkReachability Application::internetReachability() { return State().reachability; }
+void Application::SetInternetReachability(NetworkReachability reachability) { State().reachability = reachability; }
 
 void Application::NotifyQuit() {
     ComponentCalls::ForEachActive([](Component& c) { ComponentCalls::Quit(c); });

@@ -38,6 +38,13 @@ enum class SystemLanguage {
     Indonesian,
 };
 
+// How the device reaches the network, as the system reports it.
+enum class NetworkReachability {
+    NotReachable,
+    ReachableViaCarrierDataNetwork,
+    ReachableViaLocalAreaNetwork,
+};
+
 class Application {
 public:
     // Read-only content shipped with the application.
@@ -74,6 +81,10 @@ public:
     // Culture name, "en-US" by default.
     static const std::string& cultureName();
     static void SetCultureName(std::string name);
+
+    // ReachableViaLocalAreaNetwork until set (a desktop host on a network).
+    static NetworkReachability internetReachability();
+    static void SetInternetReachability(NetworkReachability reachability);
 
     // True while the frame driver runs frames.
     static bool isPlaying();

@@ -36,6 +36,23 @@ void ManualClock::SleepUntil(TimePoint deadline) const {
     }
 }
 
+std::int64_t Clock::UnixMilliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+std::int64_t NowMs(const Clock& clock) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now().time_since_epoch()).count();
+}
+}  // namespace
+
+void ManualClock::SetUnixMilliseconds(std::int64_t unixMs) { _unixAtZero.store(unixMs - NowMs(*this)); }
+
+std::int64_t ManualClock::UnixMilliseconds() const { return _unixAtZero.load() + NowMs(*this); }
+
+std::int64_t Clock::UnixNowMilliseconds() { return Get().UnixMilliseconds(); }
+
 std::int64_t Clock::NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Get().Now().time_since_epoch()).count();
 }

@@ -20,6 +20,10 @@ public:
     // Blocks until Now() >= `deadline` (returns at once when it is past).
     // The steady clock sleeps the thread; a manual clock jumps forward.
     virtual void SleepUntil(TimePoint deadline) const;
+    // Calendar time: milliseconds since 1970-01-01 00:00:00 UTC. The steady
+    // clock reads the system's calendar; a manual clock counts from a set
+    // start.
+    virtual std::int64_t UnixMilliseconds() const;
 
     // The process-wide clock (the steady clock unless a test replaced it).
     // Thread-safe.
@@ -30,6 +34,8 @@ public:
 
     // Milliseconds since an arbitrary fixed start, from the process-wide clock.
     static std::int64_t NowMilliseconds();
+    // Calendar milliseconds since the Unix epoch, from the process-wide clock.
+    static std::int64_t UnixNowMilliseconds();
 };
 
 // A clock that moves only when told to; for tests.
@@ -39,9 +45,13 @@ public:
     void Advance(Duration by) { _now.fetch_add(by.count()); }
     // Sleeping on a manual clock moves it to the deadline.
     void SleepUntil(TimePoint deadline) const override;
+    // Calendar time moves with Now(), from `unixMs` at the current Now().
+    void SetUnixMilliseconds(std::int64_t unixMs);
+    std::int64_t UnixMilliseconds() const override;
 
 private:
     mutable std::atomic<std::int64_t> _now{0};
+    std::atomic<std::int64_t> _unixAtZero{0};  // calendar ms when Now() was 0
 };
 
 // Sets the process clock for the lifetime of the guard.

@@ -23,6 +23,8 @@ void ResetEngine() {
     FrameDriver::ClearFrameHooks();
     Time::Reset();
     Application::Reset();
+    LayerMask::ResetLayerNames();
+    Resources::SetRoot({});
 }
 
 }  // namespace citadel::engine

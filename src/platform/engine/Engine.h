@@ -7,7 +7,9 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/LayerMask.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Time.h"
@@ -16,8 +18,9 @@
 namespace citadel::engine {
 
 // Destroys every object (with notifications), cancels every task, forgets
-// scene builders, scene-loaded listeners and frame hooks, and resets Time
-// and Application. Settings and the engine log are left alone.
+// scene builders, scene-loaded listeners and frame hooks, resets Time,
+// Application and the layer names, and forgets the resources folder and its
+// cache. Settings and the engine log are left alone.
 void ResetEngine();
 
 }  // namespace citadel::engine

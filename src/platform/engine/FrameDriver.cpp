@@ -121,6 +121,7 @@ std::int64_t FrameDriver::RunRealtime(RealtimeLimits limits) {
         lastFrameStart = frameStart;
         ++run;
         if (!RunFrame(static_cast<float>(step))) break;
+        if (limits.frames && run >= *limits.frames) break;
         const Clock::TimePoint now = clock.Now();
         if (limits.seconds && Seconds(now - start) >= *limits.seconds) break;
         if (period == Clock::Duration::zero()) continue;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <typeinfo>
 
 #include "platform/engine/EngineLog.h"
@@ -210,6 +211,31 @@ void GameObject::Attach(std::shared_ptr<Component> component) {
     if (!activeInHierarchy()) return;
     ComponentCalls::Awake(c);
     if (c._enabled && !c.IsDying() && c._gameObject == this && activeInHierarchy()) ComponentCalls::Enable(c);
+}
+
+namespace {
+std::map<std::string, std::function<std::shared_ptr<Component>()>, std::less<>>& ComponentTypes() {
+    static std::map<std::string, std::function<std::shared_ptr<Component>()>, std::less<>> types;
+    return types;
+}
+}  // namespace
+
+void GameObject::RegisterComponentType(std::string typeName, std::function<std::shared_ptr<Component>()> make) {
+    ComponentTypes()[std::move(typeName)] = std::move(make);
+}
+
+Component* GameObject::AddComponent(std::string_view typeName) {
+    const auto& types = ComponentTypes();
+    const auto type = types.find(typeName);
+    if (type == types.end()) return nullptr;
+    return AttachNew(type->second());
+}
+
+Component* GameObject::AttachNew(std::shared_ptr<Component> component) {
+    if (IsDestroyed() || !component) return nullptr;
+    Component* raw = component.get();
+    Attach(std::move(component));
+    return IsAlive(raw) ? raw : nullptr;
 }
 
 void GameObject::RemoveComponent(Component* component) {

@@ -12,6 +12,7 @@
 // objects get no notifications other than OnDisable/OnDestroy.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,11 +75,7 @@ public:
         if constexpr (std::is_same_v<T, Transform>) {
             return nullptr;
         } else {
-            if (IsDestroyed()) return nullptr;
-            auto c = std::make_shared<T>();
-            T* raw = c.get();
-            Attach(std::move(c));
-            return IsAlive(raw) ? raw : nullptr;
+            return static_cast<T*>(AttachNew(std::make_shared<T>()));
         }
     }
 
@@ -108,6 +105,19 @@ public:
             if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
+    // Adds a component of the type registered under `typeName` (see
+    // RegisterComponentType), as AddComponent<T> does. nullptr when no type
+    // has that name or this object is destroyed.
+    Component* AddComponent(std::string_view typeName);
+    // Makes a component type creatable by name (scripts name types by
+    // text). A second registration of a name replaces the first.
+    static void RegisterComponentType(std::string typeName, std::function<std::shared_ptr<Component>()> make);
+    template <class T>
+    static void RegisterComponentType(std::string typeName) {
+        static_assert(std::is_base_of_v<Component, T> && !std::is_same_v<T, Transform>);
+        RegisterComponentType(std::move(typeName), [] { return std::make_shared<T>(); });
+    }
+
     // Every live component, Transform first, in the order they were added.
     std::vector<Component*> GetAllComponents() const;
 
@@ -127,6 +137,9 @@ private:
 
     explicit GameObject(std::string name);
     void Attach(std::shared_ptr<Component> component);
+    // Attaches a new component; nullptr when this object is destroyed or the
+    // component did not survive its Awake/OnEnable.
+    Component* AttachNew(std::shared_ptr<Component> component);
     void RemoveComponent(Component* component);
     bool OnObjectDestroy() override;
     // Delivers enable/disable after activeInHierarchy may have changed.

@@ -36,15 +36,24 @@ std::unique_ptr<SettingsStore>& DefaultStore() {
     return store;
 }
 
+struct Connection {
+    sqlite3* handle = nullptr;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { sqlite3_close(handle); }
+};
+
 }  // namespace
 
+// The connection is declared first so that it closes after its statements
+// are finalized (a close with live statements fails and leaks it).
 struct SettingsStore::Db {
-    sqlite3* db = nullptr;
+    Connection connection;
+    sqlite3*& db = connection.handle;
     Statement upsert;
     Statement remove;
     Statement removeAll;
-
-    ~Db() { sqlite3_close(db); }
 
     bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     bool Prepare(Statement& s, const char* sql) {

@@ -211,6 +211,17 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
             state.body.append(data, length);
             break;
         }
+        case BodySink::Stream: {
+            std::lock_guard lock(state.mutex);
+            if (state.body.size() - state.streamRead >= state.options.streamBufferBytes) {
+                state.streamPaused = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            state.body.append(data, length);
+            state.downloaded += static_cast<std::int64_t>(length);
+            state.changed.notify_all();
+            return length;
+        }
         case BodySink::File:
             if (!WriteAll(state.fd, data, length, state.writePos)) {
                 SetLocalFailure(state, ErrorKind::File, std::strerror(errno));
@@ -228,6 +239,8 @@ void PublishHeaders(RequestState& state) {
     state.status = state.parsingStatus;
     state.headers = state.parsingHeaders;
     state.contentLength = -1;
+    state.headersArrived = true;
+    state.changed.notify_all();
     auto it = state.headers.find("content-length");
     if (it != state.headers.end() && !state.options.headOnly) {
         try {
@@ -345,6 +358,8 @@ void Worker::Submit(std::shared_ptr<RequestState> state) {
 
 void Worker::RequestAbort(const std::shared_ptr<RequestState>& state) { Push(Cancel{state}); }
 
+void Worker::RequestUnpause(const std::shared_ptr<RequestState>& state) { Push(Unpause{state}); }
+
 void Worker::SetHostLimit(int limit) { Push(Limit{std::max(1, limit)}); }
 
 bool Worker::ClaimFile(const std::string& key, bool exclusive) {
@@ -401,6 +416,16 @@ void Worker::Apply(Command& command) {
         if (cancel->state->easy && _active.count(cancel->state->easy)) {
             FinishState(cancel->state, ErrorKind::Aborted, "aborted");
         }
+    } else if (auto* unpause = std::get_if<Unpause>(&command)) {
+        auto& state = *unpause->state;
+        if (!state.easy || !_active.count(state.easy)) return;
+        {
+            std::lock_guard lock(state.mutex);
+            state.streamPaused = false;
+            state.unpauseQueued = false;
+        }
+        state.lastActivity = engine::Clock::Get().Now();
+        curl_easy_pause(state.easy, CURLPAUSE_CONT);
     } else if (auto* limit = std::get_if<Limit>(&command)) {
         curl_multi_setopt(static_cast<CURLM*>(_multi), CURLMOPT_MAX_HOST_CONNECTIONS,
                           static_cast<long>(limit->value));
@@ -483,14 +508,22 @@ void Worker::FinishState(const std::shared_ptr<RequestState>& state, ErrorKind k
         state->kind = kind;
         state->error = std::move(error);
     }
-    state->doneSignal.notify_all();
+    state->changed.notify_all();
     --_activeCount;
+    if (state->options.onEnded) state->options.onEnded();
 }
 
 void Worker::CheckStalls() {
     const auto now = engine::Clock::Get().Now();
     std::vector<std::shared_ptr<RequestState>> stalled;
     for (auto& [easy, state] : _active) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->streamPaused) {
+                state->lastActivity = now;
+                continue;
+            }
+        }
         const auto limit = state->options.stallTimeout;
         if (limit.count() > 0 && now - state->lastActivity > limit) stalled.push_back(state);
     }

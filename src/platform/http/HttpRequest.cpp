@@ -130,7 +130,45 @@ void HttpRequest::Abort() {
 bool HttpRequest::Wait(std::chrono::milliseconds timeout) const {
     if (!_state) return true;
     std::unique_lock lock(_state->mutex);
-    return _state->doneSignal.wait_for(lock, timeout, [this] { return _state->done; });
+    return _state->changed.wait_for(lock, timeout, [this] { return _state->done; });
+}
+
+bool HttpRequest::WaitHeaders(std::chrono::milliseconds timeout) const {
+    if (!_state) return true;
+    std::unique_lock lock(_state->mutex);
+    return _state->changed.wait_for(lock, timeout,
+                                    [this] { return _state->done || _state->headersArrived; });
+}
+
+std::size_t HttpRequest::ReadSome(char* out, std::size_t max, std::chrono::milliseconds timeout) {
+    if (!_state || max == 0) return 0;
+    auto& s = *_state;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait_for(lock, timeout, [&] { return s.done || s.body.size() > s.streamRead; });
+    const std::size_t count = std::min(max, s.body.size() - s.streamRead);
+    std::copy_n(s.body.data() + s.streamRead, count, out);
+    s.streamRead += count;
+    if (s.streamRead == s.body.size()) {
+        s.body.clear();
+        s.streamRead = 0;
+    } else if (s.streamRead > (s.body.size() >> 1)) {
+        s.body.erase(0, s.streamRead);
+        s.streamRead = 0;
+    }
+    const bool wake = s.streamPaused && !s.unpauseQueued && !s.done &&
+                      s.body.size() - s.streamRead < s.options.streamBufferBytes / 2 + 1;
+    if (wake) s.unpauseQueued = true;
+    lock.unlock();
+    if (wake) {
+        if (auto worker = s.worker.lock()) worker->RequestUnpause(_state);
+    }
+    return count;
+}
+
+bool HttpRequest::StreamEnded() const {
+    if (!_state) return true;
+    std::lock_guard lock(_state->mutex);
+    return _state->done && _state->body.size() == _state->streamRead;
 }
 
 }  // namespace citadel::http

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@ enum class BodySink {
     None,    // discarded (HEAD-like probes, status checks)
     Memory,  // kept in the handle, read with `Body()`
     File,    // written into `RequestOptions::filePath` as it arrives
+    Stream,  // held in a bounded buffer the caller drains with `ReadSome`;
+             // the transfer pauses while the buffer is full (pull style)
 };
 
 // How a file sink treats the bytes already in the file.
@@ -76,6 +79,8 @@ struct RequestOptions {
     std::int64_t fileOffset = 0;
     // The largest memory body accepted; more fails with `TooLarge`.
     std::size_t maxMemoryBody = std::size_t{64} << 20;
+    // The buffer of a Stream sink; the server is not read while it is full.
+    std::size_t streamBufferBytes = std::size_t{1} << 20;
 
     // Time allowed to connect (0: the library default of 300 s).
     std::chrono::milliseconds connectTimeout{10000};
@@ -89,6 +94,11 @@ struct RequestOptions {
     bool followRedirects = true;
     // Caps the receiving speed in bytes per second (0: no cap).
     std::int64_t maxBytesPerSecond = 0;
+    // Called on the worker thread right after the transfer ended, to wake a
+    // thread that waits for several transfers. It must only signal: no
+    // blocking, no work, no exception. Not called for a request that
+    // `HttpClient::Start` hands back already failed.
+    std::function<void()> onEnded;
 };
 
 namespace detail {
@@ -136,6 +146,17 @@ public:
 
     // The memory body so far (the whole body once done).
     std::string Body() const;
+
+    // Stream sink: waits up to `timeout` (real time) for body bytes and moves
+    // at most `max` of them into `out`. Returns the count; 0 means the body
+    // ended, the transfer failed, or nothing came in time (tell them apart
+    // with `IsDone`, `Kind` and `StreamEnded`).
+    std::size_t ReadSome(char* out, std::size_t max, std::chrono::milliseconds timeout);
+    // Stream sink: the transfer is done and every buffered byte was read.
+    bool StreamEnded() const;
+    // Waits up to `timeout` until the final answer's headers arrived or the
+    // transfer ended. Returns whether either happened.
+    bool WaitHeaders(std::chrono::milliseconds timeout) const;
 
     // Asks the worker to stop the transfer; it ends as `Aborted` (unless it
     // ended first). Returns at once; `Wait` to be sure it has stopped

@@ -292,3 +292,57 @@ TEST_F(HttpClientTest, AMemoryBodyOverItsLimitFails) {
 
 }  // namespace
 }  // namespace citadel::http
+
+namespace citadel::http {
+namespace {
+
+TEST_F(HttpClientTest, AStreamIsPulledThroughASmallBufferWithoutLosingBytes) {
+    const std::string content = Pattern(3 << 20);
+    server.Put("/stream", content);
+    RequestOptions options;
+    options.url = server.Url("/stream");
+    options.sink = BodySink::Stream;
+    options.streamBufferBytes = 64 * 1024;
+    options.stallTimeout = 5s;
+    auto request = client.Start(options);
+    ASSERT_TRUE(request.WaitHeaders(20s));
+    EXPECT_EQ(request.Status(), 200);
+    EXPECT_EQ(request.ContentLength(), 3 << 20);
+    std::string received;
+    char buffer[10000];
+    int rounds = 0;
+    while (!request.StreamEnded() && rounds < 100000) {
+        const std::size_t got = request.ReadSome(buffer, sizeof buffer, 5s);
+        received.append(buffer, got);
+        if (++rounds % 50 == 0) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(request.Succeeded()) << request.Error();
+    EXPECT_EQ(received.size(), content.size());
+    EXPECT_TRUE(received == content);
+    EXPECT_LE(request.DownloadedBytes() - static_cast<std::int64_t>(received.size()), 0);
+}
+
+TEST_F(HttpClientTest, AStreamNobodyReadsIsNotAStall) {
+    engine::ManualClock clock;
+    engine::ScopedClock scoped(clock);
+    server.Put("/stream", Pattern(1 << 20));
+    RequestOptions options;
+    options.url = server.Url("/stream");
+    options.sink = BodySink::Stream;
+    options.streamBufferBytes = 16 * 1024;
+    options.stallTimeout = 1s;
+    auto request = client.Start(options);
+    ASSERT_TRUE(request.WaitHeaders(20s));
+    std::this_thread::sleep_for(100ms);
+    clock.Advance(5s);
+    std::this_thread::sleep_for(150ms);
+    EXPECT_FALSE(request.IsDone()) << request.Error();
+    std::string received;
+    char buffer[65536];
+    while (!request.StreamEnded()) received.append(buffer, request.ReadSome(buffer, sizeof buffer, 5s));
+    EXPECT_TRUE(request.Succeeded()) << request.Error();
+    EXPECT_EQ(received.size(), std::size_t{1} << 20);
+}
+
+}  // namespace
+}  // namespace citadel::http

@@ -26,7 +26,7 @@ struct RequestState {
 
     // Published to callers.
     mutable std::mutex mutex;
-    std::condition_variable doneSignal;
+    std::condition_variable changed;  // headers, body bytes or the end
     bool done = false;
     ErrorKind kind = ErrorKind::None;
     std::string error;
@@ -35,7 +35,11 @@ struct RequestState {
     std::int64_t downloaded = 0;
     std::int64_t contentLength = -1;
     bool restarted = false;
+    bool headersArrived = false;
     std::string body;
+    std::size_t streamRead = 0;  // bytes of `body` already handed out
+    bool streamPaused = false;   // the worker returned a pause to libcurl
+    bool unpauseQueued = false;
 
     std::atomic<bool> abortRequested{false};
     std::weak_ptr<Worker> worker;

@@ -30,6 +30,7 @@ public:
 
     void Submit(std::shared_ptr<RequestState> state);
     void RequestAbort(const std::shared_ptr<RequestState>& state);
+    void RequestUnpause(const std::shared_ptr<RequestState>& state);
     void SetHostLimit(int limit);
     std::size_t ActiveCount() const { return _activeCount.load(); }
 
@@ -42,7 +43,8 @@ private:
     struct Add { std::shared_ptr<RequestState> state; };
     struct Cancel { std::shared_ptr<RequestState> state; };
     struct Limit { int value; };
-    using Command = std::variant<Add, Cancel, Limit>;
+    struct Unpause { std::shared_ptr<RequestState> state; };
+    using Command = std::variant<Add, Cancel, Limit, Unpause>;
 
     void Push(Command command);
     void Run();
