@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -110,6 +111,8 @@ TEST_F(ObjectPoolTest, AWorkerTakesWhileTheMainThreadReturns) {
     }
     worker.join();
     const int made = PacketRecord::made - madeBefore;
-    EXPECT_EQ(ObjectPool::Count<PacketRecord>(), static_cast<std::size_t>(made));
+    // A worker that runs ahead makes more records than the list keeps.
+    const int kept = std::min(made, ObjectPool::maxNum.load() + 1);
+    EXPECT_EQ(ObjectPool::Count<PacketRecord>(), static_cast<std::size_t>(kept));
     EXPECT_LE(made, kRecords);
 }
