@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -113,7 +114,8 @@ void WritePackageCopy(const PackageOptions& options, const Built& bundle) {
 
 bool SameBytes(const fs::path& file, const std::string& bytes) {
     const auto existing = Core::FileTool::ReadBytesFromFile(file.string());
-    return existing && existing->size() == bytes.size() && std::equal(existing->begin(), existing->end(), bytes.begin());
+    return existing && existing->size() == bytes.size() &&
+           (bytes.empty() || std::memcmp(existing->data(), bytes.data(), bytes.size()) == 0);
 }
 
 std::map<std::string, std::uint32_t> WriteServerTree(const PackageOptions& options, const std::vector<Built>& bundles) {
