@@ -1,0 +1,36 @@
+// Inflating compressed bodies: one zlib stream (RFC 1950) per body. The
+// output is bounded: a stream that would inflate beyond `limit` bytes is a
+// failure, so a peer cannot make us allocate whatever it asks for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+#include "net/Bytes.h"
+
+namespace GameFramework::Net {
+
+// Raised for a damaged stream, a missing zlib header or too much output.
+class InflateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Through zlib's inflater, in blocks of 2048 bytes. Throws InflateError.
+Bytes InflateZlib(const std::uint8_t* data, std::size_t size, std::size_t limit);
+
+// Through libdeflate's one-shot decompressor into a buffer grown by doubling
+// up to `limit`; the same bytes as InflateZlib. Falls back to InflateZlib
+// when the build has no libdeflate. Throws InflateError.
+Bytes InflateDeflateLib(const std::uint8_t* data, std::size_t size, std::size_t limit);
+
+// The inflater the decoder uses (the faster of the two in bench/net).
+inline Bytes InflateBody(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+    return InflateDeflateLib(data, size, limit);
+}
+
+// Compresses `data` as one zlib stream (the reference server and tests).
+Bytes DeflateZlib(const std::uint8_t* data, std::size_t size, int level = 6);
+
+}  // namespace GameFramework::Net

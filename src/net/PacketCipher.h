@@ -1,0 +1,40 @@
+// The per-packet key stream: every body is XORed with key bytes derived from
+// the packet's cmd, stamp and body length and the modulus M that client and
+// server share (the build setting "packet_key_modulus").
+//
+// The stream is defined on signed 32-bit values that wrap and a "mod" that
+// truncates toward zero (so it can be negative). Here all adding,
+// subtracting and multiplying is done on uint32_t, and only the remainder is
+// taken on the signed view of the bits, which is well defined for a positive
+// modulus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "net/Bytes.h"
+
+namespace GameFramework::Net {
+
+class PacketCipher {
+public:
+    // M from the build settings, read once. A missing or non-positive value
+    // is logged (without the value) and replaced by 1 so nothing divides by 0.
+    static std::int32_t KeyModulus();
+    // Replaces M (tests, the reference server's --settings).
+    static void SetKeyModulus(std::int32_t modulus);
+
+    // The `needKeylen` key bytes; empty for needKeylen <= 0.
+    static Bytes GetKey(std::int32_t cmd, std::int32_t stamp, std::int32_t needKeylen);
+
+    // XORs the first `needKeylen` bytes of `data` in place with the key.
+    // The same call enciphers and deciphers. With `needKeylen` above `size`
+    // only the first `size` bytes of that key are used.
+    static void Encrypt(std::int32_t cmd, std::int32_t stamp, std::int32_t needKeylen,
+                        std::uint8_t* data, std::size_t size);
+    static void Encrypt(std::int32_t cmd, std::int32_t stamp, std::int32_t needKeylen, Bytes& data) {
+        Encrypt(cmd, stamp, needKeylen, data.data(), data.size());
+    }
+};
+
+}  // namespace GameFramework::Net

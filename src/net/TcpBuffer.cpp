@@ -1,0 +1,137 @@
+#include "net/TcpBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "net/Inflate.h"
+#include "net/PacketCipher.h"
+#include "net/TcpClientBase.h"
+
+namespace GameFramework::Net {
+
+namespace {
+
+std::atomic<std::size_t> g_maxPacketSize{4u * 1024u * 1024u};
+std::atomic<std::size_t> g_maxInflatedSize{16u * 1024u * 1024u};
+
+// One call stops after this many reads, so that a peer that never pauses
+// cannot keep the network thread from sending and heart-beating.
+constexpr int kMaxReadsPerCall = 64;
+
+}  // namespace
+
+std::size_t TcpBuffer::maxPacketSize() { return g_maxPacketSize.load(std::memory_order_relaxed); }
+void TcpBuffer::SetMaxPacketSize(std::size_t bytes) { g_maxPacketSize.store(bytes, std::memory_order_relaxed); }
+std::size_t TcpBuffer::maxInflatedSize() { return g_maxInflatedSize.load(std::memory_order_relaxed); }
+void TcpBuffer::SetMaxInflatedSize(std::size_t bytes) {
+    g_maxInflatedSize.store(bytes, std::memory_order_relaxed);
+}
+
+TcpBuffer::TcpBuffer(TcpClientBase& owner) : tcp(owner) {}
+
+void TcpBuffer::Clear() {
+    _packSize = -1;
+    _msgList.clear();
+    _begin = _end = 0;
+    if (_buffer.size() > 4u * MAX_RECEIVE) Bytes().swap(_buffer);
+}
+
+std::int32_t TcpBuffer::ReadUInt32(const std::uint8_t* bs, std::size_t offset) {
+    const std::uint8_t* p = bs + offset;
+    const std::uint32_t bits = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                               (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+    return static_cast<std::int32_t>(bits);
+}
+
+Bytes TcpBuffer::unCompressData(const Bytes& bytes) {
+    return InflateBody(bytes.data(), bytes.size(), maxInflatedSize());
+}
+
+void TcpBuffer::TryGetSocketData(ByteSource& sk) {
+    for (int reads = 0; reads < kMaxReadsPerCall; ++reads) {
+        if (!tcp.isConnected()) return;
+        DecodeBuffered();
+        if (!tcp.isConnected()) return;
+        if (ReadOnce(sk) == 0) return;
+    }
+    DecodeBuffered();
+}
+
+std::size_t TcpBuffer::ReadOnce(ByteSource& sk) {
+    if (_begin == _end) _begin = _end = 0;
+    std::size_t want = MAX_RECEIVE;
+    if (_packSize != -1 && body_size > 0) {
+        const std::size_t missing = static_cast<std::size_t>(body_size) - (_end - _begin);
+        want = std::max(want, missing);
+    }
+    if (_buffer.size() - _end < want) {
+        if (_begin > 0) {
+            std::memmove(_buffer.data(), _buffer.data() + _begin, _end - _begin);
+            _end -= _begin;
+            _begin = 0;
+        }
+        if (_buffer.size() - _end < want) _buffer.resize(_end + want);
+    }
+    const std::size_t n = sk.Read(_buffer.data() + _end, _buffer.size() - _end);
+    _end += n;
+    return n;
+}
+
+// Takes a header out of the buffer when 13 bytes are there. Throws
+// PacketSizeError for a size field above the maximum.
+bool TcpBuffer::TakeHeader() {
+    if (_end - _begin < static_cast<std::size_t>(HEAD_SIZE)) return false;
+    std::memcpy(headData.data(), _buffer.data() + _begin, HEAD_SIZE);
+    _begin += HEAD_SIZE;
+    _packSize = ReadUInt32(headData.data(), 0);
+    cmd = ReadUInt32(headData.data(), 4);
+    stamp = ReadUInt32(headData.data(), 8);
+    Compressed = headData[12] != 0;
+    // A size field of 9 or less carries no body; computing "size - 9" only
+    // above 9 keeps the subtraction from overflowing for very negative sizes.
+    body_size = _packSize > 9 ? _packSize - 9 : 0;
+    if (_packSize > 9 && static_cast<std::size_t>(_packSize) > maxPacketSize()) {
+        const std::string text = "packet size " + std::to_string(_packSize) + " of cmd " + std::to_string(cmd) +
+                                 " exceeds the maximum of " + std::to_string(maxPacketSize()) + " bytes";
+        _packSize = -1;
+        throw PacketSizeError(text);
+    }
+    return true;
+}
+
+bool TcpBuffer::AcceptStamp() {
+    if (stamp == 0) return true;
+    const auto [entry, added] = _msgList.try_emplace(cmd, stamp);
+    if (added) return true;
+    if (stamp < entry->second) return false;
+    entry->second = stamp;
+    return true;
+}
+
+void TcpBuffer::DecodeBuffered() {
+    while (tcp.isConnected()) {
+        if (_packSize == -1 && !TakeHeader()) return;
+        if (body_size > 0 && _end - _begin < static_cast<std::size_t>(body_size)) return;
+        Deliver(AcceptStamp());
+    }
+}
+
+// Consumes the held packet (read even when rejected, so the stream stays in
+// step) and hands an accepted one to the connection.
+void TcpBuffer::Deliver(bool accepted) {
+    _packSize = -1;
+    if (body_size <= 0) {
+        if (accepted) tcp.EnqueueEvent(cmd, stamp, std::nullopt);
+        return;
+    }
+    const std::uint8_t* start = _buffer.data() + _begin;
+    _begin += static_cast<std::size_t>(body_size);
+    if (!accepted) return;
+    Bytes body(start, start + body_size);
+    PacketCipher::Encrypt(cmd, stamp, body_size, body);
+    if (Compressed) body = unCompressData(body);
+    tcp.EnqueueEvent(cmd, stamp, std::move(body));
+}
+
+}  // namespace GameFramework::Net

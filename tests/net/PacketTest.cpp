@@ -1,0 +1,362 @@
+// The wire format, the key stream, the decoder's cutting and filtering, the
+// inflaters and the event model, without sockets.
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "net/Event.h"
+#include "net/EventDispatcher.h"
+#include "net/Inflate.h"
+#include "net/MessagePack.h"
+#include "net/PacketCipher.h"
+#include "net/SendPackData.h"
+#include "net/TcpBuffer.h"
+#include "net/TcpClientBase.h"
+#include "net/TcpGameClientX.h"
+
+namespace {
+
+using namespace GameFramework::Net;
+using Common::Events::CommandTypeText;
+using Common::Events::Event;
+using Common::Events::EventDispatcher;
+using Common::Events::NetDataEvent;
+
+// The key stream written directly from its definition on 64-bit integers,
+// wrapping to 32 bits after every step, to check the unsigned formulation.
+Bytes ReferenceKey(std::int32_t cmd, std::int32_t stamp, std::int32_t n, std::int64_t m) {
+    const auto wrap = [](std::int64_t v) {
+        return static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v & 0xFFFFFFFF)));
+    };
+    const auto mod = [](std::int64_t v, std::int64_t mm) { return v % mm; };  // truncates like the protocol
+    Bytes key;
+    if (n <= 0) return key;
+    std::int64_t c = cmd, s = stamp;
+    std::int64_t a = mod(wrap((c & n) + (c ^ s)), m);
+    for (std::int32_t i = 0; i < n; ++i) {
+        c = wrap(c - mod(wrap(s ^ wrap(static_cast<std::int64_t>(n) * a)), m));
+        const std::int64_t b = mod(c, m);
+        key.push_back(static_cast<std::uint8_t>(b & 0xFF));
+        s = wrap(s - a);
+        a = b;
+    }
+    return key;
+}
+
+TEST(PacketCipher, KeyStreamMatchesItsDefinitionAcrossSignsAndOverflow) {
+    const std::int64_t m = PacketCipher::KeyModulus();
+    ASSERT_GT(m, 1);
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        std::int32_t cmd, stamp, n;
+    } cases[] = {{266, 0, 1},   {266, 2, 64},      {-1, -1, 33},        {kMin, kMax, 50},
+                 {kMax, kMin, 50}, {0x7F01, 123456, 200}, {-4660, 7, 17}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cmd << "/" << c.stamp << "/" << c.n);
+        EXPECT_EQ(PacketCipher::GetKey(c.cmd, c.stamp, c.n), ReferenceKey(c.cmd, c.stamp, c.n, m));
+    }
+    EXPECT_TRUE(PacketCipher::GetKey(5, 5, -3).empty());
+}
+
+TEST(PacketCipher, EncryptTwiceRestoresTheBytes) {
+    Bytes data(300);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes original = data;
+    PacketCipher::Encrypt(0x1234, 99, static_cast<std::int32_t>(data.size()), data);
+    EXPECT_NE(data, original);
+    PacketCipher::Encrypt(0x1234, 99, static_cast<std::int32_t>(data.size()), data);
+    EXPECT_EQ(data, original);
+}
+
+TEST(PacketFormat, BigEndianIntegersRoundTripAndReadSigned) {
+    const auto b = TcpGameClientX::intC2S(266);
+    EXPECT_EQ((std::vector<std::uint8_t>(b.begin(), b.end())), (std::vector<std::uint8_t>{0, 0, 1, 0x0A}));
+    EXPECT_EQ(TcpBuffer::ReadUInt32(b.data(), 0), 266);
+    const std::uint8_t ones[] = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(TcpBuffer::ReadUInt32(ones, 0), -1);
+}
+
+TEST(PacketFormat, HeartbeatIsFourteenBytesWithTheEncipheredEmptyMap) {
+    const Bytes& beat = SendPackData::headPackBytes();
+    ASSERT_EQ(beat.size(), 14u);
+    EXPECT_EQ(TcpBuffer::ReadUInt32(beat.data(), 0), 10);
+    EXPECT_EQ(TcpBuffer::ReadUInt32(beat.data(), 4), 266);
+    EXPECT_EQ(TcpBuffer::ReadUInt32(beat.data(), 8), 0);
+    EXPECT_EQ(beat[12], 0);
+    EXPECT_EQ(beat[13], 0x80 ^ PacketCipher::GetKey(266, 0, 1)[0]);
+}
+
+TEST(PacketFormat, EncodingDoesNotTouchTheCallersDefaultBody) {
+    const Bytes before = SendPackData::defaultPack();
+    SendPackData a(1, 2, std::nullopt), b(3, 4, std::nullopt);
+    EXPECT_NE(a.ToByte(), b.ToByte());
+    EXPECT_EQ(SendPackData::defaultPack(), before);
+    EXPECT_EQ(&a.ToByte(), &a.ToByte()) << "wire bytes are computed once";
+}
+
+TEST(MessagePack, EncodesTheBasicValuesCompactly) {
+    const auto encode = [](auto&& write) {
+        MessagePackWriter w;
+        write(w);
+        return w.Take();
+    };
+    EXPECT_EQ(encode([](auto& w) { w.MapHeader(0); }), (Bytes{0x80}));
+    EXPECT_EQ(encode([](auto& w) { w.Int(-1); }), (Bytes{0xFF}));
+    EXPECT_EQ(encode([](auto& w) { w.Int(300); }), (Bytes{0xCD, 0x01, 0x2C}));
+    EXPECT_EQ(encode([](auto& w) { w.Int(-200); }), (Bytes{0xD1, 0xFF, 0x38}));
+    EXPECT_EQ(encode([](auto& w) { w.String("hi"); }), (Bytes{0xA2, 'h', 'i'}));
+    const Bytes longText = encode([](auto& w) { w.String(std::string(40, 'x')); });
+    EXPECT_EQ(Bytes(longText.begin(), longText.begin() + 2), (Bytes{0xD9, 40}));
+    EXPECT_EQ(encode([](auto& w) { w.ArrayHeader(20); }), (Bytes{0xDC, 0x00, 0x14}));
+    EXPECT_EQ(encode([](auto& w) { w.Bool(true); w.Nil(); }), (Bytes{0xC3, 0xC0}));
+}
+
+// ---- The decoder over scripted reads ----
+
+// The decoder's owner: records what it hands over.
+class RecordingOwner final : public TcpClientBase {
+public:
+    RecordingOwner() : TcpClientBase(7) {}
+    using TcpClientBase::EnqueueEvent;
+    bool isConnected() const override { return connected; }
+    void EnqueueEvent(std::int32_t cmd, std::int32_t stamp, OptionalBytes body) override {
+        got.push_back({cmd, stamp, std::move(body)});
+    }
+    struct Got {
+        std::int32_t cmd, stamp;
+        OptionalBytes body;
+    };
+    std::vector<Got> got;
+    bool connected = true;
+};
+
+// Hands out its chunks one read at a time, each read at most `max` bytes.
+class ChunkSource final : public ByteSource {
+public:
+    void Add(const Bytes& bytes) { chunks.push_back(bytes); }
+    std::size_t Read(std::uint8_t* buffer, std::size_t max) override {
+        if (chunks.empty()) return 0;
+        Bytes& front = chunks.front();
+        const std::size_t n = std::min(max, front.size());
+        std::memcpy(buffer, front.data(), n);
+        front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
+        if (front.empty()) chunks.pop_front();
+        return n;
+    }
+    std::deque<Bytes> chunks;
+};
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+std::string Text(const OptionalBytes& b) { return b ? std::string(b->begin(), b->end()) : "<none>"; }
+
+Bytes Packet(std::int32_t cmd, std::int32_t stamp, const std::string& body) {
+    return SendPackData::TransBytes(cmd, Text(body), stamp);
+}
+
+Bytes Compressed(std::int32_t cmd, std::int32_t stamp, const Bytes& zlibBody) {
+    Bytes wire = SendPackData::TransBytes(cmd, zlibBody, stamp);
+    wire[12] = 1;
+    return wire;
+}
+
+Bytes Header(std::int32_t size, std::int32_t cmd, std::int32_t stamp) {
+    Bytes h(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        h[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(size) >> (24 - 8 * i));
+        h[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(cmd) >> (24 - 8 * i));
+        h[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(stamp) >> (24 - 8 * i));
+    }
+    return h;
+}
+
+struct DecoderFixture : testing::Test {
+    RecordingOwner owner;
+    TcpBuffer decoder{owner};
+    ChunkSource source;
+
+    std::vector<std::string> Decode() {
+        decoder.TryGetSocketData(source);
+        std::vector<std::string> out;
+        for (auto& g : owner.got) out.push_back(Text(g.body));
+        owner.got.clear();
+        return out;
+    }
+};
+
+TEST_F(DecoderFixture, StampFilterKeepsNonDecreasingStampsPerCommandUntilCleared) {
+    using V = std::vector<std::string>;
+    for (const int s : {5, 5, 4, 6}) source.Add(Packet(100, s, "a" + std::to_string(s)));
+    for (const int s : {5, 5, 4, 6}) source.Add(Packet(200, s, "b" + std::to_string(s)));
+    EXPECT_EQ(Decode(), (V{"a5", "a5", "a6", "b5", "b5", "b6"}));
+
+    source.Add(Packet(100, 0, "unsequenced"));
+    source.Add(Packet(100, 6, "still-6"));
+    source.Add(Packet(100, 5, "stale"));
+    EXPECT_EQ(Decode(), (V{"unsequenced", "still-6"})) << "stamp 0 neither filtered nor recorded";
+
+    decoder.Clear();
+    source.Add(Packet(100, 1, "fresh"));
+    EXPECT_EQ(Decode(), (V{"fresh"}));
+}
+
+TEST_F(DecoderFixture, SizeNineOrLessMeansNoBodyEveryTime) {
+    source.Add(Header(9, 42, 0));
+    source.Add(Header(9, 42, 0));
+    source.Add(Header(-1, 43, 0));
+    source.Add(Header(std::numeric_limits<std::int32_t>::min(), 44, 0));
+    source.Add(Packet(45, 0, "after"));
+    EXPECT_EQ(Decode(), (std::vector<std::string>{"<none>", "<none>", "<none>", "<none>", "after"}));
+}
+
+TEST_F(DecoderFixture, AHeaderAloneIsHeldUntilItsShortBodyArrives) {
+    const Bytes wire = Packet(9, 3, "tiny");
+    source.Add(Bytes(wire.begin(), wire.begin() + 13));
+    EXPECT_TRUE(Decode().empty());
+    EXPECT_NE(decoder.packSize(), -1);
+    source.Add(Bytes(wire.begin() + 13, wire.begin() + 15));
+    EXPECT_TRUE(Decode().empty());
+    source.Add(Bytes(wire.begin() + 15, wire.end()));
+    EXPECT_EQ(Decode(), (std::vector<std::string>{"tiny"}));
+    EXPECT_EQ(decoder.packSize(), -1);
+}
+
+TEST_F(DecoderFixture, TwoPacketsInOneReadAreBothDeliveredInOrder) {
+    Bytes both = Packet(1, 1, "first");
+    const Bytes second = Packet(1, 2, "second");
+    both.insert(both.end(), second.begin(), second.end());
+    source.Add(both);
+    EXPECT_EQ(Decode(), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(DecoderFixture, BodiesLongerThanOneReadAreGatheredAcrossReads) {
+    const std::string big(3 * TcpBuffer::MAX_RECEIVE + 5, 'q');
+    const Bytes wire = Packet(77, 1, big);
+    for (std::size_t at = 0; at < wire.size(); at += 1000) {
+        source.Add(Bytes(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                         wire.begin() + static_cast<std::ptrdiff_t>(std::min(wire.size(), at + 1000))));
+    }
+    std::vector<std::string> got;
+    for (int pass = 0; pass < 100 && got.empty(); ++pass) got = Decode();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], big);
+}
+
+TEST_F(DecoderFixture, CompressedBodiesAreInflatedAndABadOneIsDroppedAlone) {
+    const std::string text(5000, 'z');
+    source.Add(Compressed(5, 0, DeflateZlib(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    EXPECT_EQ(Decode(), (std::vector<std::string>{text}));
+
+    source.Add(Compressed(5, 0, Text("not a zlib stream")));
+    source.Add(Packet(5, 0, "next"));
+    EXPECT_THROW(decoder.TryGetSocketData(source), InflateError);
+    EXPECT_TRUE(owner.got.empty());
+    EXPECT_EQ(Decode(), (std::vector<std::string>{"next"})) << "the stream stays in step";
+}
+
+TEST_F(DecoderFixture, ASizeFieldAboveTheMaximumEndsTheStream) {
+    source.Add(Header(0x7FFFFFF0, 1, 0));
+    EXPECT_THROW(decoder.TryGetSocketData(source), PacketSizeError);
+    EXPECT_LE(decoder.bufferedBytes(), 13u);
+}
+
+TEST_F(DecoderFixture, NothingIsDecodedOnceTheOwnerIsDisconnected) {
+    source.Add(Packet(1, 0, "x"));
+    owner.connected = false;
+    EXPECT_TRUE(Decode().empty());
+}
+
+// ---- Inflaters ----
+
+TEST(Inflate, ZlibAndLibdeflateGiveTheSameBytesAndTheSameRefusals) {
+    std::vector<Bytes> inputs{Bytes{}, Text("hello"), Bytes(100000, 7)};
+    Bytes noisy(70000);
+    for (std::size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    inputs.push_back(noisy);
+    for (const Bytes& in : inputs) {
+        const Bytes z = DeflateZlib(in.data(), in.size());
+        EXPECT_EQ(InflateZlib(z.data(), z.size(), 1 << 20), in);
+        EXPECT_EQ(InflateDeflateLib(z.data(), z.size(), 1 << 20), in);
+    }
+    const Bytes z = DeflateZlib(inputs[2].data(), inputs[2].size());
+    const Bytes truncated(z.begin(), z.end() - 6);
+    const Bytes raw(z.begin() + 2, z.end());
+    for (const Bytes* bad : {&truncated, &raw}) {
+        EXPECT_THROW(InflateZlib(bad->data(), bad->size(), 1 << 20), InflateError);
+        EXPECT_THROW(InflateDeflateLib(bad->data(), bad->size(), 1 << 20), InflateError);
+    }
+    EXPECT_THROW(InflateZlib(z.data(), z.size(), 99999), InflateError) << "100000 bytes above a 99999 limit";
+    EXPECT_THROW(InflateDeflateLib(z.data(), z.size(), 99999), InflateError);
+}
+
+// ---- Events ----
+
+TEST(NetEvents, CommandIdsNameTheirTypeInAtLeastFourUpperCaseHexDigits) {
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {266, "010A"}, {4660, "1234"}, {10, "000A"}, {0x12345, "12345"}, {-1, "FFFFFFFF"}, {0, "0000"}};
+    for (const auto& [cmd, text] : cases) EXPECT_EQ(CommandTypeText(cmd), text) << cmd;
+}
+
+TEST(NetEvents, DataEventParsesItsBodyOnceAndReportsErrors) {
+    NetDataEvent evt;
+    evt.Init(4660, 3, Text(R"({"errMsg":"no gold","code":7})"));
+    EXPECT_EQ(evt.type, "1234");
+    ASSERT_NE(evt.body(), nullptr);
+    EXPECT_EQ((*evt.body())["code"], 7);
+    EXPECT_TRUE(evt.isError());
+    EXPECT_EQ(evt.errMsg(), "no gold");
+
+    evt.Init(1, 0, std::nullopt);
+    ASSERT_NE(evt.body(), nullptr);
+    EXPECT_EQ(*evt.body(), nlohmann::json::object()) << "no bytes parse as {}";
+    EXPECT_FALSE(evt.isError());
+    EXPECT_EQ(evt.errMsg(), std::nullopt);
+
+    evt.Init(1, 0, Text("not json"));
+    EXPECT_EQ(evt.body(), nullptr);
+    evt.Clear();
+    EXPECT_FALSE(evt.type.has_value());
+    EXPECT_FALSE(evt.body_str.has_value());
+}
+
+struct Listener {
+    std::vector<std::string>* calls;
+    std::string name;
+    void On(Event&) { calls->push_back(name); }
+};
+
+TEST(EventDispatcher, HandlersAreUniqueRunLastAddedFirstAndAreRemovable) {
+    std::vector<std::string> calls;
+    Listener a{&calls, "a"}, b{&calls, "b"};
+    EventDispatcher d;
+    const auto ha = EventDispatcher::OnEventHandler::Bind(&a, &Listener::On);
+    const auto hb = EventDispatcher::OnEventHandler::Bind(&b, &Listener::On);
+    d.AddEventListener("010A", ha);
+    d.AddEventListener("010A", hb);
+    d.AddEventListener("010A", ha);
+    d.AddEventListener("other", ha);
+    Event evt;
+    evt.type = "010A";
+    d.DispatchEvent(&evt);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b", "a"}));
+
+    calls.clear();
+    d.RemoveEventListener("010A", EventDispatcher::OnEventHandler::Bind(&b, &Listener::On));
+    d.DispatchEvent(&evt);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+
+    calls.clear();
+    d.RemoveEventListener(&a);
+    d.DispatchEvent(&evt);
+    evt.type = "other";
+    d.DispatchEvent(&evt);
+    d.DispatchEvent(nullptr);
+    EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
