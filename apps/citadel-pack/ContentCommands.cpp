@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "Command.h"
+#include "assets/AssetConst.h"
 #include "crypto/pack/ContentPackage.h"
 #include "crypto/pack/IOSBundleToXXTea.h"
 #include "platform/engine/BuildSettings.h"
@@ -89,22 +90,25 @@ std::string ScrambleKey(const CommandArgs& args) {
     if (args.Flag("random-key")) {
         if (args.Value("key-out").empty()) throw std::runtime_error("--random-key needs --key-out to keep the key");
         IOSBundleToXXTea::SetXXTeaKeyStr();
-        return IOSBundleToXXTea::switches.XXTeaKeyStr;
+        return AssetConst::XXTeaKeyStr();
     }
-    const std::string key = engine::BuildSettings::Get("xxtea_key");
+    // The content constants read it from the build settings ("xxtea_key").
+    const std::string key = AssetConst::XXTeaKeyStr();
     if (key.empty()) throw std::runtime_error("build setting xxtea_key is not set (or use --random-key)");
     return key;
 }
 
 int RunScramble(const CommandArgs& args) {
     return Guarded(args, [&] {
-        auto& switches = IOSBundleToXXTea::switches;
-        switches.IOS_Assets_ChangeName = args.Flag("change-name");
-        switches.IOS_Assets_UseXXtea = args.Flag("xor");
-        switches.IOS_Assets_ChangeSize = args.Flag("change-size");
-        if (switches.IOS_Assets_UseXXtea) switches.XXTeaKeyStr = ScrambleKey(args);
+        AssetConst::IOS_Assets_ChangeName = args.Flag("change-name");
+        AssetConst::IOS_Assets_UseXXtea = args.Flag("xor");
+        AssetConst::IOS_Assets_ChangeSize = args.Flag("change-size");
+        if (AssetConst::IOS_Assets_UseXXtea) {
+            const std::string key = ScrambleKey(args);
+            AssetConst::XXTeaKeyStr() = key;
+        }
         if (args.Flag("random-key"))
-            WriteText(args.Value("key-out"), "xxtea_key = " + switches.XXTeaKeyStr + "\n");
+            WriteText(args.Value("key-out"), "xxtea_key = " + AssetConst::XXTeaKeyStr() + "\n");
         IOSBundleToXXTea::Run(args.Value("folder"));
         WriteText(args.Value("names-out"), PairList(IOSBundleToXXTea::DicChangeName));
         WriteText(args.Value("sizes-out"), PairList(IOSBundleToXXTea::IOSStreamingFileSizes));

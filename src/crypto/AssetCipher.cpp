@@ -80,16 +80,16 @@ AssetCipher::Bytes AssetCipher::AESEncrypt(const Bytes& EncryptByte) { return En
 
 AssetCipher::Bytes AssetCipher::AESDecrypt(const Bytes& DecryptByte) { return Decrypt<Bytes>(View(DecryptByte)); }
 
-std::string AssetCipher::AESEncrypt(const std::string& EncryptString) { return Encrypt<std::string>(EncryptString); }
+std::string AssetCipher::AESEncrypt(std::string_view EncryptString) { return Encrypt<std::string>(EncryptString); }
 
-std::string AssetCipher::AESDecrypt(const std::string& EncryptString) { return Decrypt<std::string>(EncryptString); }
+std::string AssetCipher::AESDecrypt(std::string_view EncryptString) { return Decrypt<std::string>(EncryptString); }
 
-std::string AssetCipher::SimpleEncrypt(const std::string& str) { return Base64Encode(ShiftUnits(str, true)); }
+std::string AssetCipher::SimpleEncrypt(std::string_view str) { return Base64Encode(ShiftUnits(str, true)); }
 
-std::string AssetCipher::SimpleDecrypt(const std::string& str) {
+std::string AssetCipher::SimpleDecrypt(std::string_view str) {
     std::string why;
     const auto shifted = Base64Decode(str, &why);
-    if (!shifted) throw ScriptError(why);
+    if (!shifted) throw ScriptError("SimpleDecrypt: " + why);
     return ShiftUnits(*shifted, false);
 }
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace citadel::crypto {
@@ -28,13 +29,13 @@ public:
 
     static Bytes AESEncrypt(const Bytes& EncryptByte);
     static Bytes AESDecrypt(const Bytes& DecryptByte);
-    static std::string AESEncrypt(const std::string& EncryptString);
-    static std::string AESDecrypt(const std::string& EncryptString);
+    static std::string AESEncrypt(std::string_view EncryptString);
+    static std::string AESDecrypt(std::string_view EncryptString);
 
     // Adds 3 to every even and 2 to every odd UTF-16 unit, then Base64;
     // SimpleDecrypt is its inverse (throws on malformed Base64).
-    static std::string SimpleEncrypt(const std::string& str);
-    static std::string SimpleDecrypt(const std::string& str);
+    static std::string SimpleEncrypt(std::string_view str);
+    static std::string SimpleDecrypt(std::string_view str);
 
     // MD5 of the file's bytes, 32 lower-case hexadecimal digits; throws
     // when the file cannot be read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "assets/AssetConst.h"
 #include "crypto/XXTea.h"
 #include "crypto/pack/SecureRandom.h"
 #include "diagnostics/Logger.h"
@@ -11,7 +12,6 @@
 
 namespace fs = std::filesystem;
 
-IOSBundleToXXTea::Switches IOSBundleToXXTea::switches;
 std::int32_t IOSBundleToXXTea::nameCount = 8;
 std::int32_t IOSBundleToXXTea::keyCount = 6;
 std::int32_t IOSBundleToXXTea::headSizeNum = 3;
@@ -71,8 +71,8 @@ const std::string& IOSBundleToXXTea::randomChar() {
 }
 
 void IOSBundleToXXTea::EncryptWithPath(const std::string& path) {
-    Logger::Log("EncryptWithPath ChangeName = {0}", BoolText(switches.IOS_Assets_ChangeName));
-    if (!switches.IOS_Assets_ChangeName) return;
+    Logger::Log("EncryptWithPath ChangeName = {0}", BoolText(AssetConst::IOS_Assets_ChangeName));
+    if (!AssetConst::IOS_Assets_ChangeName) return;
     bundlePath = path;
     std::map<std::string, fs::path> seen;
     CheckFlattenedNames(path, "", seen);
@@ -133,7 +133,7 @@ void IOSBundleToXXTea::_EncryptOneFile(const fs::path& file) {
     if (!bytes) throw citadel::ScriptError("cannot read \"" + file.string() + "\"");
     fs::path target = file;
 
-    if (switches.IOS_Assets_ChangeName) {
+    if (AssetConst::IOS_Assets_ChangeName) {
         const std::string newName = _FreeName(file.filename().string());
         target = fs::path(bundlePath) / newName;
         const std::string rel = _RelativePath(file);
@@ -142,12 +142,12 @@ void IOSBundleToXXTea::_EncryptOneFile(const fs::path& file) {
         IOSStreamingFileSizes[newName] = size == IOSStreamingFileSizes.end() ? "0" : size->second;
         IOSStreamingFileSizes.erase(rel);
     }
-    if (switches.IOS_Assets_UseXXtea) {
-        const std::string& key = switches.XXTeaKeyStr;
+    if (AssetConst::IOS_Assets_UseXXtea) {
+        const std::string& key = AssetConst::XXTeaKeyStr();
         XXTea::EncryptXor(*bytes, XXTea::Bytes(key.begin(), key.end()));
     }
     Core::FileTool::Bytes out;
-    if (switches.IOS_Assets_ChangeSize) {
+    if (AssetConst::IOS_Assets_ChangeSize) {
         const auto span = static_cast<std::uint32_t>(randHigh - randLow);
         const std::string header = MakeHeader(randLow + static_cast<std::int32_t>(citadel::crypto::SecureUniform(span)));
         out.assign(header.begin(), header.end());
@@ -166,15 +166,15 @@ std::string IOSBundleToXXTea::MakeHeader(std::int32_t n) {
 }
 
 std::string IOSBundleToXXTea::DecryptPath(const std::string& path) {
-    Logger::Log("IOS_Assets_ChangeName = {0}", BoolText(switches.IOS_Assets_ChangeName));
-    if (!switches.IOS_Assets_ChangeName) return path;
+    Logger::Log("IOS_Assets_ChangeName = {0}", BoolText(AssetConst::IOS_Assets_ChangeName));
+    if (!AssetConst::IOS_Assets_ChangeName) return path;
     std::string flat = path;
     std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     Logger::Log("oldPath = {0}, newPath = {1}", path, flat);
     return flat;
 }
 
-void IOSBundleToXXTea::SetXXTeaKeyStr() { switches.XXTeaKeyStr = SaveRandomXXTeaKey(keyCount); }
+void IOSBundleToXXTea::SetXXTeaKeyStr() { AssetConst::XXTeaKeyStr() = SaveRandomXXTeaKey(keyCount); }
 
 std::string IOSBundleToXXTea::SaveRandomXXTeaKey(int count) {
     return citadel::crypto::SecureRandomText(static_cast<std::size_t>(std::max(count, 0)), randomChar());
@@ -190,7 +190,7 @@ void IOSBundleToXXTea::SetEncryptParam() {
 
 void IOSBundleToXXTea::Run(const std::string& root) {
     if (!IsFolder(root)) throw citadel::ScriptError("not a folder: \"" + root + "\"");
-    if (switches.IOS_Assets_UseXXtea && switches.XXTeaKeyStr.empty())
+    if (AssetConst::IOS_Assets_UseXXtea && AssetConst::XXTeaKeyStr().empty())
         throw citadel::ScriptError("scrambling needs a non-empty key");
     DicChangeName.clear();
     IOSStreamingFileSizes.clear();

@@ -4,7 +4,10 @@
 // Run by the content tool over a folder of built content, never by the
 // client.
 //
-// A packaged file is, in this order and each only when its switch is set:
+// The switches and the key are the content constants' (AssetConst
+// IOS_Assets_ChangeName, IOS_Assets_UseXXtea, IOS_Assets_ChangeSize,
+// XXTeaKeyStr), which the client shares. A packaged file is, in this order
+// and each only when its switch is set:
 //   ChangeName  stored at root/<8 random characters><its name>; the pair
 //               (relative path, new name) goes into DicChangeName and the
 //               size text of the relative path moves to the new name
@@ -27,16 +30,6 @@
 
 class IOSBundleToXXTea {
 public:
-    // The switches and key of a run; the tool sets them from its options.
-    // The client's content constants carry the same values for its side.
-    struct Switches {
-        bool IOS_Assets_ChangeName = false;
-        bool IOS_Assets_UseXXtea = false;
-        bool IOS_Assets_ChangeSize = false;
-        std::string XXTeaKeyStr;
-    };
-    static Switches switches;
-
     static std::int32_t nameCount;   // 8: length of random name prefixes
     static std::int32_t keyCount;    // 6: length of generated scramble keys
     static std::int32_t headSizeNum; // 3: decimal digits of the filler length
@@ -63,7 +56,7 @@ public:
     // "_" (ui/main/bg.png -> ui_main_bg.png); else `path` itself.
     static std::string DecryptPath(const std::string& path);
 
-    // XXTeaKeyStr = a new random text of keyCount characters.
+    // AssetConst::XXTeaKeyStr = a new random text of keyCount characters.
     static void SetXXTeaKeyStr();
     // `count` characters drawn uniformly from randomChar.
     static std::string SaveRandomXXTeaKey(int count);

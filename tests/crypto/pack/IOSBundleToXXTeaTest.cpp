@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "assets/AssetConst.h"
 #include "crypto/XXTea.h"
 #include "crypto/pack/IOSBundleToXXTea.h"
 #include "platform/engine/ScriptError.h"
@@ -15,8 +16,15 @@ using citadel::testing::TempDir;
 
 class IOSBundleToXXTeaTest : public ::testing::Test {
 protected:
-    void SetUp() override { IOSBundleToXXTea::switches = {}; }
-    void TearDown() override { IOSBundleToXXTea::switches = {}; }
+    void SetUp() override { AssetConst::ResetForTests(); }
+    void TearDown() override { AssetConst::ResetForTests(); }
+
+    static void SetSwitches(bool changeName, bool useXXtea, bool changeSize, const std::string& key = "") {
+        AssetConst::IOS_Assets_ChangeName = changeName;
+        AssetConst::IOS_Assets_UseXXtea = useXXtea;
+        AssetConst::IOS_Assets_ChangeSize = changeSize;
+        AssetConst::XXTeaKeyStr() = key;
+    }
 
     static std::set<std::string> FilesIn(const fs::path& folder) {
         std::set<std::string> out;
@@ -29,7 +37,7 @@ protected:
 
 TEST_F(IOSBundleToXXTeaTest, DecryptPathFlattensOnlyWithTheSwitchSet) {
     EXPECT_EQ(IOSBundleToXXTea::DecryptPath("ui/main/bg.png"), "ui/main/bg.png");
-    IOSBundleToXXTea::switches.IOS_Assets_ChangeName = true;
+    AssetConst::IOS_Assets_ChangeName = true;
     EXPECT_EQ(IOSBundleToXXTea::DecryptPath("ui/main/bg.png"), "ui_main_bg.png");
     EXPECT_EQ(IOSBundleToXXTea::DecryptPath("ui\\main/bg.png"), "ui_main_bg.png");
 }
@@ -41,7 +49,7 @@ TEST_F(IOSBundleToXXTeaTest, RandomCharsAreTheSixtyTwoLettersAndDigits) {
     std::set<char> seen(key.begin(), key.end());
     EXPECT_EQ(seen.size(), 62u);  // every character turns up in 4000 uniform draws
     IOSBundleToXXTea::SetXXTeaKeyStr();
-    EXPECT_EQ(IOSBundleToXXTea::switches.XXTeaKeyStr.size(), 6u);
+    EXPECT_EQ(AssetConst::XXTeaKeyStr().size(), 6u);
     IOSBundleToXXTea::SetEncryptParam();
     EXPECT_EQ(IOSBundleToXXTea::randNameStr.size(), 8u);
     EXPECT_EQ(IOSBundleToXXTea::randLow, 100);
@@ -52,7 +60,7 @@ TEST_F(IOSBundleToXXTeaTest, PackagedFileHasTheHeaderThenTheScrambledContent) {
     TempDir dir;
     const std::string content = "bundle bytes \x01\x02\xff and more";
     dir.Write("root/data.bin", content);
-    IOSBundleToXXTea::switches = {false, true, true, "M9lmlr"};
+    SetSwitches(false, true, true, "M9lmlr");
     IOSBundleToXXTea::Run(dir / "root");
 
     const std::string packed = dir.Read("root/data.bin");
@@ -80,7 +88,7 @@ TEST_F(IOSBundleToXXTeaTest, ChangeNameFlattensPrefixesAndRecordsNamesAndSizes) 
     TempDir dir;
     dir.Write("root/ui/main/bg.png", "12345");
     dir.Write("root/top.txt", "ab");
-    IOSBundleToXXTea::switches.IOS_Assets_ChangeName = true;
+    AssetConst::IOS_Assets_ChangeName = true;
     IOSBundleToXXTea::Run(dir / "root");
 
     const auto& names = IOSBundleToXXTea::DicChangeName;
@@ -101,7 +109,7 @@ TEST_F(IOSBundleToXXTeaTest, TwoPathsFlatteningToOneNameFailTheRunBeforeAnything
     TempDir dir;
     dir.Write("root/a/b_c.txt", "one");
     dir.Write("root/a_b/c.txt", "two");
-    IOSBundleToXXTea::switches.IOS_Assets_ChangeName = true;
+    AssetConst::IOS_Assets_ChangeName = true;
     EXPECT_THROW(IOSBundleToXXTea::Run(dir / "root"), citadel::ScriptError);
     EXPECT_EQ(FilesIn(dir.path() / "root"), (std::set<std::string>{"a/b_c.txt", "a_b/c.txt"}));
 }
@@ -113,7 +121,7 @@ TEST_F(IOSBundleToXXTeaTest, ADrawnNameThatExistsIsDrawnAgain) {
     const std::string& chars = IOSBundleToXXTea::randomChar();
     for (std::size_t i = 1; i < chars.size(); ++i) dir.Write(std::string("root/") + chars[i] + "f", "taken");
     dir.Write("root/f", "mine");
-    IOSBundleToXXTea::switches.IOS_Assets_ChangeName = true;
+    AssetConst::IOS_Assets_ChangeName = true;
     const int saved = IOSBundleToXXTea::nameCount;
     IOSBundleToXXTea::nameCount = 1;
     IOSBundleToXXTea::bundlePath = dir / "root";
@@ -128,7 +136,7 @@ TEST_F(IOSBundleToXXTeaTest, BadInputFailsTheRun) {
     TempDir dir;
     EXPECT_THROW(IOSBundleToXXTea::Run(dir / "absent"), citadel::ScriptError);
     dir.Write("root/x", "x");
-    IOSBundleToXXTea::switches.IOS_Assets_UseXXtea = true;
+    SetSwitches(false, true, false);
     EXPECT_THROW(IOSBundleToXXTea::Run(dir / "root"), citadel::ScriptError);  // no key
 }
 
