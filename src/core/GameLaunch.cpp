@@ -3,15 +3,23 @@
 #include <exception>
 
 #include "assets/AssetConst.h"
+#include "assets/AssetManager.h"
+#include "assets/BundleCfg.h"
+#include "assets/BundleLoader.h"
+#include "assets/BundleManager.h"
 #include "core/GameConfig.h"
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
+#include "core/LuaFileUtilsExtend.h"
+#include "localization/LocalizeMgr.h"
+#include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/ScriptError.h"
 #include "util/FileTool.h"
 #include "util/Util.h"
 
@@ -32,9 +40,14 @@ bool IsPhone() {
            platform == citadel::engine::RuntimePlatform::IPhonePlayer;
 }
 
-// The content switches the configuration hands to the asset constants; the
-// key replaces the constants' own default even when empty.
+// What the configuration hands to the content services when it is created:
+// the asset constants' switches (the key replaces the constants' own
+// default even when empty) and the bundle loaders' addresses.
 void TakeContentSwitches(GameConfig& config) {
+    auto& loaders = GameFramework::BundleLoader::Config();
+    loaders.remoteBundleUrl = config.remoteBundleUrl;
+    loaders.remoteBundleUrl_backup = config.remoteBundleUrl_backup;
+    loaders.isExamine = config.isExamine;
     AssetConst::appSplit = config.uasAppSplit;
     AssetConst::IOS_Assets_ChangeSize = config.useChangeSize;
     AssetConst::IOS_Assets_ChangeName = config.useChangeName;
@@ -56,8 +69,22 @@ void GameLaunch::JoinServices() {
     GameConfig::createListeners().Add(kTakeContentSwitches);
     LaunchSequence::Register(LaunchStage::ContentPaths, "AssetConst.InitPath",
                              [](const LaunchContext& c) { AssetConst::InitPath(c.appVersion); });
+    LaunchSequence::Register(LaunchStage::BundleCatalogue, "BundleCfg.Init", [](const LaunchContext&) {
+        const GameConfig& config = *GameConfig::instance();
+        GameFramework::BundleManager::BundleVersion = config.appVer();
+        GameFramework::BundleCfg::Init(config.StreamingBundleVersion());
+    });
+    LaunchSequence::Register(LaunchStage::LaunchBundle, "BundleCfg.SetStreamingBundle", [](const LaunchContext&) {
+        GameFramework::BundleCfg::SetStreamingBundle("Lua/Launch", true);
+    });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+    LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {
+        GameFramework::AssetManager::CreateInstance(GameConfig::instance()->useLocalAssets);
+    });
+    LaunchSequence::Register(LaunchStage::Localization, "LocalizeMgr.Init",
+                             [](const LaunchContext&) { GameFramework::LocalizeMgr::Init(); });
+    LaunchSequence::RegisterQuit("TcpGameClientForLua.Close", [] { GameFramework::Net::TcpGameClientForLua::Close(); });
 }
 
 void GameLaunch::Awake() {
@@ -95,6 +122,12 @@ bool GameLaunch::_RunStages(LaunchStage first, LaunchStage last, bool reStart) {
         }
     }
     return true;
+}
+
+void GameLaunch::AddLuaFolder(const std::string& folderPath, const std::string& md5) {
+    GameFramework::LuaFileUtilsExtend* loader = GameFramework::LuaFileUtilsExtend::Instance();
+    if (!loader) throw citadel::ScriptError("GameLaunch.AddLuaFolder: no script file loader");
+    loader->AddLuaFolder(folderPath, md5);
 }
 
 void GameLaunch::OnApplicationQuit() {
