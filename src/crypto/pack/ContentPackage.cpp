@@ -216,7 +216,8 @@ std::map<std::string, std::uint32_t> BuildPackage(const PackageOptions& options)
     }
 
     const auto folders = FindBundleFolders(options.content);
-    if (folders.empty()) throw ScriptError("no bundle folders (<Category>/<Name>) in \"" + options.content + "\"");
+    // A tree without bundle folders (yet) packs to an empty list.
+    if (folders.empty()) Report(options, "no bundle folders (<Category>/<Name>) in \"" + options.content + "\"");
 
     std::vector<Built> bundles;
     std::string list;

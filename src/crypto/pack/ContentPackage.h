@@ -21,7 +21,9 @@
 // version and is not copied again, so clients download only what changed.
 // The version must be above the previous catalogue's.
 //
-// Failures throw citadel::ScriptError with a message for the author.
+// A tree without bundle folders gives an empty list (and says so in the
+// progress). Failures throw citadel::ScriptError with a message for the
+// author.
 #pragma once
 
 #include <cstdint>

@@ -110,13 +110,20 @@ TEST_F(ContentPackageTest, BadInputFailsBeforeAnythingIsWritten) {
     EXPECT_THROW(BuildPackage(badKeys), citadel::ScriptError);
     EXPECT_FALSE(fs::exists(dir.path() / "pkg"));
 
-    dir.Write("empty/readme.txt", "no bundles here");
-    auto empty = Options();
-    empty.content = dir / "empty";
-    EXPECT_THROW(BuildPackage(empty), citadel::ScriptError);
 
     dir.Write("server/bundle_versions.txt", "garbage");
     EXPECT_THROW(BuildPackage(Options(5)), citadel::ScriptError);
+}
+
+TEST_F(ContentPackageTest, ATreeWithoutBundleFoldersGivesAnEmptyList) {
+    dir.Write("empty/Terrains/loose_file", "not in a bundle folder");
+    auto options = Options();
+    options.content = dir / "empty";
+    std::string said;
+    options.progress = [&](const std::string& line) { said += line; };
+    EXPECT_TRUE(BuildPackage(options).empty());
+    EXPECT_EQ(dir.Read("pkg/streaming_file.txt"), "");
+    EXPECT_NE(said.find("no bundle folders"), std::string::npos);
 }
 
 TEST(StringKeySource, LinesAreNumberedTextsAndMistakesNameTheirLine) {
