@@ -7,12 +7,16 @@
 #include "core/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
+#include "platform/tween/ScriptBindings.h"
+#include "platform/ui/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
 namespace GameFramework {
 
 void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
+    citadel::tween::RegisterTweenBindings();
+    citadel::uikit::RegisterUIBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
     citadel::assets::RegisterAssetsBindings();
