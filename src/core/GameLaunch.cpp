@@ -10,6 +10,7 @@
 #include "core/GameConfig.h"
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
+#include "core/LuaHost.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "localization/LocalizeMgr.h"
 #include "net/TcpGameClientForLua.h"
@@ -84,6 +85,8 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::Localization, "LocalizeMgr.Init",
                              [](const LaunchContext&) { GameFramework::LocalizeMgr::Init(); });
+    // The Lua host's steps; on quit the Lua client goes before the connections.
+    GameFramework::LuaHost::Join();
     LaunchSequence::RegisterQuit("TcpGameClientForLua.Close", [] { GameFramework::Net::TcpGameClientForLua::Close(); });
 }
 

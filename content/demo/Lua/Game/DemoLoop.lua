@@ -26,10 +26,10 @@ function M.Run(demo)
   loop:AddUpdate(onFrame)
   loop:DelayCall(function()
     delayed = true
-    demo.Log("update hub: the delayed call ran after 1 second of frame time")
+    demo.Log("update hub: the delayed call ran after 2 seconds of frame time")
     if onFrame == nil then demo.Done(M.name) end
-  end, 1.0)
-  demo.Log("update hub: per-frame function added, delayed call in 1 second")
+  end, 2.0)
+  demo.Log("update hub: per-frame function added, delayed call in 2 seconds")
 end
 
 function M.Dispose()

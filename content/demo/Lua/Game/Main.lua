@@ -17,7 +17,7 @@ local MODULES = {
   "DemoAssets",
 }
 
-local started, pending, disposed = {}, {}, false
+local started, pending, disposed, starting = {}, {}, false, false
 local maxSeconds, elapsed = 5, 0
 
 local function Log(text)
@@ -37,7 +37,7 @@ function demo.Done(name)
   if pending[name] then
     pending[name] = nil
     Log(name .. ": done")
-    if next(pending) == nil then Finish("every demo module is done") end
+    if not starting and next(pending) == nil then Finish("every demo module is done") end
   end
 end
 
@@ -80,8 +80,10 @@ end
 function Main.Start()
   Log("Main.Start: " .. #MODULES .. " demo modules")
   UpdateBeat:Add(Watchdog)
+  starting = true
   for _, fileName in ipairs(MODULES) do RunModule(fileName) end
-  if next(pending) == nil then Finish("no demo module is running") end
+  starting = false
+  if next(pending) == nil then Finish("every demo module is done") end
 end
 
 function Main.Dispose()
