@@ -4,13 +4,13 @@
 // whose classes derive from another folder's comes after it.
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
-#include "platform/lua/EngineBindings.h"
+#include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
 namespace GameFramework {
 
 void RegisterScriptBindings() {
-    citadel::lua::RegisterEngineBindings();
+    citadel::engine::RegisterEngineBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
 }

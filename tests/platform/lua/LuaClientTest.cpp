@@ -7,7 +7,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaBind.h"
-#include "platform/lua/EngineBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaClient.h"
 #include "support/LogCapture.h"
@@ -112,20 +111,6 @@ TEST_F(LuaClientTest, AScriptMayDestroyItsOwnClient) {
     driver.RunDeterministic(2, 0.1f);
     EXPECT_FALSE(object);
     EXPECT_EQ(lua::LuaClient::Instance(), nullptr);
-}
-
-TEST_F(LuaClientTest, ScriptsReadTheFrameClockAndAskTheApplicationToQuit) {
-    lua::RegisterEngineBindings();
-    lua::LuaClient* client = MakeClient();
-    client->luaState()->DoString(R"(
-        UpdateBeat:Add(function()
-          if Engine.Time.frameCount == 3 then seen = Engine.Time.time; Engine.Application.Quit() end
-        end)
-    )");
-    EXPECT_EQ(driver.RunDeterministic(10, 0.5f), 3);
-    client = lua::LuaClient::Instance();
-    ASSERT_NE(client, nullptr);
-    client->luaState()->DoString("assert(seen == 1.5, tostring(seen))");
 }
 
 }  // namespace

@@ -5,12 +5,12 @@ local M = { name = "frame events" }
 local owner
 
 function M.Available()
-  if not (UpdateBeat and Engine and Engine.Time) then return false, "the per-frame events are missing" end
+  if not (UpdateBeat and Time) then return false, "the per-frame events are missing" end
   return true
 end
 
 function M.Run(demo)
-  owner = { updates = 0, lates = 0, first = Engine.Time.frameCount }
+  owner = { updates = 0, lates = 0, first = Time.frameCount }
   function owner:OnUpdate()
     self.updates = self.updates + 1
   end
@@ -18,7 +18,7 @@ function M.Run(demo)
     self.lates = self.lates + 1
     if self.lates == 10 then
       demo.Log(string.format("frame events: %d updates and %d late updates, frames %d to %d",
-                             self.updates, self.lates, self.first, Engine.Time.frameCount))
+                             self.updates, self.lates, self.first, Time.frameCount))
       M.Dispose()
       demo.Done(M.name)
     end

@@ -28,7 +28,7 @@ Main.Log = Log
 local function Finish(reason)
   if disposed then return end
   Log("finished: " .. reason)
-  if Engine and Engine.Application then Engine.Application.Quit() end
+  if Application then Application.Quit() end
 end
 
 local demo = { maxSeconds = maxSeconds, Log = Log }

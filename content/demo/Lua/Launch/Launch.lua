@@ -29,7 +29,7 @@ function GameStart()
   local launch = GameLaunch and GameLaunch.Instance
   if not (launch and launch.AddLuaFolder) then
     Log("GameLaunch.AddLuaFolder is missing: the game folder cannot be added, the demo ends")
-    if Engine and Engine.Application then Engine.Application.Quit() end
+    if Application then Application.Quit() end
     return
   end
   launch:AddLuaFolder("Lua/Game", "")
