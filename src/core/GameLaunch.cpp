@@ -85,7 +85,9 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::Localization, "LocalizeMgr.Init",
                              [](const LaunchContext&) { GameFramework::LocalizeMgr::Init(); });
-    // The Lua host's steps; on quit the Lua client goes before the connections.
+    // Quit steps run in the order registered: the Lua client is disposed
+    // before the connections close, so a service joining with a quit step of
+    // its own registers it above this line.
     GameFramework::LuaHost::Join();
     LaunchSequence::RegisterQuit("TcpGameClientForLua.Close", [] { GameFramework::Net::TcpGameClientForLua::Close(); });
 }
