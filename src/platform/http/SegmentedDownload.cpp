@@ -247,6 +247,9 @@ void SegmentedDownload::Begin() {
     }
     _base = _settings.RangeDownload ? std::max<std::int64_t>(0, _settings.RangeLow) : 0;
     _speedMarkMs = NowMs();
+    // Progress is first saved one interval after the start: a download
+    // that ends sooner never writes its parts file.
+    _lastSaveMs = _speedMarkMs;
     if (LoadParts()) {
         _phase = Phase::Running;
         return;
@@ -328,7 +331,6 @@ void SegmentedDownload::Plan(std::int64_t total, bool rangesWork) {
     const bool rangeHigh = _settings.RangeDownload && _settings.RangeHigh > 0;
     if (total < 0) {
         _segments.push_back(MakeSegment(_base, rangeHigh ? _settings.RangeHigh : -1, rangeHigh));
-        SaveParts();
         return;
     }
     std::int64_t last = total - 1;
@@ -354,7 +356,6 @@ void SegmentedDownload::Plan(std::int64_t total, bool rangesWork) {
         std::error_code ec;
         fs::resize_file(_path, static_cast<std::uintmax_t>(span), ec);
     }
-    SaveParts();
 }
 
 bool SegmentedDownload::CheckDiskSpace() {
@@ -435,7 +436,6 @@ void SegmentedDownload::PollSegments() {
                     segment.sized = true;
                 }
                 if (!CheckDiskSpace()) return;
-                SaveParts();
             }
         }
         if (segment.request.IsDone()) {
