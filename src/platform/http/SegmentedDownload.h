@@ -96,6 +96,7 @@ private:
     // Driven by the downloader thread; returns false once the download has
     // ended and can be dropped.
     bool Step();
+    void Attention() const;
     void Begin();
     bool LoadParts();
     void SaveParts();
@@ -128,6 +129,8 @@ private:
     std::atomic<bool> _cancelWanted{false};
     std::atomic<bool> _pauseWanted{false};
     std::atomic<bool> _done{false};
+    mutable std::atomic<bool> _attention{true};  // step at the driver's next pass
+    std::int64_t _nextStepMs = 0;        // driver thread only
 
     // Downloader thread only.
     std::string _url;
