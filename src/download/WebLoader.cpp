@@ -134,7 +134,10 @@ void WebLoader::FPointDown() {
         options.rangeFrom = resumePoint;
         options.ifRange = detail::ReadValidator(_saveFile);
     }
-    _request = HttpClient::Shared().Start(options);
+    {
+        std::lock_guard lock(_requestMutex);
+        _request = HttpClient::Shared().Start(options);
+    }
     if (!_request.WaitHeaders(options.connectTimeout + std::chrono::seconds(1)) ||
         (_request.IsDone() && !_request.Succeeded() && _request.Status() == 0)) {
         if (!_request.IsDone()) {
@@ -279,6 +282,7 @@ void WebLoader::Step() {
 
 void WebLoader::Pause(bool val) {
     ++_waiting;
+    if (val) AbortTransfer();
     std::unique_lock lock(lockObj);
     --_waiting;
     if (_loading == !val || _uri.empty()) return;
@@ -289,6 +293,7 @@ void WebLoader::Pause(bool val) {
 
 void WebLoader::Clear() {
     ++_waiting;
+    AbortTransfer();
     std::unique_lock lock(lockObj);
     --_waiting;
     Close();
@@ -304,11 +309,23 @@ void WebLoader::Clear() {
     _loading = false;
 }
 
+// Stops the transfer from outside the step lock, so a step blocked on the
+// answer or on body bytes returns at once instead of after its time-out.
+void WebLoader::AbortTransfer() {
+    citadel::http::HttpRequest request;
+    {
+        std::lock_guard lock(_requestMutex);
+        request = _request;
+    }
+    request.Abort();
+}
+
 void WebLoader::Close() {
     try {
         if (_request.Valid()) {
             _request.Abort();
             _request.Wait(std::chrono::seconds(5));
+            std::lock_guard lock(_requestMutex);
             _request = citadel::http::HttpRequest();
         }
         if (_fd >= 0) {
