@@ -48,6 +48,18 @@ private:
 };
 
 struct DownloadState {
+    // The HTTP client is made first so that it outlives this state at exit.
+    DownloadState() { citadel::http::HttpClient::Shared(); }
+    // At exit the threads are told to end and are joined (by the Worker
+    // members); a running loader or unpacker is stopped so they can.
+    ~DownloadState() {
+        isDownLoadRun = false;
+        isDecompressRun = false;
+        if (loader) loader->Clear();
+        if (webClient) webClient->Clear();
+        if (rar) rar->Stop();
+    }
+
     std::mutex lockDownLoad;  // guards the loaders
     std::shared_ptr<WebLoader> loader;
     std::shared_ptr<WebClientLoader> webClient;

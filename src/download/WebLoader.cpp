@@ -199,7 +199,10 @@ std::size_t WebLoader::ReadByLenth(std::size_t want) {
     const auto wait = std::chrono::milliseconds(std::max(1, timeout.load()));
     for (int reads = 0; reads < kMaxReadsPerBurst && got < want; ++reads) {
         const auto began = clock.Now();
-        const std::size_t n = _request.ReadSome(_buffer.data() + got, want - got, wait);
+        // Only the first read may wait the whole time-out; a later one that
+        // would take longer than a long read ends the burst anyway.
+        const auto limit = reads == 0 ? wait : std::chrono::milliseconds(kLongRead);
+        const std::size_t n = _request.ReadSome(_buffer.data() + got, want - got, limit);
         got += n;
         if (n == 0 || clock.Now() - began > kLongRead) break;
     }

@@ -170,6 +170,22 @@ TEST_F(DownLoadFileTest, StopEndsTheTransferAndANewDownloadOfThePathStartsCleanl
     EXPECT_EQ(Md5("f.bin"), Md5Of(content));
 }
 
+TEST(DownLoadFileExit, AProcessWithRunningThreadsAndADownloadExitsPromptly) {
+    HttpTestServer server;
+    TempDir dir;
+    server.Put("/slow", Pattern(1 << 20));
+    server.SetFault("/slow", HttpFault{.stallAfterFirstBytes = 20s});
+    EXPECT_EXIT(
+        {
+            DownLoadFile::StartDownThreader();
+            DownLoadFile::StartDecompressThreader();
+            DownLoadFile::DownLoad(server.Url("/slow"), dir / "slow.bin", 0);
+            WaitFor([] { return DownLoadFile::curDownSize > 0; }, 5s);
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 TEST_F(DownLoadFileTest, StopDoesNotWaitForAServerThatNeverAnswers) {
     server.Put("/mute", Pattern(1000));
     server.SetFault("/mute", HttpFault{.stallBeforeHeaders = 20s});
