@@ -2,6 +2,7 @@
 // folder, each adding its bind_<Class> functions (see docs/lua-binding.md).
 // The list is run on every new Lua state in the order added, so a folder
 // whose classes derive from another folder's comes after it.
+#include "battlemap/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
@@ -13,6 +14,7 @@ void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
+    RegisterBattlemapBindings();
 }
 
 }  // namespace GameFramework
