@@ -6,6 +6,7 @@
 #include "battlemap/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
@@ -18,6 +19,7 @@ void RegisterScriptBindings() {
     citadel::util::RegisterUtilBindings();
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
+    RegisterDownloadBindings();
     RegisterBattlemapBindings();
 }
 
