@@ -11,10 +11,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Vector.h"
+
+namespace GameFramework {
+class ForbidString;
+class SensitiveString;
+}  // namespace GameFramework
 
 namespace citadel::engine {
 class Component;
@@ -116,5 +123,24 @@ public:
     // throws when there is none or `go` is null.
     static Component* AddComponent(GameObject* go, std::string_view assembly, std::string_view classname);
 
-    // The word-filter entry points (ReqForbidConfig ... ReplaceSensitiveString, forbidList, sensitiveStr) go here.
+    // ---- Word filters: the scripts' only way to the lists. ----
+    // Refreshes list `index` when it exists; otherwise appends a new list,
+    // which takes the next free index whatever `index` was, and fetches it.
+    static void ReqForbidConfig(const std::string& url, int index = 0);
+    // List `index` exists and has been parsed.
+    static bool IsForbidConfigInit(int index = 0);
+    // False when there is no list `index` (or it was never parsed).
+    static bool IsStringForbid(const std::string& str, int index = 0);
+    // Creates the sensitive list on first use and fetches it.
+    static void ReqSensitiveConfig(const std::string& url);
+    // Creates the sensitive list on first use and parses `text`; true.
+    static bool InitSensitiveString(const std::string& text);
+    static bool IsSensitiveConfigInit();
+    // `str` masked, or unchanged while there is no sensitive list.
+    static std::string ReplaceSensitiveString(const std::string& str);
+
+    // One filter per list index, made on demand; never shrinks.
+    static std::vector<std::shared_ptr<GameFramework::ForbidString>> forbidList;
+    // Null until first used.
+    static std::shared_ptr<GameFramework::SensitiveString> sensitiveStr;
 };

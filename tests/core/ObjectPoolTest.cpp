@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -109,7 +110,11 @@ TEST_F(ObjectPoolTest, AWorkerTakesWhileTheMainThreadReturns) {
         std::this_thread::yield();
     }
     worker.join();
+    // How many records the worker had to make depends on how far it ran
+    // ahead of the returns; every one comes back, and the list keeps them
+    // up to its cap.
     const int made = PacketRecord::made - madeBefore;
-    EXPECT_EQ(ObjectPool::Count<PacketRecord>(), static_cast<std::size_t>(made));
+    const auto cap = static_cast<std::size_t>(ObjectPool::maxNum.load()) + 1;
+    EXPECT_EQ(ObjectPool::Count<PacketRecord>(), std::min(static_cast<std::size_t>(made), cap));
     EXPECT_LE(made, kRecords);
 }

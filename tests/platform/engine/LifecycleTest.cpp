@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "EngineFixture.h"
@@ -72,6 +73,31 @@ TEST_F(LifecycleTest, ExceptionsFromCallbacksAreLoggedAndContained) {
     EXPECT_EQ(log.Count(LogKind::Exception), 3u);
     EXPECT_TRUE(log.Contains("boom in update"));
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "t.Update"), 3);
+}
+
+TEST_F(LifecycleTest, AThrowFromAnyNotificationIsContainedAndTheOthersStillRun) {
+    using Hook = std::function<void(Recorder&)> Recorder::*;
+    const struct { const char* name; Hook hook; } cases[] = {
+        {"Awake", &Recorder::onAwake}, {"Start", &Recorder::onStart},
+        {"Update", &Recorder::onUpdate}, {"OnDestroy", &Recorder::onDestroy},
+    };
+    for (const auto& c : cases) {
+        ResetEngine();
+        Journal().clear();
+        log.Clear();
+        GameObject* bad = GameObject::Create("bad");
+        bad->SetActive(false);  // so the hook is in place before Awake
+        auto* r = bad->AddComponent<Recorder>();
+        r->*c.hook = [what = c.name](Recorder&) { throw std::runtime_error(std::string("thrown in ") + what); };
+        bad->SetActive(true);
+        GameObject::Create("good")->AddComponent<Recorder>();
+        driver.RunDeterministic(2, 0.1f);
+        Object::DestroyImmediate(bad);
+        EXPECT_EQ(log.Count(LogKind::Exception), c.hook == &Recorder::onUpdate ? 2u : 1u) << c.name;
+        EXPECT_TRUE(log.Contains(std::string("thrown in ") + c.name)) << c.name;
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "good.Update"), 2) << c.name;
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "bad.Update"), 2) << c.name;
+    }
 }
 
 TEST_F(LifecycleTest, ObjectDestroyedInItsOwnUpdateGoesAtEndOfFrame) {

@@ -1,0 +1,91 @@
+// Util's word-filter entry points: the index rules and the answers before
+// any list exists, with lists fetched from a real HTTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/Tick.h"
+#include "localization/ForbidString.h"
+#include "localization/SensitiveString.h"
+#include "support/HttpTestServer.h"
+#include "support/LogCapture.h"
+#include "util/Util.h"
+
+namespace {
+
+class UtilWordFilters : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+
+    // Filters still polling are unregistered and dropped by one pass, so no
+    // test sees another's lists or ticks.
+    static void Reset() {
+        auto& ticks = Common::Utils::TickManager::GetIns();
+        for (const auto& filter : Util::forbidList) ticks.UnRegister(filter.get());
+        ticks.UnRegister(Util::sensitiveStr.get());
+        ticks.Update(0.0f);
+        Util::forbidList.clear();
+        Util::sensitiveStr.reset();
+    }
+
+    // Tick passes until `done` holds or about five seconds pass.
+    template <class Done>
+    static bool PumpUntil(Done done) {
+        for (int i = 0; i < 500; ++i) {
+            Common::Utils::TickManager::GetIns().Update(0.016f);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    citadel::testing::LogCapture capture;
+    citadel::testing::HttpTestServer server;
+};
+
+}  // namespace
+
+TEST_F(UtilWordFilters, AnswerAsIfNoListExistedBeforeAnyFetch) {
+    EXPECT_FALSE(Util::IsStringForbid("spam", 3));
+    EXPECT_FALSE(Util::IsStringForbid("spam", -1));
+    EXPECT_FALSE(Util::IsForbidConfigInit());
+    EXPECT_FALSE(Util::IsSensitiveConfigInit());
+    EXPECT_EQ(Util::ReplaceSensitiveString("a bad word"), "a bad word");
+    EXPECT_EQ(Util::sensitiveStr, nullptr);
+}
+
+TEST_F(UtilWordFilters, AnIndexBeyondTheListsAppendsAtTheNextFreeIndex) {
+    server.Put("/a.txt", "1,spam\\d*");
+    server.Put("/b.txt", "1,scam");
+
+    Util::ReqForbidConfig(server.Url("/a.txt"), 3);
+    ASSERT_EQ(Util::forbidList.size(), 1u);
+    ASSERT_TRUE(PumpUntil([] { return Util::IsForbidConfigInit(0); }));
+    EXPECT_TRUE(Util::IsStringForbid("spam42", 0));
+    EXPECT_FALSE(Util::IsForbidConfigInit(3));
+
+    Util::ReqForbidConfig(server.Url("/b.txt"), -7);
+    ASSERT_EQ(Util::forbidList.size(), 2u);
+    ASSERT_TRUE(PumpUntil([] { return Util::IsForbidConfigInit(1); }));
+    EXPECT_TRUE(Util::IsStringForbid("a scam", 1));
+    EXPECT_FALSE(Util::IsStringForbid("a scam", 0));
+
+    // An existing index is refreshed in place.
+    server.Put("/b.txt", "1,fraud");
+    Util::ReqForbidConfig(server.Url("/b.txt"), 1);
+    ASSERT_EQ(Util::forbidList.size(), 2u);
+    ASSERT_TRUE(PumpUntil([] { return Util::IsStringForbid("fraud", 1); }));
+    EXPECT_FALSE(Util::IsStringForbid("a scam", 1));
+}
+
+TEST_F(UtilWordFilters, TheSensitiveListIsMadeOnFirstUseAndMasksSequentially) {
+    EXPECT_TRUE(Util::InitSensitiveString("bad\nbad word"));
+    EXPECT_TRUE(Util::IsSensitiveConfigInit());
+    EXPECT_EQ(Util::ReplaceSensitiveString("a bad word"), "a *** word");
+
+    server.Put("/words.txt", "bad word\nbad");
+    Util::ReqSensitiveConfig(server.Url("/words.txt"));
+    ASSERT_TRUE(PumpUntil([] { return Util::ReplaceSensitiveString("a bad word") == "a ********"; }));
+}
