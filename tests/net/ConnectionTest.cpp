@@ -4,6 +4,7 @@
 // per-frame drain limit, and every hostile behaviour the server can put on.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,7 +109,16 @@ public:
     }
     ~RawPeer() {
         if (_filler >= 0) ::close(_filler);
+        if (_accepted >= 0) ::close(_accepted);
         ::close(_fd);
+    }
+    // Takes the waiting connection (and still never reads it).
+    void Accept() { _accepted = ::accept(_fd, nullptr, nullptr); }
+    // Bytes the accepted connection holds unread.
+    int Unread() const {
+        int waiting = 0;
+        ::ioctl(_accepted, FIONREAD, &waiting);
+        return waiting;
     }
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
@@ -117,6 +127,7 @@ public:
 private:
     int _fd = -1;
     int _filler = -1;
+    int _accepted = -1;
 };
 
 TEST_F(ConnectionTest, ARefusedConnectEndsInConnectionFailWithNoReason) {
@@ -309,8 +320,12 @@ TEST_F(ConnectionTest, CloseReturnsWhileAWriteIsBlockedByAPeerThatDoesNotRead) {
     client->Connect("127.0.0.1", deaf.port);
     ASSERT_TRUE(PumpUntil(*client, [&] { return !got.statuses.empty(); }));
     ASSERT_EQ(got.statuses, (std::vector<std::string>{kSucceed}));
-    client->Send(1000, Bytes(32u * 1024u * 1024u, 1));
-    std::this_thread::sleep_for(100ms);  // the network thread is stuck in that write now
+    deaf.Accept();
+    client->Send(1000, Bytes(16u * 1024u * 1024u, 1));
+    // Once bytes arrive the packet is enciphered and being written; the
+    // buffers fill at once and the write stalls.
+    ASSERT_TRUE(WaitFor([&] { return deaf.Unread() > 0; }, 60s));
+    std::this_thread::sleep_for(100ms);
     const auto start = std::chrono::steady_clock::now();
     client->Close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
