@@ -10,6 +10,7 @@
 #include "diagnostics/Logger.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BuildSettings.h"
+#include "platform/engine/LayerMask.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/ScriptError.h"
 
@@ -330,4 +331,34 @@ void AssetConst::ResetForTests() {
     IOS_Main_Package = false;
     APP_CHANGE_NAME_FILES = "EnterMd5hash";
     ENCRYPT_BUNDLE_EXTENSION = ".autorotation";
+}
+
+// ---- layer masks ----------------------------------------------------------------------
+
+namespace {
+
+std::int32_t MaskOfLayer(std::string_view name) {
+    return citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::NameToLayer(name));
+}
+
+}  // namespace
+
+std::int32_t AssetConst::PHY_LAYER() {
+    static const std::int32_t mask = MaskOfLayer("Phy");
+    return mask;
+}
+
+std::int32_t AssetConst::WATER_LAYER() {
+    static const std::int32_t mask = MaskOfLayer("Water_Phy");
+    return mask;
+}
+
+std::int32_t AssetConst::SAFETY_LAYER() {
+    static const std::int32_t mask = MaskOfLayer("Safety");
+    return mask;
+}
+
+std::int32_t AssetConst::GRASS_LAYER() {
+    static const std::int32_t mask = MaskOfLayer("Grass");
+    return mask;
 }

@@ -1,8 +1,5 @@
 #include "assets/BundleCfg.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "assets/AssetConst.h"
 #include "assets/BundleCatalogue.h"
 #include "assets/BundleManager.h"
@@ -58,9 +55,10 @@ void BundleCfg::Init(std::uint32_t streamingVersion) {
 }
 
 void BundleCfg::InitStreamingFile(const std::optional<std::string>& streamPath) {
-    const auto text = citadel::engine::Resources::LoadText(streamPath.value_or(StreamingFilePath));
-    if (!text || text->empty()) Logger::LogError(" error InitStreamingFile");
-    for (auto& entry : ParseStreamingList(text.value_or(std::string())))
+    const auto resource = citadel::engine::Resources::Load(streamPath.value_or(StreamingFilePath));
+    const std::string text = resource ? resource->text() : std::string();
+    if (text.empty()) Logger::LogError(" error InitStreamingFile");
+    for (auto& entry : ParseStreamingList(text))
         _StreamingBundleMap[std::move(entry)] = true;
     _IsStreamingFileInit = true;
 }

@@ -7,9 +7,7 @@
 #include "assets/BundleCatalogue.h"
 #include "assets/BundleCfg.h"
 #include "assets/BundleManager.h"
-#include "core/GameConfig.h"
 #include "diagnostics/Logger.h"
-#include "localization/LocalizeMgr.h"
 #include "platform/bundle/Respak.h"
 #include "platform/http/HttpClient.h"
 #include "util/FileTool.h"
@@ -27,20 +25,9 @@ namespace {
 
 const char* const kDownloadSuffix = ".download";
 
-std::string ConfigRemoteUrl() {
-    const auto* config = GameConfig::instance();
-    return config ? config->remoteBundleUrl : std::string();
-}
-
-std::string ConfigBackupUrl() {
-    const auto* config = GameConfig::instance();
-    return config ? config->remoteBundleUrl_backup : std::string();
-}
-
-bool ConfigIsExamine() {
-    const auto* config = GameConfig::instance();
-    return config && config->isExamine;
-}
+std::string ConfigRemoteUrl() { return BundleLoader::Config().remoteBundleUrl; }
+std::string ConfigBackupUrl() { return BundleLoader::Config().remoteBundleUrl_backup; }
+bool ConfigIsExamine() { return BundleLoader::Config().isExamine; }
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -62,6 +49,11 @@ bool LooksLikeBundle(const std::string& path) {
 
 // ---- BundleLoader ---------------------------------------------------------
 
+BundleLoader::ConfigValues& BundleLoader::Config() {
+    static ConfigValues values;
+    return values;
+}
+
 std::shared_ptr<BundleLoader> BundleLoader::CreateLoader(const std::string& resPath) {
     if (AssetConst::IOS_Assets_UseXXtea) return std::make_shared<BundleLoaderDecrypt>(resPath);
     switch (BundleCfg::GetBundleLoadType(ResPathToBundlePath(resPath))) {
@@ -74,8 +66,14 @@ std::shared_ptr<BundleLoader> BundleLoader::CreateLoader(const std::string& resP
     }
 }
 
+namespace {
+BundleLoader::PathRewrite g_localizePath = nullptr;
+}
+
+void BundleLoader::SetLocalizePathRewrite(PathRewrite rewrite) { g_localizePath = rewrite; }
+
 std::string BundleLoader::ResPathToBundlePath(const std::string& resPath) {
-    return ToLowerPath(LocalizeMgr::GetLocalizePath(resPath));
+    return ToLowerPath(g_localizePath ? g_localizePath(resPath) : resPath);
 }
 
 BundleLoader::BundleLoader(std::string resPath)
@@ -166,7 +164,7 @@ bool BundleLoaderRemote::DownLoadBundle() {
 }
 
 std::string BundleLoaderRemote::GetRemotePath(const std::string& path) const {
-    return _curBaseUrl + "b_" + std::to_string(version) + "/" + path + AssetConst::BUNDLE_EXTENSION;
+    return _curBaseUrl + "b_" + std::to_string(version) + "/" + path + std::string(AssetConst::BUNDLE_EXTENSION);
 }
 
 bool BundleLoaderRemote::ChangeToBackupUrl() {
@@ -434,9 +432,9 @@ std::string BundleLoaderDecrypt::GetLocalPath() {
 }
 
 std::string BundleLoaderDecrypt::EncryptedPath() const {
-    const auto extension =
-        AssetConst::IOS_Assets_ChangeName ? AssetConst::GetEncryptBundleExtension() : AssetConst::BUNDLE_EXTENSION;
-    return AssetConst::GetBundleStreamingPath(_bundlePath, std::string(extension));
+    const std::string extension = AssetConst::IOS_Assets_ChangeName ? AssetConst::GetEncryptBundleExtension()
+                                                                    : std::string(AssetConst::BUNDLE_EXTENSION);
+    return AssetConst::GetBundleStreamingPath(_bundlePath, extension);
 }
 
 BundlePtr BundleLoaderDecrypt::OpenEncrypted() {
@@ -444,9 +442,15 @@ BundlePtr BundleLoaderDecrypt::OpenEncrypted() {
     const auto path = EncryptedPath();
     const auto encrypted = Core::FileTool::ReadBytesFromFile(path);
     if (!encrypted) return nullptr;
-    auto plain = AssetConst::AESDecrypt(*encrypted);
+    std::string plain;
+    try {
+        plain = AssetConst::AESDecrypt(std::string_view(reinterpret_cast<const char*>(encrypted->data()), encrypted->size()));
+    } catch (const std::exception& e) {
+        Logger::LogError("decrypt bundle " + path + " failed: " + e.what());
+        return nullptr;
+    }
     std::string error;
-    auto bundle = AssetBundle::LoadFromMemory(std::string(plain.begin(), plain.end()), &error);
+    auto bundle = AssetBundle::LoadFromMemory(std::move(plain), &error);
     if (!bundle) Logger::LogError("open encrypted bundle " + path + " failed: " + error);
     return bundle;
 }

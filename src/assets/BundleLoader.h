@@ -45,11 +45,26 @@ public:
     static std::int32_t Loading_Count;
     static std::int32_t Loading_Max;
 
+    // What the loaders take from the configuration: the content server's
+    // address and backup address, and the examine switch. The configuration
+    // hands them over when it is created (the configuration sits above the
+    // assets in the link graph, so it pushes rather than being read).
+    struct ConfigValues {
+        std::string remoteBundleUrl;
+        std::string remoteBundleUrl_backup;
+        bool isExamine = false;
+    };
+    static ConfigValues& Config();
+
     // The loader the bundle's policy calls for (Decrypt when
     // IOS_Assets_UseXXtea is set). Never nullptr.
     static std::shared_ptr<BundleLoader> CreateLoader(const std::string& resPath);
     // The language-rewritten content path, in lower case.
     static std::string ResPathToBundlePath(const std::string& resPath);
+    // The language rewrite of content paths, installed by the language
+    // manager when it starts; without one a path stays as it is.
+    using PathRewrite = std::string (*)(const std::string&);
+    static void SetLocalizePathRewrite(PathRewrite rewrite);
 
     explicit BundleLoader(std::string resPath);
     virtual ~BundleLoader();

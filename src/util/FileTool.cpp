@@ -15,7 +15,8 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/SafePath.h"
 #include "platform/engine/ScriptError.h"
-#include "util/detail/ZipArchive.h"
+#include "platform/archive/Archive.h"
+#include "platform/archive/Extract.h"
 
 namespace Core {
 namespace fs = std::filesystem;
@@ -154,43 +155,6 @@ std::string NormalFolder(const std::string& folder) {
     std::string text = fs::absolute(folder).lexically_normal().generic_string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
-}
-
-// Refuses a target whose folders below `root` include a symbolic link:
-// writing through it could land outside the destination.
-void RefuseLinkedFolders(const std::string& root, const std::string& relative, const std::string& entryName) {
-    std::string current = root;
-    std::size_t start = 0;
-    for (;;) {
-        const auto slash = relative.find('/', start);
-        if (slash == std::string::npos) return;
-        current += "/" + relative.substr(start, slash - start);
-        std::error_code ec;
-        if (fs::is_symlink(fs::symlink_status(current, ec)))
-            throw citadel::ScriptError("zip entry \"" + entryName + "\" passes through a link inside the destination");
-        start = slash + 1;
-    }
-}
-
-void WriteEntryFile(detail::ZipReader& reader, const std::string& target, const std::string& entryName) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw citadel::ScriptError("cannot write zip entry \"" + entryName + "\": " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    reader.ReadData([&](const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t put = ::write(fd, data, size);
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                throw citadel::ScriptError("cannot write zip entry \"" + entryName + "\": " + std::strerror(errno));
-            }
-            data += put;
-            size -= static_cast<std::size_t>(put);
-        }
-    });
 }
 
 }  // namespace
@@ -462,39 +426,22 @@ void FileTool::CreateZipFromDirectory(const std::string& sourceDirectoryName,
     std::vector<std::pair<std::string, std::string>> files;
     CollectFilesBelow(fs::path(sourceDirectoryName), fs::path(sourceDirectoryName), files);
     EnsureParent(destinationArchiveFileName);
-    detail::WriteZip(destinationArchiveFileName, files);
+    try {
+        citadel::archive::WriteZip(destinationArchiveFileName, files);
+    } catch (const citadel::archive::ArchiveError& e) {
+        throw citadel::ScriptError(e.what());
+    }
 }
 
 void FileTool::ExtractZipToDirectory(const std::string& sourceDirectoryName,
                                      const std::string& destinationArchiveFileName, bool isOverWrite) {
-    using citadel::engine::Backslash;
-    const std::string root = NormalFolder(destinationArchiveFileName);
-    detail::ZipReader reader(sourceDirectoryName);
-    detail::ZipEntry entry;
-    while (reader.Next(entry)) {
-        if (entry.kind == detail::ZipEntry::Kind::Link || entry.kind == detail::ZipEntry::Kind::Other)
-            throw citadel::ScriptError("zip entry \"" + entry.name + "\" is not a plain file or folder");
-        const auto relative = citadel::engine::NormalizeRelative(entry.name, Backslash::Separator);
-        if (!relative)
-            throw citadel::ScriptError("zip entry \"" + entry.name + "\" would resolve outside the destination");
-        if (relative->empty()) continue;
-        const std::string target = root + "/" + *relative;
-        if (!citadel::engine::IsUnder(root, fs::path(target).lexically_normal().generic_string()))
-            throw citadel::ScriptError("zip entry \"" + entry.name + "\" would resolve outside the destination");
-        RefuseLinkedFolders(root, *relative + (entry.kind == detail::ZipEntry::Kind::Directory ? "/" : ""),
-                            entry.name);
-
-        if (entry.kind == detail::ZipEntry::Kind::Directory) {
-            fs::create_directories(target);
-            continue;
-        }
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(target, ec))) {
-            if (!isOverWrite) continue;
-            fs::remove(target);
-        }
-        EnsureParent(target);
-        WriteEntryFile(reader, target, entry.name);
+    citadel::archive::ExtractOptions options;
+    options.overwrite = isOverWrite;
+    options.format = citadel::archive::Format::Zip;
+    try {
+        citadel::archive::ExtractAll(sourceDirectoryName, NormalFolder(destinationArchiveFileName), options);
+    } catch (const citadel::archive::ArchiveError& e) {
+        throw citadel::ScriptError(e.what());
     }
 }
 

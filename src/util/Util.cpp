@@ -12,6 +12,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Renderer.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
@@ -56,6 +57,18 @@ double RoundHalfEven(double value, int decimals) {
 Transform* Require(Util::Target target, const char* what) {
     if (!target.transform()) throw ScriptError(fmt::format("{}: the target is null", what));
     return target.transform();
+}
+
+constexpr std::string_view kAreaProperty = "_Area";
+
+void SetArea(Renderer* renderer, Vector4 area) {
+    if (Material* material = renderer ? renderer->material() : nullptr) material->SetVector(kAreaProperty, area);
+}
+
+template <class R>
+void SetAreaOnRenderers(GameObject* go, Vector4 area) {
+    if (!go || !Object::IsAlive(go)) return;
+    for (R* renderer : go->GetComponentsInChildren<R>()) SetArea(renderer, area);
 }
 
 void SetLayerDepthFirst(Transform* t, int layer) {
@@ -225,6 +238,19 @@ std::string Util::GetNodePath(Transform* trs, Transform* target) {
     for (Transform* node = Require(Target(trs), "GetNodePath"); node && node != target; node = node->parent())
         path.insert(0, node->gameObject()->name() + "/");
     return path;
+}
+
+void Util::SetAreaMeshRenderer(GameObject* go, float x, float y, float z, float w) {
+    SetAreaOnRenderers<MeshRenderer>(go, {x, y, z, w});
+}
+
+void Util::SetAreaSkinnedMeshRenderer(GameObject* go, float x, float y, float z, float w) {
+    SetAreaOnRenderers<SkinnedMeshRenderer>(go, {x, y, z, w});
+}
+
+void Util::SetAreaParticleSystem(GameObject* go, float x, float y, float z, float w) {
+    if (!go || !Object::IsAlive(go)) return;
+    for (ParticleSystem* system : go->GetComponentsInChildren<ParticleSystem>()) SetArea(system->renderer(), {x, y, z, w});
 }
 
 Util::Component* Util::AddComponent(GameObject* go, std::string_view assembly, std::string_view classname) {

@@ -119,6 +119,12 @@ public:
     // The names from just below `target` down to `trs`, each followed by
     // "/"; from the root when `target` is null (or not above `trs`).
     static std::string GetNodePath(Transform* trs, Transform* target);
+    // Sets the shader vector "_Area" to (x, y, z, w) on the own material of
+    // every mesh renderer / skinned mesh renderer / particle-system renderer
+    // of `go` and its active descendants. Null ignored.
+    static void SetAreaMeshRenderer(GameObject* go, float x, float y, float z, float w);
+    static void SetAreaSkinnedMeshRenderer(GameObject* go, float x, float y, float z, float w);
+    static void SetAreaParticleSystem(GameObject* go, float x, float y, float z, float w);
     // Adds the component type registered as `assembly` + "." + `classname`;
     // throws when there is none or `go` is null.
     static Component* AddComponent(GameObject* go, std::string_view assembly, std::string_view classname);

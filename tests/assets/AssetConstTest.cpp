@@ -157,3 +157,12 @@ TEST_F(AssetConstTest, Md5OfAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AssetConstLayersTest, LayersTheEngineDoesNotKnowGiveBit31) {
+    EXPECT_EQ(static_cast<std::uint32_t>(AssetConst::SAFETY_LAYER()), 0x80000000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(AssetConst::GRASS_LAYER()), 0x80000000u);
+}
+
+}  // namespace

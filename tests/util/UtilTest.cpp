@@ -7,6 +7,7 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Renderer.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
 #include "support/LogCapture.h"
@@ -200,6 +201,33 @@ TEST_F(UtilTest, NodePathRunsFromBelowTheTargetDownToTheNode) {
     EXPECT_EQ(Util::GetNodePath(c->transform(), root->transform()), "b/c/");
     EXPECT_EQ(Util::GetNodePath(c->transform(), b->transform()), "c/");
     EXPECT_EQ(Util::GetNodePath(c->transform(), nullptr), "root/b/c/");
+}
+
+TEST_F(UtilTest, AreaVectorsReachTheOwnMaterialsOfActiveRenderersOnly) {
+    auto shared = std::make_shared<Material>("Clip");
+    GameObject* root = GameObject::Create("root");
+    GameObject* child = GameObject::Create("child");
+    GameObject* hidden = GameObject::Create("hidden");
+    child->transform()->SetParent(root->transform());
+    hidden->transform()->SetParent(root->transform());
+    for (GameObject* go : {root, child, hidden}) {
+        go->AddComponent<MeshRenderer>()->SetSharedMaterial(shared);
+        go->AddComponent<SkinnedMeshRenderer>()->SetSharedMaterial(shared);
+        go->AddComponent<ParticleSystem>();
+        go->AddComponent<ParticleSystemRenderer>()->SetSharedMaterial(shared);
+    }
+    hidden->SetActive(false);
+    Util::SetAreaMeshRenderer(root, 1, 2, 3, 4);
+    Util::SetAreaSkinnedMeshRenderer(root, 5, 6, 7, 8);
+    Util::SetAreaParticleSystem(child, 9, 9, 9, 9);
+    Util::SetAreaMeshRenderer(nullptr, 0, 0, 0, 0);
+
+    EXPECT_EQ(child->GetComponent<MeshRenderer>()->material()->GetVector("_Area"), Vector4(1, 2, 3, 4));
+    EXPECT_EQ(root->GetComponent<SkinnedMeshRenderer>()->material()->GetVector("_Area"), Vector4(5, 6, 7, 8));
+    EXPECT_EQ(child->GetComponent<ParticleSystemRenderer>()->material()->GetVector("_Area"), Vector4(9, 9, 9, 9));
+    EXPECT_FALSE(root->GetComponent<ParticleSystemRenderer>()->material()->HasProperty("_Area"));
+    EXPECT_FALSE(hidden->GetComponent<MeshRenderer>()->material()->HasProperty("_Area"));
+    EXPECT_FALSE(shared->HasProperty("_Area"));
 }
 
 TEST_F(UtilTest, AddComponentFindsRegisteredTypesByAssemblyAndClassName) {

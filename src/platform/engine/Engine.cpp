@@ -1,5 +1,7 @@
 #include "platform/engine/Engine.h"
 
+#include "platform/engine/Graphics.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/detail/World.h"
 
 namespace citadel::engine {
@@ -25,6 +27,8 @@ void ResetEngine() {
     Application::Reset();
     LayerMask::ResetLayerNames();
     Resources::SetRoot({});
+    Screen::SetSleepTimeout(SleepTimeout::SystemSetting);
+    Graphics::SetActiveTier(GraphicsTier::Tier3);
 }
 
 }  // namespace citadel::engine

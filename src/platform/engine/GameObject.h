@@ -118,6 +118,14 @@ public:
         RegisterComponentType(std::move(typeName), [] { return std::make_shared<T>(); });
     }
 
+    // Every T on this object and its descendants, depth first (inactive
+    // objects and their subtrees only with includeInactive).
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren(out, includeInactive);
+        return out;
+    }
     // Every live component, Transform first, in the order they were added.
     std::vector<Component*> GetAllComponents() const;
 
@@ -128,6 +136,14 @@ public:
     static std::vector<GameObject*> AllObjects();
 
 private:
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (T* t : GetComponents<T>()) out.push_back(t);
+        for (Transform* child : _transform->children())
+            child->gameObject()->CollectInChildren(out, includeInactive);
+    }
+
     friend class Object;
     friend class Component;
     friend class Transform;

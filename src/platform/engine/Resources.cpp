@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/SafePath.h"
 
@@ -57,18 +58,20 @@ void Resources::SetRoot(std::string folder) {
     s.cache.clear();
 }
 
-const std::string& Resources::Root() { return State().root; }
+std::string Resources::Root() {
+    const auto& root = State().root;
+    return root.empty() ? Application::dataPath() + "/Resources" : root;
+}
 
 std::shared_ptr<TextAsset> Resources::Load(std::string_view path) {
     auto& s = State();
-    if (s.root.empty()) return nullptr;
     const auto normalized = NormalizeRelative(path);
     if (!normalized || normalized->empty()) {
         if (!normalized) EngineLog::LogError("Resources.Load refused a path outside the resources folder: " + std::string(path));
         return nullptr;
     }
     if (const auto hit = s.cache.find(*normalized); hit != s.cache.end()) return hit->second;
-    const auto joined = SafeJoin(s.root, *normalized);
+    const auto joined = SafeJoin(Root(), *normalized);
     if (!joined) return nullptr;
     const auto file = FindFile(*joined);
     if (!file) return nullptr;

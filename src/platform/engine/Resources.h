@@ -1,5 +1,5 @@
-// Built-in resources: files in one folder of the application package (set
-// by the app), loaded by a path without extension ("streaming_file",
+// Built-in resources: files in one folder of the application package,
+// loaded by a path without extension ("streaming_file",
 // "ui/atlas"). The path is untrusted: it is joined through SafeJoin, so it
 // never reaches outside the folder.
 //
@@ -29,9 +29,11 @@ private:
 
 class Resources {
 public:
-    // The folder resources are read from ("" until set: nothing loads).
+    // The folder resources are read from: Application::dataPath() +
+    // "/Resources" unless set; an empty folder returns to that default.
+    // Setting it forgets the cache.
     static void SetRoot(std::string folder);
-    static const std::string& Root();
+    static std::string Root();
 
     // The resource at `path`: the file root/path.<any extension> (the first
     // in name order when several match), or root/path itself when the path

@@ -229,8 +229,15 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
             }
             break;
     }
-    std::lock_guard lock(state.mutex);
-    state.downloaded += static_cast<std::int64_t>(length);
+    std::int64_t received = 0;
+    std::int64_t expected = -1;
+    {
+        std::lock_guard lock(state.mutex);
+        state.downloaded += static_cast<std::int64_t>(length);
+        received = state.downloaded;
+        expected = state.contentLength;
+    }
+    if (state.options.onProgress) state.options.onProgress(received, expected);
     return length;
 }
 
@@ -502,6 +509,9 @@ void Worker::FinishState(const std::shared_ptr<RequestState>& state, ErrorKind k
         ReleaseFile(state->busyKey, state->exclusiveFile);
         state->busyKey.clear();
     }
+    // Counted out before the end is published, so a caller woken by the
+    // end never sees the transfer still counted.
+    --_activeCount;
     {
         std::lock_guard lock(state->mutex);
         state->done = true;
@@ -509,7 +519,6 @@ void Worker::FinishState(const std::shared_ptr<RequestState>& state, ErrorKind k
         state->error = std::move(error);
     }
     state->changed.notify_all();
-    --_activeCount;
     if (state->options.onEnded) state->options.onEnded();
 }
 

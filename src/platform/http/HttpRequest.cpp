@@ -85,6 +85,12 @@ std::string HttpRequest::Header(std::string_view name) const {
     return it == _state->headers.end() ? std::string() : it->second;
 }
 
+std::string HttpRequest::Validator() const {
+    const std::string etag = Header("etag");
+    if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
+    return Header("last-modified");
+}
+
 std::int64_t HttpRequest::DownloadedBytes() const {
     if (!_state) return 0;
     std::lock_guard lock(_state->mutex);

@@ -99,6 +99,10 @@ struct RequestOptions {
     // blocking, no work, no exception. Not called for a request that
     // `HttpClient::Start` hands back already failed.
     std::function<void()> onEnded;
+    // Called on the worker thread after body bytes were taken in, with the
+    // bytes received so far and the answer's length (-1 when not known).
+    // The same rules as `onEnded` apply.
+    std::function<void(std::int64_t received, std::int64_t expected)> onProgress;
 };
 
 namespace detail {
@@ -132,6 +136,11 @@ public:
     std::map<std::string, std::string> Headers() const;
     // One header of the final answer by case-insensitive name, or "".
     std::string Header(std::string_view name) const;
+
+    // What a later range request of the same file should carry in
+    // "If-Range": the final answer's strong ETag, else its Last-Modified
+    // date; "" when it has neither (a weak ETag may not be used for ranges).
+    std::string Validator() const;
 
     // Body bytes received of the final answer.
     std::int64_t DownloadedBytes() const;

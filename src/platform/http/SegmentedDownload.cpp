@@ -72,13 +72,6 @@ std::int64_t HeadLength(const HttpRequest& request) {
     }
 }
 
-std::string Validator(const HttpRequest& request) {
-    std::string etag = request.Header("etag");
-    // A weak ETag may not be used for ranges.
-    if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
-    return request.Header("last-modified");
-}
-
 // The paths running downloads write, so that two never share a file.
 std::mutex gPathsMutex;
 std::set<std::string> gPaths;
@@ -306,7 +299,7 @@ void SegmentedDownload::HandleProbe() {
     if (!_probe.IsDone()) return;
     const int status = _probe.Status();
     if (_probe.Succeeded()) {
-        _validator = Validator(_probe);
+        _validator = _probe.Validator();
         const bool ranges = _probe.Header("accept-ranges").find("bytes") != std::string::npos;
         Plan(HeadLength(_probe), ranges && !_validator.empty());
     } else if (status >= 400 && status < 500 && !IsTransientStatus(status) && status != 405 && status != 501) {
@@ -436,7 +429,7 @@ void SegmentedDownload::PollSegments() {
             const std::int64_t total = RemoteLength(segment.request);
             if (total >= 0) {
                 _total = total;
-                _validator = Validator(segment.request);
+                _validator = segment.request.Validator();
                 if (!segment.sized) {
                     segment.last = _total - 1;
                     segment.sized = true;
@@ -459,7 +452,7 @@ void SegmentedDownload::OnSegmentEnded(Segment& segment) {
     const std::int64_t written = request.DownloadedBytes();
     segment.done += written;
     const int status = request.Status();
-    if (_validator.empty() && (status == 200 || status == 206)) _validator = Validator(request);
+    if (_validator.empty() && (status == 200 || status == 206)) _validator = request.Validator();
     ErrorKind kind = request.Kind();
     std::string error = request.Error();
     if (request.Succeeded()) {

@@ -68,3 +68,12 @@ TEST_F(ResourcesTest, UnusedAssetsAreDroppedAndReloadFresh) {
     Resources::UnloadUnusedAssets();
     EXPECT_EQ(Resources::Load("a")->text(), "two");
 }
+
+TEST_F(ResourcesTest, WithoutAFolderSetTheyComeFromTheResourcesFolderOfTheData) {
+    Resources::SetRoot({});
+    Application::SetDataPath(dir.str());
+    dir.Write("Resources/config/start.json", "{}");
+    EXPECT_EQ(Resources::Root(), dir / "Resources");
+    ASSERT_NE(Resources::Load("config/start"), nullptr);
+    EXPECT_EQ(Resources::Load("config/start")->text(), "{}");
+}

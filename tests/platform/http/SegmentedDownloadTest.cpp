@@ -15,6 +15,7 @@
 
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"
+#include "support/TestBytes.h"
 
 extern char** environ;
 
@@ -25,16 +26,7 @@ using namespace std::chrono_literals;
 using testing::HttpFault;
 using testing::HttpTestServer;
 using testing::TempDir;
-
-std::string Pattern(std::size_t size, unsigned seed = 7) {
-    std::string text(size, '\0');
-    unsigned value = seed;
-    for (auto& c : text) {
-        value = value * 1103515245u + 12345u;
-        c = static_cast<char>(value >> 16);
-    }
-    return text;
-}
+using testing::Pattern;
 
 // Collects a download's events so the test thread can wait for its end.
 struct Outcome {

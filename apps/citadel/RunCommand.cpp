@@ -1,0 +1,223 @@
+// "citadel run": boots the client from a configuration file and drives its
+// frames, paced in real time or deterministic with a fixed frame time.
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Command.h"
+#include "ConfigFile.h"
+#include "core/GameConfig.h"
+#include "core/GameLaunch.h"
+#include "diagnostics/Logger.h"
+#include "platform/bundle/BundleCache.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/BuildSettings.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineLog.h"
+#include "platform/engine/SettingsStore.h"
+
+namespace citadel::app {
+namespace {
+
+using engine::Application;
+using engine::EngineLog;
+
+struct RunOptions {
+    std::optional<std::string> config;
+    std::optional<std::string> data;
+    std::optional<std::string> content;
+    std::optional<std::string> logLevel;
+    std::optional<std::string> buildSettings;
+    std::optional<std::int64_t> frames;
+    std::optional<std::int64_t> frameRate;
+    std::optional<double> seconds;
+    std::optional<double> fixedFrameTime;
+};
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "citadel run: %s\n", message.c_str());
+    return 2;
+}
+
+// The configuration the build ships beside the executable (the demo's).
+std::string DefaultConfigPath() { return engine::BuildSettings::ExecutableFolder() + "/citadel-config.json"; }
+
+// The demo package citadel-pack builds beside the executable.
+std::string DefaultContentFolder() { return engine::BuildSettings::ExecutableFolder() + "/demo-package"; }
+
+std::string DefaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/citadel";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/citadel";
+    return "citadel-data";
+}
+
+bool HasTimePrefix(const std::string& line) {
+    if (line.size() < Logger::log_prefix.size()) return false;
+    for (std::size_t i = 0; i < Logger::log_prefix.size(); ++i) {
+        const char want = Logger::log_prefix[i];
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (want == ':' || want == '-' || want == ' ' ? line[i] != want : !digit) return false;
+    }
+    return true;
+}
+
+// The console of the client: every engine log line, stamped with the
+// logger's time prefix when it does not carry one already (lines written
+// straight to the engine log, such as the scripts' own).
+class Console {
+public:
+    Console() {
+        EngineLog::SetConsoleEcho(false);
+        _id = EngineLog::AddListener([](const std::string& message, const std::string&, engine::LogKind kind) {
+            const bool error = kind == engine::LogKind::Error || kind == engine::LogKind::Exception ||
+                               kind == engine::LogKind::Assert;
+            std::FILE* out = error ? stderr : stdout;
+            const std::string line = HasTimePrefix(message) ? message : Logger::TimePrefix() + message;
+            std::fprintf(out, "%s\n", line.c_str());
+            std::fflush(out);
+        });
+    }
+    ~Console() {
+        EngineLog::RemoveListener(_id);
+        EngineLog::SetConsoleEcho(true);
+    }
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+private:
+    EngineLog::ListenerId _id;
+};
+
+bool LoadSettings(const RunOptions& o, std::string& error) {
+    if (o.buildSettings) return engine::BuildSettings::Load(*o.buildSettings, &error);
+    return engine::BuildSettings::LoadDefault(&error);
+}
+
+bool LoadConfiguration(const RunOptions& o, GameConfigData& values, std::string& error) {
+    if (o.config) return LoadConfigFile(*o.config, values, error);
+    const std::string shipped = DefaultConfigPath();
+    std::error_code ec;
+    if (!std::filesystem::exists(shipped, ec)) return true;  // no shipped configuration: the defaults
+    return LoadConfigFile(shipped, values, error);
+}
+
+std::optional<std::string> CheckNumbers(const RunOptions& o) {
+    if (o.frames && *o.frames < 0) return "--frames must be 0 or more";
+    if (o.seconds && !(std::isfinite(*o.seconds) && *o.seconds > 0)) return "--seconds must be above 0";
+    if (o.fixedFrameTime && !(std::isfinite(*o.fixedFrameTime) && *o.fixedFrameTime > 0 && *o.fixedFrameTime <= 60))
+        return "--fixed-frame-time must be above 0 and at most 60 seconds";
+    if (o.frameRate && (*o.frameRate < 0 || *o.frameRate > 1000)) return "--frame-rate must be 0 (unpaced) to 1000";
+    return std::nullopt;
+}
+
+bool PrepareFolders(const std::string& data, const std::string& content, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    if (ec) {
+        error = "data folder \"" + data + "\" cannot be made: " + ec.message();
+        return false;
+    }
+    Application::SetPersistentDataPath(data);
+    Application::SetTemporaryCachePath(data + "/cache");
+    Application::SetDataPath(content);
+    Application::SetStreamingAssetsPath(content);
+    engine::SettingsStore::SetDefaultPath(data + "/settings.db");
+    bundle::BundleCache::SetRoot(data + "/bundle_cache/");
+    return true;
+}
+
+std::int64_t DriveFrames(engine::FrameDriver& driver, const RunOptions& o) {
+    if (o.fixedFrameTime) {
+        const auto dt = static_cast<float>(*o.fixedFrameTime);
+        std::optional<std::int64_t> frames = o.frames;
+        if (o.seconds) {
+            const auto bySeconds = static_cast<std::int64_t>(std::ceil(*o.seconds / *o.fixedFrameTime));
+            frames = frames ? std::min(*frames, bySeconds) : bySeconds;
+        }
+        return driver.RunDeterministic(frames, dt);
+    }
+    engine::FrameDriver::RealtimeLimits limits;
+    limits.frames = o.frames;
+    limits.seconds = o.seconds;
+    return driver.RunRealtime(limits);
+}
+
+int Run(const RunOptions& o) {
+    std::string error;
+    if (const auto bad = CheckNumbers(o)) return Fail(*bad);
+    if (!LoadSettings(o, error)) return Fail(error);
+    GameConfigData values;
+    if (!LoadConfiguration(o, values, error)) return Fail(error);
+    if (o.logLevel && !ParseLogLevel(*o.logLevel, values.logLevel))
+        return Fail("--log-level must be OFF, FATAL, ERROR, INFO, DEBUG or 1-5");
+    if (o.frameRate) values.frameRate = static_cast<int>(*o.frameRate);
+    const std::string data = o.data.value_or(DefaultDataFolder());
+    const std::string content = o.content.value_or(DefaultContentFolder());
+    if (!PrepareFolders(data, content, error)) return Fail(error);
+
+    const Console console;
+    engine::FrameDriver driver;
+    g_interrupted.store(false);
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    engine::FrameDriver::AddFrameHook([] {
+        if (g_interrupted.load()) Application::Quit();
+    });
+    engine::FrameDriver::AddFrameHook(
+        [] {
+            const GameLaunch* launch = GameLaunch::Instance();
+            if (launch && launch->startupFailed()) Application::Quit();
+        },
+        engine::FramePhase::PostLateUpdate);
+
+    GameLaunch::JoinServices();
+    GameConfig::Create(values);
+    GameLaunch::Create();
+    Logger::Log("citadel run: data \"{0}\", content \"{1}\"", data, content);
+
+    const std::int64_t frames = DriveFrames(driver, o);
+    const GameLaunch* launch = GameLaunch::Instance();
+    const bool failed = launch && launch->startupFailed();
+    Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
+    engine::ResetEngine();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return failed ? 1 : 0;
+}
+
+void RegisterRunCommand(Command& root) {
+    auto o = std::make_shared<RunOptions>();
+    Command& run = root.Subcommand("run", "Boot the client and drive its frames");
+    run.Option("--config", o->config, "Configuration file: the first scene's GameConfig values as JSON "
+                                      "(default: the demo configuration shipped beside the executable)");
+    run.Option("--data", o->data, "Persistent data folder (default: $XDG_DATA_HOME/citadel)");
+    run.Option("--content", o->content, "Package / streaming content folder (default: the demo package)");
+    run.Option("--frames", o->frames, "Stop after this many frames");
+    run.Option("--seconds", o->seconds,
+               "Stop after this much time (frame time with --fixed-frame-time, else wall time)");
+    run.Option("--frame-rate", o->frameRate,
+               "Target frame rate, 0 for unpaced (replaces the configuration's frameRate)");
+    run.Option("--fixed-frame-time", o->fixedFrameTime,
+               "Deterministic frames of this many seconds each, without pacing");
+    run.Option("--log-level", o->logLevel,
+               "Log threshold: OFF, FATAL, ERROR, INFO, DEBUG or 1-5 (replaces the configuration's logLevel)");
+    run.Option("--build-settings", o->buildSettings,
+               "Build settings file (default: $CITADEL_BUILD_SETTINGS, else build-settings.ini beside the executable)");
+    run.Action([o] { return Run(*o); });
+}
+
+const CommandRegistration kRegistration{RegisterRunCommand};
+
+}  // namespace
+}  // namespace citadel::app

@@ -1,0 +1,140 @@
+#include "core/GameLaunch.h"
+
+#include <exception>
+
+#include "assets/AssetConst.h"
+#include "core/GameConfig.h"
+#include "core/GameLoop.h"
+#include "core/LaunchSequence.h"
+#include "platform/bundle/BundleCache.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/EngineLog.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Numbers.h"
+#include "platform/engine/Screen.h"
+#include "util/FileTool.h"
+#include "util/Util.h"
+
+using citadel::engine::Application;
+using citadel::engine::EngineLog;
+using citadel::engine::GameObject;
+
+namespace {
+
+citadel::engine::Handle<GameLaunch> g_instance;
+
+// The settings key of the last application version seen on this device.
+constexpr std::string_view kAppVersionKey = "_appVer";
+
+bool IsPhone() {
+    const auto platform = Application::platform();
+    return platform == citadel::engine::RuntimePlatform::Android ||
+           platform == citadel::engine::RuntimePlatform::IPhonePlayer;
+}
+
+// The content switches the configuration hands to the asset constants; the
+// key replaces the constants' own default even when empty.
+void TakeContentSwitches(GameConfig& config) {
+    AssetConst::appSplit = config.uasAppSplit;
+    AssetConst::IOS_Assets_ChangeSize = config.useChangeSize;
+    AssetConst::IOS_Assets_ChangeName = config.useChangeName;
+    AssetConst::IOS_Assets_UseXXtea = config.useXXtea;
+    AssetConst::XXTeaKeyStr() = config.xxTeaKeyStr;
+}
+const citadel::Callback<GameConfig&> kTakeContentSwitches{&TakeContentSwitches};
+
+}  // namespace
+
+GameLaunch* GameLaunch::Instance() { return g_instance.Get(); }
+
+GameLaunch* GameLaunch::Create() { return GameObject::Create("GameLaunch")->AddComponent<GameLaunch>(); }
+
+// One line per service, at its stage. A service that joins the client adds
+// its line here (or registers its own steps from a function called here).
+void GameLaunch::JoinServices() {
+    GameConfig::createListeners().Remove(kTakeContentSwitches);
+    GameConfig::createListeners().Add(kTakeContentSwitches);
+    LaunchSequence::Register(LaunchStage::ContentPaths, "AssetConst.InitPath",
+                             [](const LaunchContext& c) { AssetConst::InitPath(c.appVersion); });
+    LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
+                             [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+}
+
+void GameLaunch::Awake() {
+    g_instance = this;
+    DontDestroyOnLoad(this);
+    if (GameObject* setting = GameObject::Find("Setting")) DontDestroyOnLoad(setting);
+    gameObject()->SetHideFlags(citadel::engine::HideFlags::HideInHierarchy);
+}
+
+void GameLaunch::Start() {
+    _startupRan = true;
+    if (IsPhone()) citadel::engine::Screen::SetSleepTimeout(citadel::engine::SleepTimeout::NeverSleep);
+    const std::optional<int> appVersion = CheckNewApp();
+    if (!appVersion) return _FailStartup("the application version number cannot be read");
+    _appVersion = *appVersion;
+    if (!_RunStages(LaunchStage::ContentPaths, LaunchStage::ContentPaths, false)) return;
+    StartGame(false);
+}
+
+bool GameLaunch::StartGame(bool reStart) {
+    return _RunStages(LaunchStage::BundleCatalogue, LaunchStage::LaunchLua, reStart);
+}
+
+bool GameLaunch::_RunStages(LaunchStage first, LaunchStage last, bool reStart) {
+    const LaunchContext context{reStart, _appVersion};
+    for (const LaunchStep& step : LaunchSequence::Steps(first, last)) {
+        try {
+            step.run(context);
+        } catch (const std::exception& e) {
+            _FailStartup(step.name + " failed: " + e.what());
+            return false;
+        } catch (...) {
+            _FailStartup(step.name + " failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameLaunch::OnApplicationQuit() {
+    for (const auto& [name, run] : LaunchSequence::QuitSteps()) {
+        try {
+            run();
+        } catch (...) {
+            EngineLog::LogException(std::current_exception(), "GameLaunch.OnApplicationQuit " + name);
+        }
+    }
+}
+
+std::optional<int> GameLaunch::CheckNewApp() {
+    GameConfig* config = GameConfig::instance();
+    if (!config) {
+        EngineLog::LogError("GameLaunch.CheckNewApp: no GameConfig");
+        return std::nullopt;
+    }
+    const int stored = Util::GetInt(kAppVersionKey, -1);
+    const auto parts = GameConfig::SplitVersion(config->version);
+    const std::optional<int> current = parts.size() >= 2 ? citadel::engine::ParseInt32(parts[1]) : std::nullopt;
+    if (!current) {
+        EngineLog::LogError("GameLaunch.CheckNewApp: version \"" + config->version +
+                            "\" has no decimal second part");
+        return std::nullopt;
+    }
+    if (stored == *current) return current;
+
+    config->isNewApp = true;
+    const bool deleted = Core::FileTool::DeleteDirectory(AssetConst::GetCacheURI(stored), true);
+    EngineLog::LogError(std::string("new app clear ") + citadel::engine::BoolText(deleted));
+    if (const std::string& bundleCache = citadel::bundle::BundleCache::Root(); !bundleCache.empty())
+        Core::FileTool::DeleteDirectory(bundleCache, true);
+    Util::SetInt(kAppVersionKey, *current);
+    const std::string cache = AssetConst::GetCacheURI(*current);
+    if (!Core::FileTool::IsExistDirectory(cache)) Core::FileTool::CreateDirectory(cache);
+    return current;
+}
+
+void GameLaunch::_FailStartup(const std::string& why) {
+    _startupFailed = true;
+    EngineLog::Write(citadel::engine::LogKind::Exception, "GameLaunch: start-up stopped: " + why);
+}

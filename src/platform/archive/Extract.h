@@ -1,0 +1,40 @@
+// Unpacks an archive into a folder without ever writing outside it. Each
+// entry name is normalised ('\' read as '/', "." and empty segments
+// dropped); absolute names, drive letters and ".." that would leave the
+// folder are refused, and so is every link entry (a link, wherever it
+// points, would let a later entry write through it). A folder of the target
+// that is itself a link is never written through, and a file link in the way
+// of an entry is replaced, not followed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/archive/Archive.h"
+
+namespace citadel::archive {
+
+struct ExtractOptions {
+    // Replace files that exist; otherwise they are kept and the entry skipped.
+    bool overwrite = true;
+    // Called after each entry with the entry, the archive bytes read so far
+    // and the archive's length (see ArchiveReader::ConsumedBytes).
+    std::function<void(const ArchiveEntry& entry, std::int64_t consumed, std::int64_t total)> onEntry;
+    // Asked between entries and between data blocks; true ends the
+    // extraction at once (the entry being written is left partial).
+    std::function<bool()> shouldStop;
+    Format format = Format::Any;
+};
+
+struct ExtractResult {
+    std::int64_t filesWritten = 0;
+    bool stopped = false;  // ended by `shouldStop`
+};
+
+// Throws ArchiveError on a damaged archive, a refused entry (naming it) or a
+// write failure; what was written before stays.
+ExtractResult ExtractAll(const std::string& archivePath, const std::string& targetFolder,
+                         const ExtractOptions& options = {});
+
+}  // namespace citadel::archive

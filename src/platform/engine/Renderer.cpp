@@ -1,0 +1,25 @@
+#include "platform/engine/Renderer.h"
+
+#include "platform/engine/GameObject.h"
+
+namespace citadel::engine {
+
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+    _shared = std::move(material);
+    _ownCopy = false;
+}
+
+Material* Renderer::material() {
+    if (!_shared) return nullptr;
+    if (!_ownCopy) {
+        _shared = Material::Instantiate(*_shared);
+        _ownCopy = true;
+    }
+    return _shared.get();
+}
+
+ParticleSystemRenderer* ParticleSystem::renderer() const {
+    return gameObject() ? gameObject()->GetComponent<ParticleSystemRenderer>() : nullptr;
+}
+
+}  // namespace citadel::engine

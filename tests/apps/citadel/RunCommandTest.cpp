@@ -1,0 +1,101 @@
+// "citadel run" as a user starts it: the real executable, a data folder of
+// its own, output read back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/TempDir.h"
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome RunCitadel(const std::string& arguments) {
+    const std::string command = std::string(CITADEL_EXE) + " " + arguments + " 2>&1";
+    Outcome outcome;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+class RunCommandTest : public ::testing::Test {
+protected:
+    citadel::testing::TempDir dir;
+    std::string DataOption() const { return "--data " + Quote(dir / "data"); }
+};
+
+TEST_F(RunCommandTest, RunsTheGivenFramesAndExitsZeroWithStampedLogLines) {
+    const Outcome run = RunCitadel("run --frames 100 --frame-rate 200 " + DataOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("citadel run: 100 frames"), std::string::npos) << run.output;
+    std::istringstream lines(run.output);
+    const std::regex stamped(R"(^\d\d:\d\d:\d\d-\d\d\d .*)");
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_TRUE(std::regex_match(line, stamped)) << "unstamped line: " << line;
+    EXPECT_GT(count, 0);
+}
+
+TEST_F(RunCommandTest, DeterministicFramesStopAtTheirFrameTimeAndTheNextRunIsNoNewApp) {
+    dir.Write("config.json", R"({"version": "1.4.2", "logLevel": "DEBUG"})");
+    const std::string args = "run --config " + Quote(dir / "config.json") + " --fixed-frame-time 0.5 --seconds 2 " +
+                             DataOption();
+    const Outcome first = RunCitadel(args);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("citadel run: 4 frames"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("new app clear False"), std::string::npos) << first.output;
+
+    const Outcome second = RunCitadel(args);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(second.output.find("new app clear"), std::string::npos) << second.output;
+}
+
+TEST_F(RunCommandTest, AMissingOrMalformedConfigurationFailsClearly) {
+    const Outcome missing = RunCitadel("run --frames 1 --config " + Quote(dir / "absent.json") + " " + DataOption());
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.output.find("absent.json\" cannot be read"), std::string::npos) << missing.output;
+
+    dir.Write("broken.json", R"({"frameRate": )");
+    const Outcome broken = RunCitadel("run --frames 1 --config " + Quote(dir / "broken.json") + " " + DataOption());
+    EXPECT_NE(broken.exitCode, 0);
+    EXPECT_NE(broken.output.find("is not valid JSON"), std::string::npos) << broken.output;
+
+    dir.Write("wrong.json", R"({"frameRate": "fast"})");
+    const Outcome wrong = RunCitadel("run --frames 1 --config " + Quote(dir / "wrong.json") + " " + DataOption());
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_NE(wrong.output.find("\"frameRate\" must be a whole number"), std::string::npos) << wrong.output;
+}
+
+TEST_F(RunCommandTest, AVersionWithoutANumberStopsTheStartUpAndTheRunFails) {
+    dir.Write("config.json", R"({"version": "1.x.1"})");
+    const Outcome run =
+        RunCitadel("run --frames 3 --fixed-frame-time 0.1 --config " + Quote(dir / "config.json") + " " + DataOption());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("start-up stopped"), std::string::npos) << run.output;
+}
+
+TEST_F(RunCommandTest, BadOptionsAreRefused) {
+    EXPECT_NE(RunCitadel("run --frames -1 " + DataOption()).exitCode, 0);
+    EXPECT_NE(RunCitadel("run --fixed-frame-time 0 " + DataOption()).exitCode, 0);
+    EXPECT_NE(RunCitadel("run --log-level LOUD " + DataOption()).exitCode, 0);
+    EXPECT_NE(RunCitadel("run --no-such-option").exitCode, 0);
+    const Outcome help = RunCitadel("run --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--fixed-frame-time"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// A client folder layout in a temporary tree (persistent data, package
+// streaming folder, settings), the catalogue and bundle manager reset around
+// each test, and helpers that step the bundle manager like frames do.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "assets/AssetConst.h"
+#include "assets/BundleCfg.h"
+#include "assets/BundleManager.h"
+#include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/MainThread.h"
+#include "platform/engine/SettingsStore.h"
+#include "support/TempDir.h"
+
+namespace GameFramework::testing {
+
+// A bundle named `name` whose main asset carries `text`.
+inline std::string BundleBytes(const std::string& name, const std::string& text = "payload") {
+    citadel::bundle::RespakBuilder builder(name);
+    const auto slash = name.rfind('/');
+    builder.Add(slash == std::string::npos ? name : name.substr(slash + 1), "txt", text);
+    builder.Add("extra/other", "txt", "other of " + name);
+    return builder.Build();
+}
+
+class BundleFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        citadel::engine::ClaimMainThread();
+        citadel::engine::Application::SetPersistentDataPath(dir / "data");
+        citadel::engine::Application::SetStreamingAssetsPath(dir / "pkg");
+        citadel::engine::SettingsStore::SetDefaultPath(dir / "settings.db");
+        AssetConst::ResetForTests();
+        BundleCfg::ResetForTests();
+        BundleManager::ResetForTests();
+    }
+
+    void TearDown() override {
+        BundleManager::ResetForTests();
+        BundleCfg::ResetForTests();
+        AssetConst::ResetForTests();
+        citadel::engine::SettingsStore::SetDefaultPath("");
+        citadel::engine::Application::Reset();
+    }
+
+    // A packaged copy in the streaming folder.
+    std::string Package(const std::string& bundlePath, const std::string& bytes) {
+        return dir.Write("pkg/and/" + bundlePath + ".respak", bytes);
+    }
+
+    // Steps the manager with frame time `dt` until `done` or `maxFrames`
+    // frames; sleeps a little between frames so worker threads can move.
+    bool StepUntil(const std::function<bool()>& done, float dt = 0.0f, int maxFrames = 4000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            BundleManager::Update(dt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    void Step(int frames, float dt = 0.0f) {
+        for (int i = 0; i < frames; ++i) BundleManager::Update(dt);
+    }
+
+    citadel::testing::TempDir dir;
+};
+
+}  // namespace GameFramework::testing
