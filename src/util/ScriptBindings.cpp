@@ -1,0 +1,9 @@
+#include "util/ScriptBindings.h"
+
+#include "platform/lua/LuaBindings.h"
+#include "util/detail/Bindings.h"
+
+void citadel::util::RegisterUtilBindings() {
+    using citadel::lua::LuaBindings;
+    LuaBindings::Add("Util", &Bind_Util);
+}
