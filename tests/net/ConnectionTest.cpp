@@ -276,6 +276,15 @@ struct Hostile {
     const char* reason;  // part of disConnectMsg
 };
 
+std::string HostileName(const testing::TestParamInfo<Hostile>& param) {
+    switch (param.param.command) {
+        case ServerCommand::GARBAGE_HEADER: return "GarbageHeader";
+        case ServerCommand::HUGE_SIZE: return "HugeSize";
+        case ServerCommand::RESET_MID_BODY: return "ResetMidBody";
+        default: return "CloseNow";
+    }
+}
+
 class HostileServerTest : public ConnectionTest, public testing::WithParamInterface<Hostile> {};
 
 TEST_P(HostileServerTest, EndsInADisconnectWithItsReason) {
@@ -292,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, HostileServerTest,
                          testing::Values(Hostile{ServerCommand::GARBAGE_HEADER, "exceeds the maximum"},
                                          Hostile{ServerCommand::HUGE_SIZE, "exceeds the maximum"},
                                          Hostile{ServerCommand::RESET_MID_BODY, "reset"},
-                                         Hostile{ServerCommand::CLOSE_NOW, "closed by the server"}));
+                                         Hostile{ServerCommand::CLOSE_NOW, "closed by the server"}),
+                         HostileName);
 
 TEST_F(ConnectionTest, AnInflatingBombIsRefusedAndTheStreamGoesOn) {
     LogCapture log;

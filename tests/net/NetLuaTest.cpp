@@ -10,6 +10,7 @@
 #include "net/TcpGameClientForLua.h"
 #include "net/detail/Bindings.h"
 #include "platform/engine/FrameDriver.h"
+#include "platform/lua/LuaFileLoader.h"
 #include "platform/lua/LuaFixture.h"
 
 namespace {
@@ -135,6 +136,28 @@ TEST_F(NetLuaTest, EventsAndTheDispatcherWorkFromScripts) {
     EXPECT_EQ(Eval<std::string>("r.heardType"), "1234");
     EXPECT_EQ(Eval<std::string>("Common.Events.NetStatusEvent.EVENT_MSG_DECOMPRESS_ERROR"), "msg_DeCompress_error");
     Run("r = nil; heard = nil; collectgarbage()");
+}
+
+TEST_F(NetLuaTest, TheDemoModuleTalksToTheReferenceServerAndShowsWhatCame) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    // Found the way the demo's main script finds it: through the loader's search paths.
+    auto loader = std::make_shared<citadel::lua::LuaFileLoader>();
+    loader->AddSearchPath(CITADEL_SOURCE_DIR "/content/demo/Lua/Net");
+    citadel::lua::LuaFileLoader::Publish(loader);
+    Run("NetDemo = require('NetDemo')\n"
+        "NetDemo.Start('127.0.0.1', " + std::to_string(server.port()) + ")");
+    ASSERT_TRUE(FramesUntil("NetDemo.finished"));
+    Run("shown = table.concat(NetDemo.lines, '\\n')");
+    const std::string shown = Eval<std::string>("shown");
+    for (const char* line : {"status event_connection_succeed", "reply 1001: {\"hello\":\"citadel\"}",
+                             "reply 7F02: {\"stamp\":0}", "reply 7F0D: (no body)", "status event_disconnect",
+                             "reason: connection closed by the server"}) {
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in:\n" << shown;
+    }
+    EXPECT_EQ(Eval<int>("select(2, string.gsub(shown, 'reply 7F04', ''))"), 3) << "stamp 4 is dropped";
+    Run("NetDemo.Stop(); NetDemo = nil; shown = nil; package.loaded.NetDemo = nil");
+    loader->Dispose();
 }
 
 }  // namespace
