@@ -3,9 +3,14 @@
 #include <exception>
 
 #include "assets/AssetConst.h"
+#include "assets/AssetManager.h"
+#include "assets/BundleCfg.h"
+#include "assets/BundleLoader.h"
+#include "assets/BundleManager.h"
 #include "core/GameConfig.h"
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
+#include "localization/LocalizeMgr.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineLog.h"
@@ -32,9 +37,14 @@ bool IsPhone() {
            platform == citadel::engine::RuntimePlatform::IPhonePlayer;
 }
 
-// The content switches the configuration hands to the asset constants; the
-// key replaces the constants' own default even when empty.
+// What the configuration hands to the content services when it is created:
+// the asset constants' switches (the key replaces the constants' own
+// default even when empty) and the bundle loaders' addresses.
 void TakeContentSwitches(GameConfig& config) {
+    auto& loaders = GameFramework::BundleLoader::Config();
+    loaders.remoteBundleUrl = config.remoteBundleUrl;
+    loaders.remoteBundleUrl_backup = config.remoteBundleUrl_backup;
+    loaders.isExamine = config.isExamine;
     AssetConst::appSplit = config.uasAppSplit;
     AssetConst::IOS_Assets_ChangeSize = config.useChangeSize;
     AssetConst::IOS_Assets_ChangeName = config.useChangeName;
@@ -56,8 +66,21 @@ void GameLaunch::JoinServices() {
     GameConfig::createListeners().Add(kTakeContentSwitches);
     LaunchSequence::Register(LaunchStage::ContentPaths, "AssetConst.InitPath",
                              [](const LaunchContext& c) { AssetConst::InitPath(c.appVersion); });
+    LaunchSequence::Register(LaunchStage::BundleCatalogue, "BundleCfg.Init", [](const LaunchContext&) {
+        const GameConfig& config = *GameConfig::instance();
+        GameFramework::BundleManager::BundleVersion = config.appVer();
+        GameFramework::BundleCfg::Init(config.StreamingBundleVersion());
+    });
+    LaunchSequence::Register(LaunchStage::LaunchBundle, "BundleCfg.SetStreamingBundle", [](const LaunchContext&) {
+        GameFramework::BundleCfg::SetStreamingBundle("Lua/Launch", true);
+    });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+    LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {
+        GameFramework::AssetManager::CreateInstance(GameConfig::instance()->useLocalAssets);
+    });
+    LaunchSequence::Register(LaunchStage::Localization, "LocalizeMgr.Init",
+                             [](const LaunchContext&) { GameFramework::LocalizeMgr::Init(); });
 }
 
 void GameLaunch::Awake() {

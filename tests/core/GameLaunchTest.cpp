@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "assets/AssetConst.h"
+#include "assets/AssetManager.h"
+#include "assets/BundleLoader.h"
+#include "assets/BundleManager.h"
 #include "core/GameConfig.h"
 #include "core/GameLaunch.h"
 #include "core/GameLoop.h"
@@ -119,7 +122,7 @@ TEST_F(GameLaunchTest, TheFirstFrameRunsTheStagesInTheirOrderWhateverTheRegistra
               citadel::engine::SceneManager::DontDestroyOnLoadScene());
 }
 
-TEST_F(GameLaunchTest, TheJoinedServicesTakeTheContentSwitchesAndTheVersionsContentPaths) {
+TEST_F(GameLaunchTest, TheJoinedServicesTakeTheirConfigurationValuesAndComeUp) {
     const std::string keyBefore = AssetConst::XXTeaKeyStr();
     AssetConst::XXTeaKeyStr() = "abcdef";
     GameLaunch::JoinServices();
@@ -129,7 +132,14 @@ TEST_F(GameLaunchTest, TheJoinedServicesTakeTheContentSwitchesAndTheVersionsCont
     values.version = "1.7.3";
     values.useXXtea = true;
     values.uasAppSplit = true;
+    values.remoteBundleUrl = "http://cdn.example/";
+    values.remoteBundleUrl_backup = "http://backup.example/";
+    values.isExamine = true;
     GameConfig::Create(values);
+    const auto& loaders = GameFramework::BundleLoader::Config();
+    EXPECT_EQ(loaders.remoteBundleUrl, "http://cdn.example/");
+    EXPECT_EQ(loaders.remoteBundleUrl_backup, "http://backup.example/");
+    EXPECT_TRUE(loaders.isExamine);
     EXPECT_EQ(AssetConst::XXTeaKeyStr(), "");  // an empty key replaces the default
     EXPECT_TRUE(AssetConst::IOS_Assets_UseXXtea);
     EXPECT_TRUE(AssetConst::appSplit);
@@ -138,7 +148,10 @@ TEST_F(GameLaunchTest, TheJoinedServicesTakeTheContentSwitchesAndTheVersionsCont
     driver.RunDeterministic(1, 0.1f);
     EXPECT_EQ(AssetConst::localCacheURI(), data.str() + "/assets/7/");
     EXPECT_NE(GameFramework::GameLoop::Instance(), nullptr);
+    EXPECT_EQ(GameFramework::BundleManager::BundleVersion, 7u);
+    EXPECT_NE(GameFramework::AssetManager::Instance(), nullptr);
 
+    GameFramework::BundleLoader::Config() = {};
     AssetConst::XXTeaKeyStr() = keyBefore;
     AssetConst::IOS_Assets_UseXXtea = false;
     AssetConst::appSplit = false;

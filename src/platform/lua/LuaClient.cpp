@@ -80,6 +80,10 @@ void LuaClient::Destroy() {
         if (_loader) _loader->Dispose();
         _loader.reset();
     }
+    Unpublish();
+}
+
+void LuaClient::Unpublish() {
     if (Published() == this) Published() = nullptr;
 }
 

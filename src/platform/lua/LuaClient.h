@@ -50,6 +50,9 @@ public:
 
     // Tears the client down (see above).
     virtual void Destroy();
+    // Instance() becomes nullptr (when this is the published client); the
+    // client itself stays as it is.
+    void Unpublish();
 
     std::string TypeName() const override { return "LuaClient"; }
 
@@ -70,6 +73,7 @@ protected:
     void StartLooper();
     // Stops the looper, destroys it immediately and forgets it.
     void DestroyLooper();
+
 
 private:
     std::unique_ptr<LuaState> _state;

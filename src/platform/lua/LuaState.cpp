@@ -1,5 +1,6 @@
 #include "platform/lua/LuaState.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,8 +48,11 @@ std::int64_t NumberToInt64(double value) { return engine::FloatToInt64(value); }
 
 namespace {
 
+std::atomic<bool> g_printEnabled{true};
+
 // print(...) writes one line to the engine log, arguments separated by tabs.
 int Print(lua_State* L) {
+    if (!g_printEnabled.load(std::memory_order_relaxed)) return 0;
     const int n = lua_gettop(L);
     luaL_Buffer buffer;
     lua_getglobal(L, "tostring");
@@ -315,6 +319,9 @@ void LuaState::Start() {
     lua_pushcfunction(L, &LogErrorLine);
     if (lua_pcall(L, 1, 0, top + 1) != 0) throw ScriptError(PopMessage(L));
 }
+
+void LuaState::SetPrintEnabled(bool enabled) { g_printEnabled = enabled; }
+bool LuaState::IsPrintEnabled() { return g_printEnabled; }
 
 void LuaState::InstallLoader() {
     lua_State* L = this->L();

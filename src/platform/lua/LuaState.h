@@ -104,6 +104,10 @@ public:
     // writing to the engine log, and IsNull(v): true for nil and for a bound
     // object that was destroyed.
     void OpenLibs();
+    // Whether scripts' print lines reach the engine log (the scripts' log
+    // switch); on by default, process-wide.
+    static void SetPrintEnabled(bool enabled);
+    static bool IsPrintEnabled();
 
     // Runs the bridge's start-up script: the per-frame events UpdateBeat and
     // LateUpdateBeat that the looper raises (see LuaLooper.h).

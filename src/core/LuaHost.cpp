@@ -1,0 +1,53 @@
+#include "core/LuaHost.h"
+
+#include <string>
+
+#include "assets/BundleManager.h"
+#include "core/GameConfig.h"
+#include "core/LaunchSequence.h"
+#include "core/LuaClientExtend.h"
+#include "core/LuaFileUtilsExtend.h"
+#include "platform/engine/ScriptError.h"
+#include "platform/lua/LuaState.h"
+
+namespace GameFramework {
+
+namespace {
+// Script bundles come from the bundle manager: one reference per folder,
+// given back with immediate unloading when the loader is disposed.
+LuaFileUtilsExtend::BundleSource BundleManagerSource() {
+    return {
+        [](const std::string& path) -> std::shared_ptr<citadel::lua::ScriptBundle> {
+            BundleInfoPtr info = BundleManager::LoadBundle(path);
+            return info ? LuaFileUtilsExtend::ScriptsOf(info->GetBundle()) : nullptr;
+        },
+        [](const std::string& path) { BundleManager::ReleaseBundle(path, 1, true); },
+    };
+}
+}  // namespace
+
+void LuaHost::Join() {
+    LuaFileUtilsExtend::SetBundleSource(BundleManagerSource());
+    RegisterScriptBindings();
+    GameConfig::SetScriptLogSwitch(citadel::Callback<bool>(&citadel::lua::LuaState::SetPrintEnabled));
+    LaunchSequence::Register(LaunchStage::LuaEngine, "InitLuaEngine", [](const LaunchContext&) { InitLuaEngine(); });
+    LaunchSequence::Register(LaunchStage::LaunchLua, "LaunchLua", [](const LaunchContext&) { LaunchLua(); });
+    LaunchSequence::RegisterQuit("LuaClientExtend.DisposeLuaClient", [] { LuaClientExtend::DisposeLuaClient(); });
+}
+
+void LuaHost::InitLuaEngine() {
+    LuaFileUtilsExtend::Init();
+    LuaFileUtilsExtend* loader = LuaFileUtilsExtend::Instance();
+    if (!loader) throw citadel::ScriptError("another script file loader is published");
+    loader->AddLuaFolder(std::string(kLaunchFolder));
+    LuaClientExtend::CreateLuaClient();
+    if (!LuaClientExtend::Instance()) throw citadel::ScriptError("the Lua client could not be created");
+}
+
+void LuaHost::LaunchLua() {
+    LuaClientExtend* client = LuaClientExtend::Instance();
+    if (!client) throw citadel::ScriptError("no Lua client");
+    client->StartMain(kLaunchFile, kLaunchFunction);
+}
+
+}  // namespace GameFramework

@@ -1,0 +1,16 @@
+// The script bindings the client is built with: one line per framework
+// folder, each adding its bind_<Class> functions (see docs/lua-binding.md).
+// The list is run on every new Lua state in the order added, so a folder
+// whose classes derive from another folder's comes after it.
+#include "core/LuaHost.h"
+#include "core/ScriptBindings.h"
+#include "util/ScriptBindings.h"
+
+namespace GameFramework {
+
+void RegisterScriptBindings() {
+    citadel::core::RegisterCoreBindings();
+    citadel::util::RegisterUtilBindings();
+}
+
+}  // namespace GameFramework
