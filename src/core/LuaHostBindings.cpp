@@ -4,6 +4,7 @@
 // whose classes derive from another folder's comes after it.
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "net/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
 namespace GameFramework {
@@ -11,6 +12,7 @@ namespace GameFramework {
 void RegisterScriptBindings() {
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
+    GameFramework::Net::RegisterNetBindings();
 }
 
 }  // namespace GameFramework
