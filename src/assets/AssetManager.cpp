@@ -6,7 +6,9 @@
 #include "assets/BundleCatalogue.h"
 #include "diagnostics/Logger.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
 #include "util/FileTool.h"
 
 namespace GameFramework {
@@ -175,16 +177,6 @@ std::size_t AssetManager::WaitingCount(std::string_view path) const {
 
 std::vector<std::string> AssetManagerEditor::UseAssetPath_dic;
 
-namespace {
-
-citadel::engine::Task AnswerLater(std::string path, AssetCallback onDone) {
-    co_await citadel::engine::WaitForSeconds{0.1f};
-    AssetManagerEditor::Record(std::move(path));
-    onDone(nullptr);
-}
-
-}  // namespace
-
 std::string AssetManagerEditor::_ResPath() { return Application::dataPath() + "/Res/{0}"; }
 
 void AssetManagerEditor::_Init() {
@@ -202,8 +194,35 @@ void AssetManagerEditor::Record(std::string path) {
 
 void AssetManagerEditor::GetAssetAsync(std::string_view path, AssetCallback onDone) {
     Record(std::string(path));
-    const auto id = citadel::engine::Tasks::Start(AnswerLater(std::string(path), std::move(onDone)));
-    if (id != 0) _tasks.push_back(id);
+    if (_stepHook == 0)
+        _stepHook = citadel::engine::FrameDriver::AddFrameHook([this] { _StepPending(citadel::engine::Time::deltaTime()); });
+    _pending.push_back(Pending{std::string(path), std::move(onDone), 0.1f});
+}
+
+void AssetManagerEditor::_StepPending(float dt) {
+    // Answers run over a taken list: a callback may ask again or clear.
+    auto due = std::move(_pending);
+    _pending.clear();
+    std::vector<Pending> waiting;
+    for (auto& request : due) {
+        request.secondsLeft -= dt;
+        if (request.secondsLeft > 0) {
+            waiting.push_back(std::move(request));
+            continue;
+        }
+        Record(request.path);
+        try {
+            request.onDone(nullptr);
+        } catch (const std::exception& e) {
+            Logger::LogError(e.what());
+        }
+    }
+    for (auto& request : _pending) waiting.push_back(std::move(request));
+    _pending = std::move(waiting);
+}
+
+AssetManagerEditor::~AssetManagerEditor() {
+    if (_stepHook != 0) citadel::engine::FrameDriver::RemoveFrameHook(_stepHook);
 }
 
 void AssetManagerEditor::ReleaseAsset(std::string_view, const AssetCallback&) {}
@@ -251,8 +270,7 @@ bool AssetManagerEditor::IsGetReady(std::string_view path) { return !SourceFile(
 void AssetManagerEditor::SetUnloadBundleCfg(std::string_view, bool) {}
 
 void AssetManagerEditor::Clear(const std::vector<std::string>&) {
-    for (const auto id : _tasks) citadel::engine::Tasks::Stop(id);
-    _tasks.clear();
+    _pending.clear();
     citadel::engine::Resources::UnloadUnusedAssets();
 }
 

@@ -23,7 +23,6 @@
 #include "core/FunctionList.h"
 #include "platform/bundle/Asset.h"
 #include "platform/engine/Resources.h"
-#include "platform/engine/Task.h"
 
 namespace GameFramework {
 
@@ -91,6 +90,9 @@ protected:
 
 class AssetManagerEditor : public AssetManager {
 public:
+    AssetManagerEditor() = default;
+    ~AssetManagerEditor() override;
+
     // Application data folder + "/Res/{0}".
     static std::string _ResPath();
     // Every path requested so far, in request order.
@@ -116,7 +118,16 @@ public:
 private:
     // The source file of `path`, "" when there is none.
     static std::string SourceFile(std::string_view path);
-    std::vector<citadel::engine::TaskId> _tasks;
+    // Requests answered with nothing after 0.1 s of frame time, stepped by
+    // an engine frame hook; Clear drops them unanswered.
+    struct Pending {
+        std::string path;
+        AssetCallback onDone;
+        float secondsLeft = 0;
+    };
+    void _StepPending(float dt);
+    std::vector<Pending> _pending;
+    std::uint64_t _stepHook = 0;
 };
 
 }  // namespace GameFramework

@@ -10,13 +10,16 @@
 #include "core/GameConfig.h"
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
+#include "core/LuaFileUtilsExtend.h"
 #include "localization/LocalizeMgr.h"
+#include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/ScriptError.h"
 #include "util/FileTool.h"
 #include "util/Util.h"
 
@@ -81,6 +84,7 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::Localization, "LocalizeMgr.Init",
                              [](const LaunchContext&) { GameFramework::LocalizeMgr::Init(); });
+    LaunchSequence::RegisterQuit("TcpGameClientForLua.Close", [] { GameFramework::Net::TcpGameClientForLua::Close(); });
 }
 
 void GameLaunch::Awake() {
@@ -118,6 +122,12 @@ bool GameLaunch::_RunStages(LaunchStage first, LaunchStage last, bool reStart) {
         }
     }
     return true;
+}
+
+void GameLaunch::AddLuaFolder(const std::string& folderPath, const std::string& md5) {
+    GameFramework::LuaFileUtilsExtend* loader = GameFramework::LuaFileUtilsExtend::Instance();
+    if (!loader) throw citadel::ScriptError("GameLaunch.AddLuaFolder: no script file loader");
+    loader->AddLuaFolder(folderPath, md5);
 }
 
 void GameLaunch::OnApplicationQuit() {

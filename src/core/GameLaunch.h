@@ -25,6 +25,11 @@ public:
     // made (GameConfig::Create); calling again changes nothing.
     static void JoinServices();
 
+    // Hands `folderPath` to the script file loader; `md5` is accepted and
+    // not used. Throws ScriptError when there is no loader, or when the
+    // loader cannot load the folder's bundle.
+    void AddLuaFolder(const std::string& folderPath, const std::string& md5);
+
     // Runs the start-up stages from the bundle catalogue to the launch
     // script. False when a step failed (logged); the later steps did not run.
     bool StartGame(bool reStart);

@@ -5,11 +5,13 @@
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
 #include "net/ScriptBindings.h"
+#include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
 namespace GameFramework {
 
 void RegisterScriptBindings() {
+    citadel::engine::RegisterEngineBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
     GameFramework::Net::RegisterNetBindings();

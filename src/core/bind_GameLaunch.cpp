@@ -6,9 +6,10 @@ namespace citadel::core {
 
 void Bind_GameLaunch(lua::LuaState& state) {
     using namespace citadel::lua;
-    Namespace(state, "").Class<GameLaunch>("GameLaunch").StaticProperty("Instance", [] {
-        return GameLaunch::Instance();
-    });
+    Namespace(state, "")
+        .Class<GameLaunch>("GameLaunch")
+        .StaticProperty("Instance", [] { return GameLaunch::Instance(); })
+        .Method("AddLuaFolder", &GameLaunch::AddLuaFolder);
 }
 
 }  // namespace citadel::core

@@ -1,4 +1,6 @@
-// Adds the util folder's classes to the bindings every new script state gets.
+// Makes Util, Core.Utilities.OSUtil and Common.Utils.GameUtility visible to
+// every script state created from now on. The engine's bindings must be
+// registered first: these operations take game objects and transforms.
 #pragma once
 
 namespace citadel::util {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/GameConfig.h"
 #include "core/GameLaunch.h"
 #include "core/GameLoop.h"
+#include "core/LuaFileUtilsExtend.h"
 #include "core/Tick.h"
 #include "core/detail/Bindings.h"
 #include "platform/engine/Graphics.h"
@@ -129,6 +131,16 @@ TEST_F(CoreBindingsTest, TheLaunchComponentIsReachable) {
     Run("found = GameLaunch.Instance");
     EXPECT_EQ(Eval<GameLaunch*>("found"), launch);
     Run("found = nil");
+
+    EXPECT_NE(ErrorOf("GameLaunch.Instance:AddLuaFolder('Lua/Game', '')").find("no script file loader"),
+              std::string::npos);
+    // In development mode (useLocalAssets) a folder becomes a search path.
+    GameFramework::LuaFileUtilsExtend::Init();
+    auto* loader = GameFramework::LuaFileUtilsExtend::Instance();
+    ASSERT_NE(loader, nullptr);
+    Run("GameLaunch.Instance:AddLuaFolder('Lua/Game', 'd41d8cd98f00b204e9800998ecf8427e')");
+    EXPECT_EQ(loader->folderPaths, (std::vector<std::string>{"Lua/Game"}));
+    loader->Dispose();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/GameLaunch.h"
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
+#include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/EngineFixture.h"
 #include "platform/engine/Screen.h"
@@ -150,6 +151,13 @@ TEST_F(GameLaunchTest, TheJoinedServicesTakeTheirConfigurationValuesAndComeUp) {
     EXPECT_NE(GameFramework::GameLoop::Instance(), nullptr);
     EXPECT_EQ(GameFramework::BundleManager::BundleVersion, 7u);
     EXPECT_NE(GameFramework::AssetManager::Instance(), nullptr);
+
+    // Quitting closes every game-server connection.
+    GameFramework::Net::TcpGameClientForLua::CreateTcp(9);
+    ASSERT_TRUE(GameFramework::Net::TcpGameClientForLua::HasTcp(9));
+    Application::Quit();
+    driver.RunDeterministic(1, 0.1f);
+    EXPECT_FALSE(GameFramework::Net::TcpGameClientForLua::HasTcp(9));
 
     GameFramework::BundleLoader::Config() = {};
     AssetConst::XXTeaKeyStr() = keyBefore;

@@ -1,4 +1,4 @@
-// The util folder's bind functions; ScriptBindings.cpp registers them.
+// The utilities' script bindings, one per bound class (bind_<Class>.cpp).
 #pragma once
 
 namespace citadel::lua {
@@ -8,5 +8,7 @@ class LuaState;
 namespace citadel::util {
 
 void Bind_Util(lua::LuaState& state);
+void Bind_OSUtil(lua::LuaState& state);
+void Bind_GameUtility(lua::LuaState& state);
 
 }  // namespace citadel::util

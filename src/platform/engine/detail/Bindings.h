@@ -1,0 +1,25 @@
+// The engine's script bindings, one per bound class (bind_<Class>.cpp).
+#pragma once
+
+namespace citadel::lua {
+class LuaState;
+}
+
+namespace citadel::engine {
+
+void Bind_Vector2(lua::LuaState& state);
+void Bind_Vector3(lua::LuaState& state);
+void Bind_Quaternion(lua::LuaState& state);
+void Bind_Color(lua::LuaState& state);
+void Bind_Time(lua::LuaState& state);
+void Bind_Application(lua::LuaState& state);
+void Bind_EngineLog(lua::LuaState& state);
+void Bind_Object(lua::LuaState& state);
+void Bind_Component(lua::LuaState& state);
+void Bind_Transform(lua::LuaState& state);
+void Bind_GameObject(lua::LuaState& state);
+void Bind_LayerMask(lua::LuaState& state);
+void Bind_Resources(lua::LuaState& state);
+void Bind_SceneManager(lua::LuaState& state);
+
+}  // namespace citadel::engine

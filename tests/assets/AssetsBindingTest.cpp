@@ -1,0 +1,129 @@
+// The assets and the language manager as scripts reach them, through the real
+// binder and real Lua.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "assets/AssetConst.h"
+#include "assets/AssetManager.h"
+#include "assets/BundleCfg.h"
+#include "assets/BundleManager.h"
+#include "assets/detail/Bindings.h"
+#include "localization/LocalizeMgr.h"
+#include "localization/ScriptBindings.h"
+#include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/SettingsStore.h"
+#include "platform/lua/LuaFixture.h"
+#include "support/TempDir.h"
+
+namespace GameFramework {
+namespace {
+
+class AssetsBindingTest : public citadel::testing::LuaTest {
+protected:
+    AssetsBindingTest() {
+        citadel::engine::Application::SetPersistentDataPath(dir / "data");
+        citadel::engine::Application::SetStreamingAssetsPath(dir / "pkg");
+        citadel::engine::SettingsStore::SetDefaultPath(dir / "settings.db");
+        AssetConst::ResetForTests();
+        BundleCfg::ResetForTests();
+        BundleManager::ResetForTests();
+        LocalizeMgr::ResetForTests();
+        AssetManager::DestroyInstance();
+        citadel::assets::Bind_AssetConst(state);
+        citadel::assets::Bind_Asset(state);
+        citadel::assets::Bind_BundleCfg(state);
+        citadel::assets::Bind_BundleInfo(state);
+        citadel::assets::Bind_BundleManager(state);
+        citadel::assets::Bind_AssetManager(state);
+        citadel::localization::Bind_LocalizeMgr(state);
+        baseline = state.ReferenceCount();
+    }
+    ~AssetsBindingTest() override {
+        AssetManager::DestroyInstance();
+        BundleManager::ResetForTests();
+        LocalizeMgr::ResetForTests();
+        BundleCfg::ResetForTests();
+        AssetConst::ResetForTests();
+    }
+
+    void StepUntil(const std::string& condition) {
+        for (int i = 0; i < 2000 && !Eval<bool>(condition); ++i) {
+            BundleManager::Update(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(Eval<bool>(condition)) << condition;
+    }
+
+    citadel::testing::TempDir dir;
+};
+
+TEST_F(AssetsBindingTest, ConstantsPathsAndConvertersFromScripts) {
+    Run(R"(
+        ext = AssetConst.BUNDLE_EXTENSION
+        cache = AssetConst.GetCacheURI(3)
+        local m = AssetConst.StrToDic("ui/a.png:ui/b.png")
+        pair = m["ui/a"]
+        local k = AssetConst.StringKeyVerToDic("1@#@Hello&#&2@#@World")
+        key2 = k[2]
+        AssetConst.localStreamURI = "/elsewhere/and/"
+        streaming = AssetConst.GetBundleStreamingPath("lua/launch", ".respak")
+        dir = AssetConst.GetAssetDir(AssetType.lua)
+    )");
+    EXPECT_EQ(Eval<std::string>("ext"), ".respak");
+    EXPECT_EQ(Eval<std::string>("cache"), dir / "data" + "/assets/3/");
+    EXPECT_EQ(Eval<std::string>("pair"), "ui/b");
+    EXPECT_EQ(Eval<std::string>("key2"), "World");
+    EXPECT_EQ(Eval<std::string>("streaming"), "/elsewhere/and/lua/launch.respak");
+    EXPECT_EQ(AssetConst::localStreamURI(), "/elsewhere/and/");
+    EXPECT_EQ(Eval<std::string>("dir"), "Lua/");
+}
+
+TEST_F(AssetsBindingTest, ConverterFailuresArriveAsLuaErrors) {
+    EXPECT_NE(ErrorOf("AssetConst.StrToDic('no-colon')").find("no \":\" in entry \"no-colon\""), std::string::npos);
+    EXPECT_NE(ErrorOf("AssetConst.StringKeyVerToDic('x@#@y')").find("Input string was not in a correct format"),
+              std::string::npos);
+    EXPECT_EQ(ErrorOf("AssetConst.AESEncrypt('')"), "test:1: null0");
+}
+
+TEST_F(AssetsBindingTest, ScriptRequestsAnAssetAndReleasesIt) {
+    citadel::bundle::RespakBuilder builder("ui/main");
+    builder.Add("main", "txt", "hello from ui/main");
+    dir.Write("pkg/and/ui/main.respak", builder.Build());
+    BundleCfg::Init(1);
+    AssetManager::CreateInstance(false);
+    Run(R"(
+        local GF = GameFramework
+        GF.BundleCfg.SetStreamingBundle("UI/Main", true)
+        GF.BundleCfg._IsStreamingFileInit = true
+        GF.AssetManager.Instance:GetAssetAsync("UI/Main", function(asset) got = asset.text end)
+    )");
+    StepUntil("got ~= nil");
+    EXPECT_EQ(Eval<std::string>("got"), "hello from ui/main");
+    Run("GameFramework.AssetManager.Instance:ReleaseAsset('ui/main')");
+    EXPECT_EQ(Eval<int>("GameFramework.BundleManager.GetBundleInfo('ui/main', false).reference"), 0);
+    EXPECT_EQ(Eval<int>("GameFramework.BundleManager.CacheTime"), 100);
+}
+
+TEST_F(AssetsBindingTest, LanguageManagerFromScripts) {
+    BundleCfg::SetStreamingBundle("ui/lang_th/main", true);
+    BundleCfg::_IsStreamingFileInit = true;
+    BundleCfg::Init(1);
+    BundleCfg::_IsStreamingFileInit = true;
+    Run(R"(
+        local L = GameFramework.LocalizeMgr
+        L.Init()
+        L.CurLocalize = "TH"
+        lang = L.CurLocalize
+        path = L.GetLocalizePath("UI/Main")
+        restored = L.RestoreLF("A[ascii = 10]B")
+    )");
+    EXPECT_EQ(Eval<std::string>("lang"), "TH");
+    EXPECT_EQ(Eval<std::string>("path"), "UI/lang_th/Main");
+    EXPECT_EQ(Eval<std::string>("restored"), "A\nB");
+}
+
+}  // namespace
+}  // namespace GameFramework
