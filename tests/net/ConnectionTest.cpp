@@ -237,6 +237,32 @@ TEST_F(ConnectionTest, ABurstOf250PacketsReachesTheScriptsAs100And100And50) {
     EXPECT_EQ(got.BodyText(249), "250");
 }
 
+TEST_F(ConnectionTest, TheServerAnswersManyConnectionsAtOnce) {
+    constexpr int kClients = 16;
+    std::vector<Received> each(kClients);  // sized once: the clients keep references
+    std::vector<std::shared_ptr<TcpGameClientX>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(MakeClient(each[static_cast<std::size_t>(i)], 10 + i));
+        clients.back()->tickNum = 1 << 30;
+        clients.back()->Connect("127.0.0.1", server.port());
+    }
+    const auto all = [&](const std::function<bool(std::size_t)>& done) {
+        return WaitFor([&] {
+            bool every = true;
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                clients[i]->OnTimerHandler(0.001f);
+                every = every && done(i);
+            }
+            return every;
+        });
+    };
+    ASSERT_TRUE(all([&](std::size_t i) { return clients[i]->isConnected(); }));
+    for (std::size_t i = 0; i < clients.size(); ++i) clients[i]->Send(1000, Text("client " + std::to_string(i)));
+    ASSERT_TRUE(all([&](std::size_t i) { return !each[i].packets.empty(); }));
+    for (std::size_t i = 0; i < clients.size(); ++i) EXPECT_EQ(each[i].BodyText(0), "client " + std::to_string(i));
+    EXPECT_EQ(server.server().acceptedCount(), kClients);
+}
+
 class SilenceTest : public ConnectionTest {
 protected:
     citadel::engine::ManualClock clock;
