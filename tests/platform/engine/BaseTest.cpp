@@ -124,3 +124,21 @@ TEST(EngineLog, WorkerLinesReachListenersOnlyWhenDrainedOnTheMainThread) {
     EngineLog::DeliverQueued();
     EXPECT_TRUE(capture.Contains("from worker"));
 }
+
+TEST(EngineLog, ADisabledLogDropsLinesAndRemovedListenersHearNothing) {
+    std::vector<std::string> heard;
+    const auto id = EngineLog::AddListener(
+        [&heard](const std::string& message, const std::string&, LogKind kind) {
+            heard.push_back(std::string(LogKindName(kind)) + ":" + message);
+        });
+    EngineLog::SetConsoleEcho(false);
+    EngineLog::LogError("one");
+    EngineLog::SetEnabled(false);
+    EngineLog::LogError("dropped");
+    EXPECT_FALSE(EngineLog::IsEnabled());
+    EngineLog::SetEnabled(true);
+    EngineLog::RemoveListener(id);
+    EngineLog::Log("unheard");
+    EngineLog::SetConsoleEcho(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"Error:one"}));
+}
