@@ -14,6 +14,7 @@ set(CITADEL_FOLDERS
   crypto
   util
   assets
+  crypto/pack
   localization
   download
   net

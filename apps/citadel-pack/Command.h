@@ -36,5 +36,7 @@ struct CommandSpec {
 
 CommandSpec BundleCommand();
 CommandSpec PackageCommand();
+CommandSpec ScrambleCommand();
+CommandSpec StringKeyCommand();
 
 }  // namespace citadel::pack

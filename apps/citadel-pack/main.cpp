@@ -25,6 +25,8 @@ using CommandFactory = CommandSpec (*)();
 constexpr CommandFactory kCommands[] = {
     BundleCommand,
     PackageCommand,
+    ScrambleCommand,
+    StringKeyCommand,
 };
 
 struct Registered {

@@ -3,10 +3,7 @@
 #include <optional>
 #include <regex>
 
-#include "crypto/Aes.h"
-#include "crypto/Base64.h"
-#include "crypto/Digest.h"
-#include "crypto/TextShift.h"
+#include "crypto/AssetCipher.h"
 #include "diagnostics/Logger.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BuildSettings.h"
@@ -140,20 +137,6 @@ void WarnRepeat(const OrderedDic& map, std::string_view first) {
 }
 
 std::string BuildSetting(std::string_view key) { return BuildSettings::Get(key); }
-
-struct AesInputs {
-    std::string key;
-    std::string iv;
-};
-
-AesInputs DeriveAesInputs(const char* emptyPasswordError) {
-    const auto password = AssetConst::key3();
-    if (password.empty()) throw ScriptError(emptyPasswordError);
-    const auto iv = citadel::crypto::Base64Decode(AssetConst::key1());
-    const auto salt = citadel::crypto::Base64Decode(AssetConst::key2());
-    if (!iv || !salt) throw ScriptError("the text cipher's IV or salt is not Base64");
-    return {citadel::crypto::DerivePasswordBytes(password, *salt, 100, 32), *iv};
-}
 
 }  // namespace
 
@@ -290,35 +273,16 @@ OrderedDic AssetConst::_StrToDic(std::string_view str, const std::string& split1
 
 // ---- ciphers ------------------------------------------------------------------------
 
-std::string AssetConst::AESEncrypt(std::string_view bytes) {
-    if (bytes.empty()) throw ScriptError("null0");
-    const auto inputs = DeriveAesInputs("null3");
-    return citadel::crypto::AesCbcEncrypt(inputs.key, inputs.iv, bytes);
-}
+// The cipher keeps the decoded IV and salt and the derived key between calls.
+std::string AssetConst::AESEncrypt(std::string_view bytes) { return citadel::crypto::AssetCipher::AESEncrypt(bytes); }
 
-std::string AssetConst::AESDecrypt(std::string_view bytes) {
-    if (bytes.empty()) throw ScriptError("null4");
-    const auto inputs = DeriveAesInputs("null5");
-    return citadel::crypto::AesCbcDecrypt(inputs.key, inputs.iv, bytes);
-}
+std::string AssetConst::AESDecrypt(std::string_view bytes) { return citadel::crypto::AssetCipher::AESDecrypt(bytes); }
 
-std::string AssetConst::SimpleEncrypt(std::string_view str) {
-    return citadel::crypto::Base64Encode(citadel::crypto::ShiftUnits(str, true));
-}
+std::string AssetConst::SimpleEncrypt(std::string_view str) { return citadel::crypto::AssetCipher::SimpleEncrypt(str); }
 
-std::string AssetConst::SimpleDecrypt(std::string_view str) {
-    std::string error;
-    const auto bytes = citadel::crypto::Base64Decode(str, &error);
-    if (!bytes) throw ScriptError("SimpleDecrypt: " + error);
-    return citadel::crypto::ShiftUnits(*bytes, false);
-}
+std::string AssetConst::SimpleDecrypt(std::string_view str) { return citadel::crypto::AssetCipher::SimpleDecrypt(str); }
 
-std::string AssetConst::GetMD5(const std::string& path) {
-    std::string error;
-    const auto digest = citadel::crypto::Md5OfFile(path, &error);
-    if (!digest) throw ScriptError(error);
-    return citadel::crypto::ToHex(*digest);
-}
+std::string AssetConst::GetMD5(const std::string& path) { return citadel::crypto::AssetCipher::GetMD5(path); }
 
 void AssetConst::ResetForTests() {
     FolderSlot().reset();

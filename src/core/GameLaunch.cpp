@@ -84,6 +84,9 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::Localization, "LocalizeMgr.Init",
                              [](const LaunchContext&) { GameFramework::LocalizeMgr::Init(); });
+    // Quit steps run in the order registered: the Lua client is disposed
+    // before the connections close, so a service joining with a quit step of
+    // its own registers it above this line.
     LaunchSequence::RegisterQuit("TcpGameClientForLua.Close", [] { GameFramework::Net::TcpGameClientForLua::Close(); });
 }
 

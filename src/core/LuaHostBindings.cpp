@@ -2,8 +2,10 @@
 // folder, each adding its bind_<Class> functions (see docs/lua-binding.md).
 // The list is run on every new Lua state in the order added, so a folder
 // whose classes derive from another folder's comes after it.
+#include "assets/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
@@ -14,6 +16,8 @@ void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
+    citadel::assets::RegisterAssetsBindings();
+    citadel::localization::RegisterLocalizationBindings();
     GameFramework::Net::RegisterNetBindings();
 }
 

@@ -33,8 +33,10 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-std::string Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv, std::string_view data,
-                bool encrypt) {
+// Out is std::string or a byte vector: the cipher writes straight into the
+// result, so large bundles are not copied again.
+template <typename Out>
+Out Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view iv, std::string_view data, bool encrypt) {
     if (key.size() != static_cast<std::size_t>(EVP_CIPHER_get_key_length(cipher)))
         throw ScriptError("Specified key is not a valid size for this algorithm.");
     if (iv.size() != static_cast<std::size_t>(EVP_CIPHER_get_iv_length(cipher)))
@@ -47,7 +49,7 @@ std::string Run(const EVP_CIPHER* cipher, std::string_view key, std::string_view
                           encrypt ? 1 : 0) != 1)
         ThrowCipherError("cipher initialisation failed");
 
-    std::string out(data.size() + 16, '\0');
+    Out out(data.size() + 16, 0);
     auto* dst = reinterpret_cast<unsigned char*>(out.data());
     int written = 0;
     if (EVP_CipherUpdate(ctx.get(), dst, &written, Bytes(data), static_cast<int>(data.size())) != 1)
@@ -73,16 +75,28 @@ std::string_view View(const Sha1Digest& d) { return {reinterpret_cast<const char
 }  // namespace
 
 std::string AesCbcEncrypt(std::string_view key, std::string_view iv, std::string_view data) {
-    return Run(EVP_aes_256_cbc(), key, iv, data, true);
+    return Run<std::string>(EVP_aes_256_cbc(), key, iv, data, true);
 }
 
 std::string AesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view data) {
-    return Run(EVP_aes_256_cbc(), key, iv, data, false);
+    return Run<std::string>(EVP_aes_256_cbc(), key, iv, data, false);
 }
 
-std::string AesEcbEncrypt(std::string_view key, std::string_view data) { return Run(EcbFor(key), key, {}, data, true); }
+std::vector<std::uint8_t> AesCbcEncryptBytes(std::string_view key, std::string_view iv, std::string_view data) {
+    return Run<std::vector<std::uint8_t>>(EVP_aes_256_cbc(), key, iv, data, true);
+}
 
-std::string AesEcbDecrypt(std::string_view key, std::string_view data) { return Run(EcbFor(key), key, {}, data, false); }
+std::vector<std::uint8_t> AesCbcDecryptBytes(std::string_view key, std::string_view iv, std::string_view data) {
+    return Run<std::vector<std::uint8_t>>(EVP_aes_256_cbc(), key, iv, data, false);
+}
+
+std::string AesEcbEncrypt(std::string_view key, std::string_view data) {
+    return Run<std::string>(EcbFor(key), key, {}, data, true);
+}
+
+std::string AesEcbDecrypt(std::string_view key, std::string_view data) {
+    return Run<std::string>(EcbFor(key), key, {}, data, false);
+}
 
 std::string DerivePasswordBytes(std::string_view password, std::string_view salt, int iterations,
                                 std::size_t length) {

@@ -5,14 +5,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace citadel::crypto {
 
 // AES-256-CBC: `key` 32 bytes, `iv` 16 bytes; no header or trailer.
 std::string AesCbcEncrypt(std::string_view key, std::string_view iv, std::string_view data);
 std::string AesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view data);
+// The same, giving bytes.
+std::vector<std::uint8_t> AesCbcEncryptBytes(std::string_view key, std::string_view iv, std::string_view data);
+std::vector<std::uint8_t> AesCbcDecryptBytes(std::string_view key, std::string_view iv, std::string_view data);
 
 // AES-ECB; the key size (16, 24 or 32 bytes) selects AES-128, -192 or -256.
 std::string AesEcbEncrypt(std::string_view key, std::string_view data);

@@ -50,7 +50,8 @@ bool SetError(std::string* error, const std::string& what, int err) {
 }
 
 bool HashByReading(int fd, EVP_MD_CTX* ctx, const std::string& path, std::string* error) {
-    std::vector<char> buffer(std::size_t{1} << 18);
+    // 64 KiB: each chunk is still in the cache when the digest reads it.
+    std::vector<char> buffer(std::size_t{1} << 16);
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got == 0) return true;

@@ -14,43 +14,87 @@ constexpr std::uint32_t kDelta = 0x9E3779B9u;
 
 using Key = std::array<std::uint32_t, 4>;
 
-inline std::uint32_t Mx(std::uint32_t sum, std::uint32_t y, std::uint32_t z, std::size_t p, std::uint32_t e,
-                        const Key& k) {
-    return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (k[(p & 3u) ^ e] ^ z));
+inline std::uint32_t Mx(std::uint32_t sum, std::uint32_t y, std::uint32_t z, std::uint32_t key) {
+    return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (key ^ z));
 }
 
 std::uint32_t Rounds(std::size_t n) { return 6u + static_cast<std::uint32_t>(52u / n); }
 
-void EncryptWords(std::uint32_t* v, std::size_t n, const Key& k) {
-    std::uint32_t z = v[n - 1];
+// The key word that step p of a round with selector e uses, k[(p & 3) ^ e],
+// laid out by p & 3.
+using RoundKey = std::array<std::uint32_t, 4>;
+
+RoundKey KeyForRound(const Key& k, std::uint32_t e) { return {k[0 ^ e], k[1 ^ e], k[2 ^ e], k[3 ^ e]}; }
+
+// Word access to a word array, or to a byte buffer holding little-endian
+// words: the framed forms cipher their result buffer in place, so a call
+// allocates once (two large allocations per call cost more than the cipher
+// on a fresh heap).
+struct WordArray {
+    std::uint32_t* w;
+    std::uint32_t get(std::size_t i) const { return w[i]; }
+    void set(std::size_t i, std::uint32_t x) const { w[i] = x; }
+};
+
+// Assembled byte by byte: compilers turn this into one load or store on
+// little-endian machines, and it is right on any other.
+std::uint32_t LoadLittle(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void StoreLittle(std::uint8_t* p, std::uint32_t x) {
+    p[0] = static_cast<std::uint8_t>(x);
+    p[1] = static_cast<std::uint8_t>(x >> 8);
+    p[2] = static_cast<std::uint8_t>(x >> 16);
+    p[3] = static_cast<std::uint8_t>(x >> 24);
+}
+
+struct LittleEndianBytes {
+    std::uint8_t* b;
+    std::uint32_t get(std::size_t i) const { return LoadLittle(b + 4 * i); }
+    void set(std::size_t i, std::uint32_t x) const { StoreLittle(b + 4 * i, x); }
+};
+
+// XXTEA is one long dependency chain through z (encryption) or y
+// (decryption); everything else per word is off that chain.
+template <typename V>
+void EncryptWords(V v, std::size_t n, const Key& k) {
+    std::uint32_t z = v.get(n - 1);
     std::uint32_t sum = 0;
     for (std::uint32_t q = Rounds(n); q > 0; --q) {
         sum += kDelta;
-        const std::uint32_t e = (sum >> 2) & 3u;
+        const RoundKey rk = KeyForRound(k, (sum >> 2) & 3u);
         std::size_t p = 0;
         for (; p < n - 1; ++p) {
-            const std::uint32_t y = v[p + 1];
-            z = v[p] += Mx(sum, y, z, p, e, k);
+            z = v.get(p) + Mx(sum, v.get(p + 1), z, rk[p & 3u]);
+            v.set(p, z);
         }
-        const std::uint32_t y = v[0];
-        z = v[n - 1] += Mx(sum, y, z, p, e, k);
+        z = v.get(n - 1) + Mx(sum, v.get(0), z, rk[p & 3u]);
+        v.set(n - 1, z);
     }
 }
 
-void DecryptWords(std::uint32_t* v, std::size_t n, const Key& k) {
+template <typename V>
+void DecryptWords(V v, std::size_t n, const Key& k) {
     std::uint32_t sum = Rounds(n) * kDelta;
-    std::uint32_t y = v[0];
+    std::uint32_t y = v.get(0);
     while (sum != 0) {
-        const std::uint32_t e = (sum >> 2) & 3u;
-        std::size_t p = n - 1;
-        for (; p > 0; --p) {
-            const std::uint32_t z = v[p - 1];
-            y = v[p] -= Mx(sum, y, z, p, e, k);
+        const RoundKey rk = KeyForRound(k, (sum >> 2) & 3u);
+        for (std::size_t p = n - 1; p > 0; --p) {
+            y = v.get(p) - Mx(sum, y, v.get(p - 1), rk[p & 3u]);
+            v.set(p, y);
         }
-        const std::uint32_t z = v[n - 1];
-        y = v[0] -= Mx(sum, y, z, p, e, k);
+        y = v.get(0) - Mx(sum, y, v.get(n - 1), rk[0]);
+        v.set(0, y);
         sum -= kDelta;
     }
+}
+
+Key KeyFromBytes(const XXTea::Bytes& key) {
+    Key k{};
+    for (std::size_t i = 0; i < 4; ++i) k[i] = LoadLittle(key.data() + 4 * i);
+    return k;
 }
 
 Key KeyFromWords(const XXTea::Words& k) { return {k[0], k[1], k[2], k[3]}; }
@@ -70,17 +114,20 @@ void XXTea::_CheckKey(std::size_t size) {
 
 XXTea::Words& XXTea::Encrypt(Words& v, const Words& k) {
     _CheckKey(k.size() * 4);
-    if (v.size() >= 2) EncryptWords(v.data(), v.size(), KeyFromWords(k));
+    if (v.size() >= 2) EncryptWords(WordArray{v.data()}, v.size(), KeyFromWords(k));
     return v;
 }
 
 XXTea::Words& XXTea::Decrypt(Words& v, const Words& k) {
     _CheckKey(k.size() * 4);
-    if (v.size() >= 2) DecryptWords(v.data(), v.size(), KeyFromWords(k));
+    if (v.size() >= 2) DecryptWords(WordArray{v.data()}, v.size(), KeyFromWords(k));
     return v;
 }
 
 XXTea::Words XXTea::ToUInt32Array(std::string_view Data, bool IncludeLength) {
+    // Bounds the word count so that rounding up can never wrap.
+    if (Data.size() > std::numeric_limits<std::size_t>::max() / 8)
+        throw citadel::ScriptError("XXTEA data too large");
     const std::size_t dataWords = (Data.size() + 3) / 4;
     if (IncludeLength && Data.size() > std::numeric_limits<std::uint32_t>::max())
         throw citadel::ScriptError("XXTEA data larger than 4 GiB cannot be framed");
@@ -117,17 +164,33 @@ XXTea::Bytes XXTea::ToByteArray(const Words& Data, bool IncludeLength) {
 std::optional<XXTea::Bytes> XXTea::Encrypt(const Bytes& source, const Bytes& key) {
     _CheckKey(key.size());
     if (source.empty()) return std::nullopt;
-    Words v = ToUInt32Array(View(source), true);
-    Words k = ToUInt32Array(View(key), false);
-    return ToByteArray(Encrypt(v, k), false);
+    if (source.size() > std::numeric_limits<std::uint32_t>::max())
+        throw citadel::ScriptError("XXTEA data larger than 4 GiB cannot be framed");
+    // The plaintext zero-padded to whole words, then its byte length.
+    const std::size_t words = (source.size() + 3) / 4 + 1;
+    Bytes out(4 * words, 0);
+    std::memcpy(out.data(), source.data(), source.size());
+    const LittleEndianBytes view{out.data()};
+    view.set(words - 1, static_cast<std::uint32_t>(source.size()));
+    EncryptWords(view, words, KeyFromBytes(key));
+    return out;
 }
 
 std::optional<XXTea::Bytes> XXTea::Decrypt(const Bytes& source, const Bytes& key) {
     _CheckKey(key.size());
     if (source.empty()) return std::nullopt;
-    Words v = ToUInt32Array(View(source), false);
-    Words k = ToUInt32Array(View(key), false);
-    return ToByteArray(Decrypt(v, k), true);
+    if (source.size() > std::numeric_limits<std::size_t>::max() / 8) throw citadel::ScriptError("XXTEA data too large");
+    // A tail that is not a whole word reads as zero-padded.
+    const std::size_t words = (source.size() + 3) / 4;
+    Bytes out(4 * words, 0);
+    std::memcpy(out.data(), source.data(), source.size());
+    const LittleEndianBytes view{out.data()};
+    if (words >= 2) DecryptWords(view, words, KeyFromBytes(key));
+    const std::size_t stored = view.get(words - 1);
+    if (stored > (words - 1) * 4)
+        throw citadel::ScriptError("XXTEA stored length exceeds the data (wrong key or damaged input)");
+    out.resize(stored);
+    return out;
 }
 
 std::string XXTea::Encrypt(const std::string& source, const std::string& key) {

@@ -1,0 +1,22 @@
+#include "crypto/EncryptUtil.h"
+#include "crypto/detail/Bindings.h"
+#include "platform/lua/LuaBind.h"
+
+namespace citadel::crypto {
+
+void Bind_EncryptUtil(lua::LuaState& state) {
+    using Core::Utilities::EncryptUtil;
+    lua::Namespace(state, "Core.Utilities")
+        .Class<EncryptUtil>("EncryptUtil")
+        .Constructor<>()
+        .Function("Encode", &EncryptUtil::Encode)
+        .Function("Decode", &EncryptUtil::Decode)
+        .Function("HashToMD5Hex", &EncryptUtil::HashToMD5Hex)
+        .Function("Md5Sum", &EncryptUtil::Md5Sum)
+        .Function("md5", &EncryptUtil::md5)
+        .Function("GetfileMD5", &EncryptUtil::GetfileMD5)
+        .Function("Encrypt", &EncryptUtil::Encrypt)
+        .Function("Decipher", &EncryptUtil::Decipher);
+}
+
+}  // namespace citadel::crypto

@@ -1,0 +1,16 @@
+#include "crypto/LoadEncString.h"
+#include "crypto/detail/Bindings.h"
+#include "platform/lua/LuaBind.h"
+
+namespace citadel::crypto {
+
+void Bind_LoadEncString(lua::LuaState& state) {
+    lua::Namespace(state, "")
+        .Class<LoadEncString>("LoadEncString")
+        .StaticProperty("Instance", [] { return LoadEncString::Instance(); })
+        .StaticField("StringKeyInit", &LoadEncString::StringKeyInit)
+        .Function("Init", &LoadEncString::Init)
+        .Function("GetStringKeyByIndex", &LoadEncString::GetStringKeyByIndex);
+}
+
+}  // namespace citadel::crypto

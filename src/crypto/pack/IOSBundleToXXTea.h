@@ -1,0 +1,80 @@
+// The packaging step for the files of a package's streaming content folder:
+// flattens the tree into file names, prefixes names with random characters,
+// XOR-scrambles contents and puts a random-length filler header in front.
+// Run by the content tool over a folder of built content, never by the
+// client.
+//
+// The switches and the key are the content constants' (AssetConst
+// IOS_Assets_ChangeName, IOS_Assets_UseXXtea, IOS_Assets_ChangeSize,
+// XXTeaKeyStr), which the client shares. A packaged file is, in this order
+// and each only when its switch is set:
+//   ChangeName  stored at root/<8 random characters><its name>; the pair
+//               (relative path, new name) goes into DicChangeName and the
+//               size text of the relative path moves to the new name
+//   UseXXtea    every byte XOR-ed with the bytes of XXTeaKeyStr (repeating)
+//   ChangeSize  preceded by n in 3 decimal digits and n random characters of
+//               randomChar, n drawn from randLow to randHigh - 1
+//
+// Random names and keys come from the cryptographic random source. A drawn
+// name that exists already is drawn again until it is free; two source
+// paths that flatten to one name fail the run before anything is moved.
+// Failures (unreadable or unwritable files, such clashes) throw
+// citadel::ScriptError; files already processed stay processed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+class IOSBundleToXXTea {
+public:
+    static std::int32_t nameCount;   // 8: length of random name prefixes
+    static std::int32_t keyCount;    // 6: length of generated scramble keys
+    static std::int32_t headSizeNum; // 3: decimal digits of the filler length
+    static std::string randNameStr;
+    static std::string bundlePath;   // root folder of the current run
+    static std::int32_t randLow;     // 100
+    static std::int32_t randHigh;    // 999 (exclusive)
+    // Size text per file, keyed by relative path and re-keyed by new name.
+    static std::map<std::string, std::string> IOSStreamingFileSizes;
+    // Relative path (with "/") -> new file name.
+    static std::map<std::string, std::string> DicChangeName;
+    // "0"-"9", "A"-"Z", "a"-"z".
+    static const std::string& randomChar();
+
+    // Logs "EncryptWithPath ChangeName = {0}"; with ChangeName makes `path`
+    // the root and flattens the tree below it.
+    static void EncryptWithPath(const std::string& path);
+    // Moves every file to root + prefixStr + its name; walks every directory
+    // with prefixStr + its name + "_", then deletes it.
+    static void EncryptWithFileInfos(const std::vector<std::filesystem::path>& entries, const std::string& prefixStr);
+    // Rewrites every file below the entries in the packaged layout.
+    static void EncryptWithFileInfo(const std::vector<std::filesystem::path>& entries);
+    // With ChangeName the pieces of `path` split at "/" and "\" joined by
+    // "_" (ui/main/bg.png -> ui_main_bg.png); else `path` itself.
+    static std::string DecryptPath(const std::string& path);
+
+    // AssetConst::XXTeaKeyStr = a new random text of keyCount characters.
+    static void SetXXTeaKeyStr();
+    // `count` characters drawn uniformly from randomChar.
+    static std::string SaveRandomXXTeaKey(int count);
+    // randNameStr = random text of nameCount characters; randLow =
+    // 10^(headSizeNum - 1); randHigh = 10^headSizeNum - 1.
+    static void SetEncryptParam();
+
+    // The whole step over one folder: records every file's size, flattens
+    // (EncryptWithPath) and rewrites every file (EncryptWithFileInfo). The
+    // name and size maps are emptied first.
+    static void Run(const std::string& root);
+
+    // The filler header of `n` characters: n in headSizeNum digits, then n
+    // random characters.
+    static std::string MakeHeader(std::int32_t n);
+
+private:
+    static void _EncryptOneFile(const std::filesystem::path& file);
+    static std::string _FreeName(const std::string& name);
+    static std::string _RelativePath(const std::filesystem::path& file);
+};

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using citadel::testing::TempDir;
+
+// Runs citadel-pack with `arguments`; its output lands in `dir`/output.txt.
+int Pack(const TempDir& dir, const std::string& arguments) {
+    const std::string command = std::string(CITADEL_PACK_EXE) + " " + arguments + " > '" + (dir / "output.txt") + "' 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string Q(const std::string& path) { return "'" + path + "'"; }
+
+TEST(ContentCommands, PackageWritesEncryptedCopiesStringKeysAndTheServerTreeWithProgress) {
+    TempDir dir;
+    dir.Write("content/Lua/Launch/Launch.lua", "function GameStart() end");
+    dir.Write("content/UI/Main/Main.prefab", "m");
+    dir.Write("keys.txt", "80=LoadEncString\n");
+    ASSERT_EQ(Pack(dir, "package " + Q(dir / "content") + " " + Q(dir / "pkg") + " --server " + Q(dir / "srv") +
+                            " --version 3 --encrypt --change-name --string-keys " + Q(dir / "keys.txt")),
+              0)
+        << dir.Read("output.txt");
+    EXPECT_TRUE(fs::exists(dir.path() / "pkg/and/lua/launch.autorotation"));
+    EXPECT_TRUE(fs::exists(dir.path() / "pkg/StringKey.txt"));
+    EXPECT_TRUE(fs::exists(dir.path() / "srv/b_3/ui/main.respak"));
+    EXPECT_EQ(dir.Read("srv/bundle_versions.txt").rfind("__Version:3\n", 0), 0u);
+    EXPECT_NE(dir.Read("output.txt").find("[2/2] bundle ui/main"), std::string::npos);
+}
+
+TEST(ContentCommands, BadInputIsAClearErrorAndANonZeroExit) {
+    TempDir dir;
+    dir.Write("content/Lua/Launch/Launch.lua", "x");
+    dir.Write("bad-keys.txt", "no number here\n");
+    const std::string content = Q(dir / "content") + " " + Q(dir / "pkg");
+    const std::pair<std::string, std::string> cases[] = {
+        {"package " + Q(dir / "absent") + " " + Q(dir / "pkg"), "not a folder"},
+        {"package " + content + " --version abc", "--version"},
+        {"package " + content + " --version 0", "--version"},
+        {"package " + content + " --settings " + Q(dir / "absent.ini"), "build settings"},
+        {"stringkey " + Q(dir / "bad-keys.txt") + " " + Q(dir / "StringKey.txt"), "line 1"},
+        {"scramble " + Q(dir / "absent"), "not a folder"},
+        {"scramble " + Q(dir / "content") + " --xor --random-key", "--key-out"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        EXPECT_NE(Pack(dir, arguments), 0) << arguments;
+        const std::string output = dir.Read("output.txt");
+        EXPECT_NE(output.find("citadel-pack: "), std::string::npos) << arguments;
+        EXPECT_NE(output.find(message), std::string::npos) << arguments << "\n" << output;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "StringKey.txt"));
+}
+
+TEST(ContentCommands, ScrambleWithAFreshKeyKeepsTheKeyInItsFileOnly) {
+    TempDir dir;
+    dir.Write("files/ui/main/bg.png", "png bytes");
+    ASSERT_EQ(Pack(dir, "scramble " + Q(dir / "files") + " --change-name --xor --change-size --random-key --key-out " +
+                            Q(dir / "key.ini") + " --names-out " + Q(dir / "names.txt")),
+              0)
+        << dir.Read("output.txt");
+    const std::string keyLine = dir.Read("key.ini");
+    ASSERT_EQ(keyLine.size(), std::string("xxtea_key = ").size() + 6 + 1);
+    EXPECT_EQ(dir.Read("output.txt").find(keyLine.substr(12, 6)), std::string::npos);
+    const std::string names = dir.Read("names.txt");
+    ASSERT_EQ(names.rfind("ui_main_bg.png:", 0), 0u) << names;
+    const std::string newName = names.substr(names.find(':') + 1);
+    EXPECT_TRUE(fs::exists(dir.path() / "files" / newName));
+    EXPECT_FALSE(fs::exists(dir.path() / "files/ui"));
+}
+
+}  // namespace
