@@ -5,6 +5,7 @@
 #include "assets/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
@@ -18,6 +19,7 @@ void RegisterScriptBindings() {
     citadel::util::RegisterUtilBindings();
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
+    RegisterDownloadBindings();
     GameFramework::Net::RegisterNetBindings();
 }
 

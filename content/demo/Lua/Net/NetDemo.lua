@@ -4,7 +4,8 @@
 -- close, so the disconnect is shown too.
 --
 --   local NetDemo = require("NetDemo")
---   NetDemo.Start("127.0.0.1", 7777)      -- or NetDemo.Start() for CITADEL_GAME_SERVER
+--   NetDemo.Start(server.ip, server.port) -- an entry of the demo's servers.json
+--   NetDemo.Start()                       -- CITADEL_GAME_SERVER, set by scripts/run-demo.sh
 --
 -- Start installs NetDemo.OnMessage as the network listener. A game that has
 -- a listener of its own passes false as the third argument and forwards the
