@@ -143,12 +143,14 @@ TEST_F(NetLuaTest, TheDemoModuleTalksToTheReferenceServerAndShowsWhatCame) {
     ASSERT_TRUE(server.listening());
     // Found the way the demo's main script finds it: through the loader's search paths.
     auto loader = std::make_shared<citadel::lua::LuaFileLoader>();
-    loader->AddSearchPath(CITADEL_SOURCE_DIR "/content/demo/Lua/Net");
+    loader->AddSearchPath(CITADEL_SOURCE_DIR "/content/demo/Lua/Game");
     citadel::lua::LuaFileLoader::Publish(loader);
-    Run("NetDemo = require('NetDemo')\n"
-        "NetDemo.Start('127.0.0.1', " + std::to_string(server.port()) + ")");
-    ASSERT_TRUE(FramesUntil("NetDemo.finished"));
-    Run("shown = table.concat(NetDemo.lines, '\\n')");
+    Run("DemoNet = require('DemoNet')\n"
+        "finished = false\n"
+        "local demo = { Log = function() end, Done = function(name) finished = name end }\n"
+        "DemoNet.Run(demo, '127.0.0.1', " + std::to_string(server.port()) + ")");
+    ASSERT_TRUE(FramesUntil("finished == 'game server'"));
+    Run("shown = table.concat(DemoNet.lines, '\\n')");
     const std::string shown = Eval<std::string>("shown");
     for (const char* line : {"status event_connection_succeed", "reply 1001: {\"hello\":\"citadel\"}",
                              "reply 7F02: {\"stamp\":0}", "reply 7F0D: (no body)", "status event_disconnect",
@@ -156,7 +158,8 @@ TEST_F(NetLuaTest, TheDemoModuleTalksToTheReferenceServerAndShowsWhatCame) {
         EXPECT_NE(shown.find(line), std::string::npos) << line << " in:\n" << shown;
     }
     EXPECT_EQ(Eval<int>("select(2, string.gsub(shown, 'reply 7F04', ''))"), 3) << "stamp 4 is dropped";
-    Run("NetDemo.Stop(); NetDemo = nil; shown = nil; package.loaded.NetDemo = nil");
+    Run("DemoNet.Dispose(); DemoNet = nil; shown = nil; finished = nil; package.loaded.DemoNet = nil");
+    EXPECT_FALSE(TcpGameClientForLua::HasTcp(7));
     loader->Dispose();
 }
 

@@ -15,6 +15,7 @@ local MODULES = {
   "DemoLoop",
   "DemoTicks",
   "DemoAssets",
+  "DemoNet",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
