@@ -4,6 +4,7 @@
 // whose classes derive from another folder's comes after it.
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "crypto/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
@@ -13,6 +14,7 @@ void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
+    citadel::crypto::RegisterCryptoBindings();
 }
 
 }  // namespace GameFramework
