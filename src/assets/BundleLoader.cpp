@@ -123,7 +123,7 @@ void BundleLoader::SetProgress(ProgressCallback onProgress) { _onProgress = std:
 BundlePtr BundleLoader::OpenFile(const std::string& path) {
     std::string error;
     auto bundle = AssetBundle::LoadFromFile(path, &error);
-    if (!bundle) Logger::LogError("open bundle " + path + " failed: " + error);
+    if (!bundle) errorStr = "open bundle " + path + " failed: " + error;
     return bundle;
 }
 
@@ -384,7 +384,7 @@ void BundleLoaderCache::Update() {
         return;
     }
     auto bundle = localReq->assetBundle();
-    if (!bundle) Logger::LogError(_bundlePath + " local bundle failed: " + localReq->error());
+    if (!bundle) Logger::LogWarning(_bundlePath + " local bundle failed: " + localReq->error());
     localReq.reset();
     if (bundle) {
         DoneCallback(std::move(bundle));

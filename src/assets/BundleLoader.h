@@ -92,8 +92,9 @@ public:
     std::string errorStr;
 
 protected:
-    // Opens a local file synchronously; nullptr (logged) when it fails.
-    static BundlePtr OpenFile(const std::string& path);
+    // Opens a local file synchronously; nullptr when it fails, the reason
+    // in errorStr (the record logs it).
+    BundlePtr OpenFile(const std::string& path);
 
     std::string _resPath;
     std::string _bundlePath;

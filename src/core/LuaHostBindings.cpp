@@ -2,9 +2,12 @@
 // folder, each adding its bind_<Class> functions (see docs/lua-binding.md).
 // The list is run on every new Lua state in the order added, so a folder
 // whose classes derive from another folder's comes after it.
+#include "assets/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
 #include "crypto/ScriptBindings.h"
+#include "download/ScriptBindings.h"
+#include "localization/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
@@ -15,6 +18,9 @@ void RegisterScriptBindings() {
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
     citadel::crypto::RegisterCryptoBindings();
+    citadel::assets::RegisterAssetsBindings();
+    citadel::localization::RegisterLocalizationBindings();
+    RegisterDownloadBindings();
 }
 
 }  // namespace GameFramework

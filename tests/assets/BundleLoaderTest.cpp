@@ -4,6 +4,7 @@
 
 #include "assets/BundleLoader.h"
 #include "assets/BundleManager.h"
+#include "platform/bundle/BundleCache.h"
 #include "platform/engine/SettingsStore.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
@@ -362,6 +363,29 @@ TEST_F(BundleLoaderTest, RemoteAddressFollowsTheContentServerLayout) {
     BundleCfg::SetBundleVersion("lua/launch", 57);
     BundleLoaderRemote loader("Lua/Launch");
     EXPECT_EQ(loader.GetRemotePath("lua/launch"), server.Url("main/") + "b_57/lua/launch.respak");
+}
+
+}  // namespace
+}  // namespace GameFramework
+
+namespace GameFramework {
+namespace {
+
+TEST_F(BundleLoaderTest, EngineCacheModeStoresTheDownloadInTheVersionedCache) {
+    citadel::bundle::BundleCache::SetRoot(dir / "engine-cache");
+    BundleManager::ReqBundleType = 1;
+    Serve("main", "ui/c", testing::BundleBytes("ui/c", "cached"));
+    InCatalogue("ui/c");
+    BundleCfg::SetBundleLoadType("ui/c", Cache_Priority);
+    int calls = 0;
+    const auto info = Request("ui/c", &calls);
+    ASSERT_TRUE(StepUntil([&] { return calls == 1; }));
+    ASSERT_TRUE(info->IsLoaded());
+    EXPECT_EQ(info->GetAsset()->text(), "cached");
+    EXPECT_TRUE(citadel::bundle::BundleCache::IsVersionCached("ui/c", BundleCfg::ToHash(3), BundleCfg::BundleCacheName));
+    EXPECT_EQ(BundleCfg::GetBundleCachePath("ui/c"),
+              citadel::bundle::BundleCache::FilePath("ui/c", BundleCfg::ToHash(3), BundleCfg::BundleCacheName));
+    citadel::bundle::BundleCache::SetRoot("");
 }
 
 }  // namespace
