@@ -15,7 +15,11 @@ local MODULES = {
   "DemoLoop",
   "DemoTicks",
   "DemoAssets",
+<<<<<<< HEAD
   "DemoNet",
+=======
+  "DemoWords",
+>>>>>>> main
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
