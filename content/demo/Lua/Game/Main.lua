@@ -15,11 +15,8 @@ local MODULES = {
   "DemoLoop",
   "DemoTicks",
   "DemoAssets",
-<<<<<<< HEAD
-  "DemoNet",
-=======
   "DemoWords",
->>>>>>> main
+  "DemoNet",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
