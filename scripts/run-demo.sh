@@ -1,13 +1,102 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client and runs it on the built-in
-# demo content. Extra arguments go to "citadel run"; without any, the demo
+# demo content, with the demo's servers on 127.0.0.1: nginx as the content
+# server (word lists, bundles, update archives) and citadel-server as the
+# game server. Extra arguments go to "citadel run"; without any, the demo
 # runs for 300 frames (10 seconds at its 30 frames per second).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCITADEL_BUILD_TESTS=OFF
-cmake --build build/release -j "$(nproc)" --target citadel-all
+BUILD=build/release
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCITADEL_BUILD_TESTS=OFF
+cmake --build "$BUILD" -j "$(nproc)" --target citadel-all
+
+DEMO="$PWD/$BUILD/demo-run"
+SERVER_ROOT="$DEMO/content-server"
+rm -rf "$DEMO"
+mkdir -p "$SERVER_ROOT" "$DEMO/nginx" "$DEMO/data"
+cp -R content/demo-server/. "$SERVER_ROOT/"
+if [ -d "$BUILD/content-server" ]; then cp -R "$BUILD/content-server/." "$SERVER_ROOT/"; fi
+
+# A port nobody listens on yet (a refused connection means free).
+free_port() {
+  local port=$1
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+  echo "$port"
+}
+
+PIDS=()
+stop_servers() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap stop_servers EXIT
+
+wait_for_port() {
+  local port=$1 name=$2
+  for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
+    sleep 0.05
+  done
+  echo "run-demo: $name did not start on 127.0.0.1:$port" >&2
+  return 1
+}
+
+HTTP_PORT=$(free_port 18080)
+cat > "$DEMO/nginx/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+error_log $DEMO/nginx/error.log warn;
+pid $DEMO/nginx/nginx.pid;
+events { worker_connections 256; }
+http {
+  access_log off;
+  sendfile on;
+  default_type application/octet-stream;
+  client_body_temp_path $DEMO/nginx/body;
+  proxy_temp_path $DEMO/nginx/proxy;
+  fastcgi_temp_path $DEMO/nginx/fastcgi;
+  uwsgi_temp_path $DEMO/nginx/uwsgi;
+  scgi_temp_path $DEMO/nginx/scgi;
+  server {
+    listen 127.0.0.1:$HTTP_PORT;
+    root $SERVER_ROOT;
+  }
+}
+CONF
+/usr/sbin/nginx -p "$DEMO/nginx" -c "$DEMO/nginx/nginx.conf" &
+PIDS+=($!)
+wait_for_port "$HTTP_PORT" "the content server (nginx)"
+
+GAME_PORT=$(free_port $((HTTP_PORT + 1)))
+"$BUILD/bin/citadel-server" --bind 127.0.0.1 --port "$GAME_PORT" > "$DEMO/citadel-server.log" 2>&1 &
+PIDS+=($!)
+wait_for_port "$GAME_PORT" "the game server (citadel-server)"
+
+# The scripts find the game server through the content server, as a game
+# finds its server list.
+printf '{"servers":[{"name":"demo","ip":"127.0.0.1","port":%d}]}\n' "$GAME_PORT" > "$SERVER_ROOT/servers.json"
+
+CONTENT="http://127.0.0.1:$HTTP_PORT"
+cat > "$DEMO/citadel-config.json" <<JSON
+{
+  "useLocalAssets": false,
+  "frameRate": 30,
+  "version": "1.0.1",
+  "logLevel": "DEBUG",
+  "useLog": true,
+  "platformTag": "ENTest",
+  "isPC": true,
+  "versionUrl": "$CONTENT/",
+  "remoteBundleUrl": "$CONTENT/"
+}
+JSON
+echo "run-demo: content server $CONTENT, game server 127.0.0.1:$GAME_PORT"
+
 if [ $# -eq 0 ]; then set -- --frames 300; fi
-exec build/release/bin/citadel run "$@"
+status=0
+"$BUILD/bin/citadel" run --config "$DEMO/citadel-config.json" --data "$DEMO/data" "$@" || status=$?
+exit "$status"

@@ -1,0 +1,64 @@
+-- Word filters: fetches the forbidden-pattern and sensitive-word lists from
+-- the content server, then tests and masks a few player texts with them.
+local M = { name = "word filters" }
+
+local PLAYER_TEXTS = {
+  "hello commander",
+  "cheap gold at spam4u",
+  "you bad word",
+  "那个笨蛋又输了",
+}
+local WAIT_SECONDS = 3
+
+local poll
+
+-- The content server is the origin of the bundle address the configuration
+-- names; the demo's server also serves the word lists.
+local function ContentServer()
+  local config = GameConfig and GameConfig.instance
+  local url = config and config.remoteBundleUrl or ""
+  return string.match(url, "^(https?://[^/]+)")
+end
+
+function M.Available()
+  if not (Util and Util.ReqForbidConfig) then return false, "the word filters are not bound" end
+  if not ContentServer() then return false, "no content server is configured (remoteBundleUrl)" end
+  return true
+end
+
+local function Report(demo)
+  for _, text in ipairs(PLAYER_TEXTS) do
+    demo.Log(string.format("word filters: %q forbidden=%s shown as %q", text,
+                           tostring(Util.IsStringForbid(text)), Util.ReplaceSensitiveString(text)))
+  end
+end
+
+function M.Run(demo)
+  local base = ContentServer()
+  Util.ReqForbidConfig(base .. "/words/forbid.txt")
+  Util.ReqSensitiveConfig(base .. "/words/sensitive.txt")
+  local waited = 0
+  poll = function(dt)
+    waited = waited + dt
+    local ready = Util.IsForbidConfigInit() and Util.IsSensitiveConfigInit()
+    if not ready and waited < WAIT_SECONDS then return end
+    M.Dispose()
+    if ready then
+      demo.Log("word filters: both lists arrived from " .. base)
+    else
+      demo.Log("word filters: the lists did not arrive within " .. WAIT_SECONDS .. " s; texts pass unfiltered")
+    end
+    Report(demo)
+    demo.Done(M.name)
+  end
+  UpdateBeat:Add(poll)
+end
+
+function M.Dispose()
+  if poll then
+    UpdateBeat:Remove(poll)
+    poll = nil
+  end
+end
+
+return M
