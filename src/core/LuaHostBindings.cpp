@@ -5,6 +5,7 @@
 #include "assets/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
@@ -17,6 +18,7 @@ void RegisterScriptBindings() {
     citadel::util::RegisterUtilBindings();
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
+    RegisterDownloadBindings();
 }
 
 }  // namespace GameFramework
