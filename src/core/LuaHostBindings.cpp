@@ -3,6 +3,7 @@
 // The list is run on every new Lua state in the order added, so a folder
 // whose classes derive from another folder's comes after it.
 #include "assets/ScriptBindings.h"
+#include "battlemap/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
 #include "download/ScriptBindings.h"
@@ -19,6 +20,7 @@ void RegisterScriptBindings() {
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
     RegisterDownloadBindings();
+    RegisterBattlemapBindings();
 }
 
 }  // namespace GameFramework

@@ -15,6 +15,7 @@ local MODULES = {
   "DemoLoop",
   "DemoTicks",
   "DemoAssets",
+  "DemoWords",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
