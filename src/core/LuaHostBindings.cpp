@@ -6,6 +6,7 @@
 #include "battlemap/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "crypto/ScriptBindings.h"
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
@@ -17,6 +18,7 @@ void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
+    citadel::crypto::RegisterCryptoBindings();
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
     RegisterDownloadBindings();
