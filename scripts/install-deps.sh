@@ -18,6 +18,7 @@ PACKAGES=(
   libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light
+  aria2
   sqlite3
 )
 

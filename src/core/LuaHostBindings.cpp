@@ -3,9 +3,13 @@
 // The list is run on every new Lua state in the order added, so a folder
 // whose classes derive from another folder's comes after it.
 #include "assets/ScriptBindings.h"
+#include "battlemap/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "crypto/ScriptBindings.h"
+#include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
+#include "net/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "platform/tween/ScriptBindings.h"
 #include "platform/ui/ScriptBindings.h"
@@ -19,8 +23,12 @@ void RegisterScriptBindings() {
     citadel::uikit::RegisterUIBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
+    citadel::crypto::RegisterCryptoBindings();
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
+    RegisterDownloadBindings();
+    RegisterBattlemapBindings();
+    GameFramework::Net::RegisterNetBindings();
 }
 
 }  // namespace GameFramework

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "diagnostics/Logger.h"
-#include "platform/engine/Application.h"
-#include "platform/engine/FrameDriver.h"
-#include "platform/engine/Time.h"
+#include "assets/AssetConst.h"
+#include "core/GameLoop.h"
 #include "platform/http/HttpClient.h"
 
 namespace GameFramework {
@@ -49,6 +48,18 @@ private:
 };
 
 struct DownloadState {
+    // The HTTP client is made first so that it outlives this state at exit.
+    DownloadState() { citadel::http::HttpClient::Shared(); }
+    // At exit the threads are told to end and are joined (by the Worker
+    // members); a running loader or unpacker is stopped so they can.
+    ~DownloadState() {
+        isDownLoadRun = false;
+        isDecompressRun = false;
+        if (loader) loader->Clear();
+        if (webClient) webClient->Clear();
+        if (rar) rar->Stop();
+    }
+
     std::mutex lockDownLoad;  // guards the loaders
     std::shared_ptr<WebLoader> loader;
     std::shared_ptr<WebClientLoader> webClient;
@@ -66,7 +77,6 @@ struct DownloadState {
     bool removeFileOnAbort = false;
     std::int64_t lastDownByte = 0;
     float sameByteTime = 0;
-    std::uint64_t engineHook = 0;
     bool engineHooked = false;
 
     std::mutex lockDecompress;  // guards `rar`
@@ -137,10 +147,7 @@ std::string DownLoadFile::CurSavePath() {
     return s.curSavePath;
 }
 
-std::string DownLoadFile::GetLocalAssetPath() {
-    return citadel::engine::Application::persistentDataPath() + "/assets/" + citadel::engine::Application::version() +
-           "/";
-}
+std::string DownLoadFile::GetLocalAssetPath() { return AssetConst::localCacheURI(); }
 
 void DownLoadFile::_OnComplete(bool finish) { downStatus = finish ? STATUS_FINISHED : STATUS_ENDED; }
 
@@ -269,13 +276,16 @@ bool DownLoadFile::EngineRequestDownload(const std::string& url, const std::stri
     options.filePath = path;
     s.engineRequest = citadel::http::HttpClient::Shared().Start(options);
     if (!s.engineHooked) {
-        s.engineHook = citadel::engine::FrameDriver::AddFrameHook(&DownLoadFile::_OnEngineRequestUpdate);
-        s.engineHooked = true;
+        GameLoop::Init();
+        if (auto* loop = GameLoop::Instance()) {
+            loop->AddUpdate(&DownLoadFile::_OnEngineRequestUpdate);
+            s.engineHooked = true;
+        }
     }
     return true;
 }
 
-void DownLoadFile::_OnEngineRequestUpdate() {
+void DownLoadFile::_OnEngineRequestUpdate(float dt) {
     auto& s = State();
     if (s.engineRequest.Valid()) {
         auto request = s.engineRequest;
@@ -284,7 +294,7 @@ void DownLoadFile::_OnEngineRequestUpdate() {
             auto onCom = std::move(s.onCom);
             onCom(request.Succeeded(), request.Succeeded() ? std::string() : request.Error());
         } else if (request.DownloadedBytes() == s.lastDownByte) {
-            s.sameByteTime += citadel::engine::Time::deltaTime();
+            s.sameByteTime += dt;
             if (s.sameByteTime > static_cast<float>(Time_Out.load())) {
                 request.Abort();
                 request.Wait(std::chrono::seconds(5));
@@ -302,7 +312,7 @@ void DownLoadFile::_OnEngineRequestUpdate() {
         }
     }
     if (!s.engineRequest.Valid() && s.engineHooked) {
-        citadel::engine::FrameDriver::RemoveFrameHook(s.engineHook);
+        if (auto* loop = GameLoop::Instance()) loop->RemoveUpdate(&DownLoadFile::_OnEngineRequestUpdate);
         s.engineHooked = false;
     }
 }
@@ -429,7 +439,7 @@ void DownLoadFile::Reset() {
         s.engineRequest = citadel::http::HttpRequest();
     }
     if (s.engineHooked) {
-        citadel::engine::FrameDriver::RemoveFrameHook(s.engineHook);
+        if (auto* loop = GameLoop::Instance()) loop->RemoveUpdate(&DownLoadFile::_OnEngineRequestUpdate);
         s.engineHooked = false;
     }
     s.onCom = nullptr;

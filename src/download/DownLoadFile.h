@@ -44,12 +44,13 @@ public:
     static void Pause(bool flag);
     static std::string CurDownUrl();
     static std::string CurSavePath();
-    // The update cache folder: persistent data + "/assets/" + version + "/".
+    // The local cache address of the content constants (AssetConst).
     static std::string GetLocalAssetPath();
 
     using EngineRequestCallback = citadel::Callback<bool, std::string>;
-    // A plain GET of `url` straight into `path`, watched once a frame for
-    // stalls of more than Time_Out seconds (frame time). false when one runs.
+    // A plain GET of `url` straight into `path`, watched once a frame from
+    // the per-frame hub (GameLoop) for stalls of more than Time_Out seconds
+    // of frame time. false when one runs.
     static bool EngineRequestDownload(const std::string& url, const std::string& path, EngineRequestCallback onCom,
                                       bool removeFileOnAbort);
 
@@ -94,7 +95,7 @@ private:
     static void _DecompressProgress(std::int64_t processSize, std::int64_t fileSize);
     static int CheckDecompress(const std::string& path, std::int64_t minLength);
     static void StoreDecompress(const std::string& path, const std::string& toPath, int sleep, bool isOverWrite);
-    static void _OnEngineRequestUpdate();
+    static void _OnEngineRequestUpdate(float dt);
 };
 
 }  // namespace GameFramework

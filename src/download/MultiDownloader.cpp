@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "diagnostics/Logger.h"
-#include "platform/engine/FrameDriver.h"
+#include "core/GameLoop.h"
 
 namespace GameFramework {
 
@@ -26,7 +26,6 @@ struct State {
     std::map<int, DownloadProgress> downProgressDic;
     std::shared_ptr<MultiDownloader::Settings> defaultCfg = std::make_shared<MultiDownloader::Settings>();
     bool hooked = false;
-    std::uint64_t hook = 0;
 };
 
 State& S() {
@@ -41,11 +40,16 @@ std::shared_ptr<MultiDownloader::Settings> MultiDownloader::Default_Cfg() {
     return S().defaultCfg;
 }
 
+void MultiDownloader::_FrameUpdate(float /*deltaTime*/) { Update(); }
+
 void MultiDownloader::Init() {
     auto& s = S();
     if (s.hooked) return;
-    s.hook = citadel::engine::FrameDriver::AddFrameHook(&MultiDownloader::Update);
-    s.hooked = true;
+    GameLoop::Init();
+    if (auto* loop = GameLoop::Instance()) {
+        loop->AddUpdate(&MultiDownloader::_FrameUpdate);
+        s.hooked = true;
+    }
 }
 
 int MultiDownloader::Download(const std::string& url, const std::string& savePath, CompleteCallback onCom,
@@ -179,7 +183,7 @@ void MultiDownloader::Reset() {
     s.nextId = 0;
     s.defaultCfg = std::make_shared<Settings>();
     if (s.hooked) {
-        citadel::engine::FrameDriver::RemoveFrameHook(s.hook);
+        if (auto* loop = GameLoop::Instance()) loop->RemoveUpdate(&MultiDownloader::_FrameUpdate);
         s.hooked = false;
     }
 }

@@ -28,8 +28,8 @@ public:
     using ProgressCallback = citadel::Callback<int, std::int64_t, std::int64_t, double>;
     using Settings = citadel::http::DownloadSettings;
 
-    // Hooks Update into the per-frame work; call once before the first
-    // download (later calls do nothing).
+    // Registers Update with the per-frame hub (GameLoop, made when
+    // missing); call once before the first download (later calls do nothing).
     static void Init();
     // Starts `url` into `savePath` with `cfg` (Default_Cfg when none) and
     // returns its id at once. Ids start at 0 and are never reused.
@@ -53,6 +53,7 @@ public:
     static void Reset();
 
 private:
+    static void _FrameUpdate(float deltaTime);
     static void _OnCompleted(int id, const std::optional<std::string>& error);
     static void _OnProgress(int id, const citadel::http::DownloadProgress& progress);
 };

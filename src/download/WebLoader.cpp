@@ -134,7 +134,10 @@ void WebLoader::FPointDown() {
         options.rangeFrom = resumePoint;
         options.ifRange = detail::ReadValidator(_saveFile);
     }
-    _request = HttpClient::Shared().Start(options);
+    {
+        std::lock_guard lock(_requestMutex);
+        _request = HttpClient::Shared().Start(options);
+    }
     if (!_request.WaitHeaders(options.connectTimeout + std::chrono::seconds(1)) ||
         (_request.IsDone() && !_request.Succeeded() && _request.Status() == 0)) {
         if (!_request.IsDone()) {
@@ -196,7 +199,10 @@ std::size_t WebLoader::ReadByLenth(std::size_t want) {
     const auto wait = std::chrono::milliseconds(std::max(1, timeout.load()));
     for (int reads = 0; reads < kMaxReadsPerBurst && got < want; ++reads) {
         const auto began = clock.Now();
-        const std::size_t n = _request.ReadSome(_buffer.data() + got, want - got, wait);
+        // Only the first read may wait the whole time-out; a later one that
+        // would take longer than a long read ends the burst anyway.
+        const auto limit = reads == 0 ? wait : std::chrono::milliseconds(kLongRead);
+        const std::size_t n = _request.ReadSome(_buffer.data() + got, want - got, limit);
         got += n;
         if (n == 0 || clock.Now() - began > kLongRead) break;
     }
@@ -279,6 +285,7 @@ void WebLoader::Step() {
 
 void WebLoader::Pause(bool val) {
     ++_waiting;
+    if (val) AbortTransfer();
     std::unique_lock lock(lockObj);
     --_waiting;
     if (_loading == !val || _uri.empty()) return;
@@ -289,6 +296,7 @@ void WebLoader::Pause(bool val) {
 
 void WebLoader::Clear() {
     ++_waiting;
+    AbortTransfer();
     std::unique_lock lock(lockObj);
     --_waiting;
     Close();
@@ -304,11 +312,23 @@ void WebLoader::Clear() {
     _loading = false;
 }
 
+// Stops the transfer from outside the step lock, so a step blocked on the
+// answer or on body bytes returns at once instead of after its time-out.
+void WebLoader::AbortTransfer() {
+    citadel::http::HttpRequest request;
+    {
+        std::lock_guard lock(_requestMutex);
+        request = _request;
+    }
+    request.Abort();
+}
+
 void WebLoader::Close() {
     try {
         if (_request.Valid()) {
             _request.Abort();
             _request.Wait(std::chrono::seconds(5));
+            std::lock_guard lock(_requestMutex);
             _request = citadel::http::HttpRequest();
         }
         if (_fd >= 0) {

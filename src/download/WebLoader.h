@@ -77,6 +77,7 @@ private:
     void Read();
     std::size_t ReadByLenth(std::size_t want);
     void Close();
+    void AbortTransfer();
     void Fail(std::string text);
     void ReportProgress();
     void Finished();
@@ -101,6 +102,7 @@ private:
     std::atomic<bool> _loading{false};
     std::atomic<bool> _isStart{false};
 
+    std::mutex _requestMutex;  // guards `_request` itself (not its use), for AbortTransfer
     citadel::http::HttpRequest _request;
     int _fd = -1;
     bool _claimed = false;

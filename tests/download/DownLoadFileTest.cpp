@@ -32,7 +32,11 @@ protected:
     // Runs one WebLoader download through the façade to its end.
     int Fetch(const std::string& path, const std::string& file = "f.bin") {
         EXPECT_TRUE(DownLoadFile::DownLoad(server.Url(path), dir / file, 0));
-        EXPECT_TRUE(WaitFor([] { return DownLoadFile::downStatus >= DownLoadFile::STATUS_FINISHED; }));
+        // A WebLoader failure passes through 4 (the error) on its way to 3.
+        EXPECT_TRUE(WaitFor([] {
+            const int status = DownLoadFile::downStatus;
+            return status == DownLoadFile::STATUS_FINISHED || status == DownLoadFile::STATUS_ENDED;
+        }));
         return DownLoadFile::downStatus;
     }
     std::string Md5(const std::string& file) const { return Core::Utilities::EncryptUtil::GetfileMD5(dir / file); }
@@ -164,6 +168,33 @@ TEST_F(DownLoadFileTest, StopEndsTheTransferAndANewDownloadOfThePathStartsCleanl
     server.ClearFaults();
     EXPECT_EQ(Fetch("/slow"), DownLoadFile::STATUS_FINISHED) << DownLoadFile::downError();
     EXPECT_EQ(Md5("f.bin"), Md5Of(content));
+}
+
+TEST(DownLoadFileExit, AProcessWithRunningThreadsAndADownloadExitsPromptly) {
+    HttpTestServer server;
+    TempDir dir;
+    server.Put("/slow", Pattern(1 << 20));
+    server.SetFault("/slow", HttpFault{.stallAfterFirstBytes = 20s});
+    EXPECT_EXIT(
+        {
+            DownLoadFile::StartDownThreader();
+            DownLoadFile::StartDecompressThreader();
+            DownLoadFile::DownLoad(server.Url("/slow"), dir / "slow.bin", 0);
+            WaitFor([] { return DownLoadFile::curDownSize > 0; }, 5s);
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+TEST_F(DownLoadFileTest, StopDoesNotWaitForAServerThatNeverAnswers) {
+    server.Put("/mute", Pattern(1000));
+    server.SetFault("/mute", HttpFault{.stallBeforeHeaders = 20s});
+    ASSERT_TRUE(DownLoadFile::DownLoad(server.Url("/mute"), dir / "mute.bin", 0));
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount("/mute") > 0; }));
+    const auto began = std::chrono::steady_clock::now();
+    DownLoadFile::Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    EXPECT_EQ(DownLoadFile::downStatus.load(), DownLoadFile::STATUS_IDLE);
 }
 
 TEST_F(DownLoadFileTest, TheSimpleLoaderAppendsToAPartialFileAndReportsFailuresWithStatusFour) {

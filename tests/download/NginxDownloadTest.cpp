@@ -37,7 +37,11 @@ protected:
     int Fetch(const std::string& path, const std::string& file) {
         DownLoadFile::Stop();
         EXPECT_TRUE(DownLoadFile::DownLoad(server->Url(path), local / file, 0));
-        EXPECT_TRUE(WaitFor([] { return DownLoadFile::downStatus >= DownLoadFile::STATUS_FINISHED; }));
+        // A WebLoader failure passes through 4 (the error) on its way to 3.
+        EXPECT_TRUE(WaitFor([] {
+            const int status = DownLoadFile::downStatus;
+            return status == DownLoadFile::STATUS_FINISHED || status == DownLoadFile::STATUS_ENDED;
+        }));
         return DownLoadFile::downStatus;
     }
     static std::string Md5(const std::string& file) { return Core::Utilities::EncryptUtil::GetfileMD5(file); }

@@ -92,12 +92,24 @@ bool ArchiveReader::Next(ArchiveEntry& entry) {
 
 void ArchiveReader::ReadData(const std::function<bool(const char* data, std::size_t size)>& sink) {
     ::archive* a = _impl->handle.get();
-    if (_impl->buffer.empty()) _impl->buffer.resize(kBlockBytes);
+    // The reader's own blocks, without a copy; a gap before a block (a
+    // sparse entry) is filled with zeros.
+    std::int64_t position = 0;
     for (;;) {
-        const la_ssize_t got = archive_read_data(a, _impl->buffer.data(), _impl->buffer.size());
-        if (got == 0) return;
-        if (got < 0) Fail(a, "cannot read an entry of \"" + _impl->path + "\"");
-        if (!sink(_impl->buffer.data(), static_cast<std::size_t>(got))) return;
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int rc = archive_read_data_block(a, &block, &size, &offset);
+        if (rc == ARCHIVE_EOF) return;
+        if (rc < ARCHIVE_WARN) Fail(a, "cannot read an entry of \"" + _impl->path + "\"");
+        while (position < offset) {
+            if (_impl->buffer.empty()) _impl->buffer.assign(kBlockBytes, '\0');
+            const auto gap = static_cast<std::size_t>(std::min<std::int64_t>(offset - position, kBlockBytes));
+            if (!sink(_impl->buffer.data(), gap)) return;
+            position += static_cast<std::int64_t>(gap);
+        }
+        if (size > 0 && !sink(static_cast<const char*>(block), size)) return;
+        position += static_cast<std::int64_t>(size);
     }
 }
 

@@ -44,8 +44,8 @@ public:
 
     // The next entry; false at the end.
     bool Next(ArchiveEntry& entry);
-    // Streams the current entry's bytes to `sink` in blocks of at most
-    // 256 KiB. `sink` returns false to stop early (the rest of the entry is
+    // Streams the current entry's bytes to `sink` in the reader's own
+    // blocks (no copy). `sink` returns false to stop early (the rest of the entry is
     // skipped by the next `Next`).
     void ReadData(const std::function<bool(const char* data, std::size_t size)>& sink);
 

@@ -21,7 +21,9 @@ struct RequestSettings {
     std::string UserAgent = "citadel-downloader/1.0";
 };
 
-struct DownloadSettings {
+// Shared-owned when scripts hold it (so its request settings can be handed
+// out without outliving it).
+struct DownloadSettings : std::enable_shared_from_this<DownloadSettings> {
     // Parts the file is split into.
     int ChunkCount = 1;
     // Fetch the parts at the same time (otherwise one after the other).

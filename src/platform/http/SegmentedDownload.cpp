@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kSaveIntervalMs = 200;
+constexpr std::int64_t kIdleStepMs = 25;
 constexpr std::int64_t kMaxRetryDelayMs = 30000;
 constexpr int kMaxRestarts = 3;
 constexpr const char* kPartsMagic = "citadel-parts 1";
@@ -134,8 +135,18 @@ private:
                 for (auto& d : _incoming) downloads.push_back(std::move(d));
                 _incoming.clear();
             }
+            // A download is stepped when something happened to it (a
+            // transfer ended, a call of the caller) and otherwise a few
+            // times a second, for its progress, saves and retry timers;
+            // many idle downloads then cost little.
+            const std::int64_t now = NowMs();
             for (std::size_t i = 0; i < downloads.size();) {
-                if (downloads[i]->Step()) {
+                auto& d = *downloads[i];
+                const bool due = d._attention.exchange(false) || now >= d._nextStepMs;
+                if (!due) {
+                    ++i;
+                } else if (d.Step()) {
+                    d._nextStepMs = now + kIdleStepMs;
                     ++i;
                 } else {
                     downloads[i] = std::move(downloads.back());
@@ -182,16 +193,21 @@ void SegmentedDownload::Start(const std::string& url, const std::string& path) {
 
 void SegmentedDownload::Cancel() {
     _cancelWanted = true;
-    if (_started) DownloadDriver::Instance().Kick();
+    Attention();
 }
 
 void SegmentedDownload::Pause() {
     _pauseWanted = true;
-    if (_started) DownloadDriver::Instance().Kick();
+    Attention();
 }
 
 void SegmentedDownload::Resume() {
     _pauseWanted = false;
+    Attention();
+}
+
+void SegmentedDownload::Attention() const {
+    _attention = true;
     if (_started) DownloadDriver::Instance().Kick();
 }
 
@@ -247,6 +263,9 @@ void SegmentedDownload::Begin() {
     }
     _base = _settings.RangeDownload ? std::max<std::int64_t>(0, _settings.RangeLow) : 0;
     _speedMarkMs = NowMs();
+    // Progress is first saved one interval after the start: a download
+    // that ends sooner never writes its parts file.
+    _lastSaveMs = _speedMarkMs;
     if (LoadParts()) {
         _phase = Phase::Running;
         return;
@@ -278,7 +297,9 @@ RequestOptions SegmentedDownload::BaseOptions() const {
     options.followRedirects = request.AllowAutoRedirect;
     if (!request.UserAgent.empty()) options.headers.push_back("User-Agent: " + request.UserAgent);
     if (!request.AutomaticDecompression) options.headers.push_back("Accept-Encoding: identity");
-    options.onEnded = [] { DownloadDriver::Instance().Kick(); };
+    options.onEnded = [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->Attention();
+    };
     return options;
 }
 
@@ -328,7 +349,6 @@ void SegmentedDownload::Plan(std::int64_t total, bool rangesWork) {
     const bool rangeHigh = _settings.RangeDownload && _settings.RangeHigh > 0;
     if (total < 0) {
         _segments.push_back(MakeSegment(_base, rangeHigh ? _settings.RangeHigh : -1, rangeHigh));
-        SaveParts();
         return;
     }
     std::int64_t last = total - 1;
@@ -354,7 +374,6 @@ void SegmentedDownload::Plan(std::int64_t total, bool rangesWork) {
         std::error_code ec;
         fs::resize_file(_path, static_cast<std::uintmax_t>(span), ec);
     }
-    SaveParts();
 }
 
 bool SegmentedDownload::CheckDiskSpace() {
@@ -435,7 +454,6 @@ void SegmentedDownload::PollSegments() {
                     segment.sized = true;
                 }
                 if (!CheckDiskSpace()) return;
-                SaveParts();
             }
         }
         if (segment.request.IsDone()) {

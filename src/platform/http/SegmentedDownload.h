@@ -1,7 +1,7 @@
 // The multi-connection file downloader. A download splits its file into
 // parts (segments), fetches them with range requests over several
 // connections of the HTTP worker and writes each in place; the parts' state
-// is saved beside the file ("<file>.parts") as they go, so a download
+// is saved beside the file ("<file>.parts") every 200 ms, so a download
 // started again for the same address and file - also after the process
 // died - fetches only the bytes still missing. Resumed parts carry the
 // first answer's validator in "If-Range": a file that changed on the server
@@ -96,6 +96,7 @@ private:
     // Driven by the downloader thread; returns false once the download has
     // ended and can be dropped.
     bool Step();
+    void Attention() const;
     void Begin();
     bool LoadParts();
     void SaveParts();
@@ -128,6 +129,8 @@ private:
     std::atomic<bool> _cancelWanted{false};
     std::atomic<bool> _pauseWanted{false};
     std::atomic<bool> _done{false};
+    mutable std::atomic<bool> _attention{true};  // step at the driver's next pass
+    std::int64_t _nextStepMs = 0;        // driver thread only
 
     // Downloader thread only.
     std::string _url;

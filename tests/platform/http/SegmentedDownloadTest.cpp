@@ -215,10 +215,10 @@ TEST_F(SegmentedDownloadTest, ASecondDownloadOfAPathBeingWrittenFailsAtOnce) {
     server.Put("/w", Pattern(300000));
     server.SetFault("/w", HttpFault{.slowChunkBytes = 4096, .slowInterval = 5ms});
     Outcome first;
-    auto download = Start(DownloadSettings{}, "/w", first);
+    auto download = Start(DownloadSettings(), "/w", first);
     ASSERT_TRUE(first.WaitBytes(1));
     Outcome second;
-    auto clash = Start(DownloadSettings{}, "/w", second);
+    auto clash = Start(DownloadSettings(), "/w", second);
     ASSERT_TRUE(second.WaitEnd());
     ASSERT_TRUE(second.error);
     EXPECT_NE(second.error->find("another download"), std::string::npos);
