@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/LayerMask.h"
+#include "assets/AssetConst.h"
+#include "assets/AssetManager.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/ScriptError.h"
 
@@ -17,6 +18,12 @@ namespace {
 
 constexpr float kRaycastLength = 2000.0f;
 constexpr float kSampleLift = 200.0f;
+
+// Map data ships as binary text assets: files without an extension, or
+// ".bytes" / ".txt" ones.
+bool IsTextAsset(const citadel::bundle::Asset& asset) {
+    return asset.type().empty() || asset.type() == "bytes" || asset.type() == "txt";
+}
 
 MapTerrain::DataSource& Source() {
     static MapTerrain::DataSource source;
@@ -33,15 +40,18 @@ MapTerrain& MapTerrain::GetInstance() {
 void MapTerrain::SetTerrainsSource(DataSource source) { Source() = std::move(source); }
 
 std::optional<std::string> MapTerrain::GetTerrainsData(const std::string& tName) const {
-    const auto& source = Source();
-    if (!source) return std::nullopt;
-    return source(tName);
+    if (const auto& source = Source()) return source(tName);
+    AssetManager* assets = AssetManager::Instance();
+    if (!assets) return std::nullopt;
+    const AssetPtr asset = assets->GetAsset(TERRAINS_PATH, tName);
+    std::optional<std::string> bytes;
+    if (asset && IsTextAsset(*asset)) bytes = asset->bytes();
+    // The bytes are copied, so the request's bundle reference goes back at once.
+    assets->ReleaseAsset(TERRAINS_PATH);
+    return bytes;
 }
 
-std::int32_t MapTerrain::PhyLayer() {
-    // An unnamed layer (-1) gives bit 31, as the asset constants' masks do.
-    return citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::NameToLayer("Phy"));
-}
+std::int32_t MapTerrain::PhyLayer() { return AssetConst::PHY_LAYER(); }
 
 void MapTerrain::Reset() {
     _DropObstacle();

@@ -40,10 +40,12 @@ public:
 
     // Bytes of a named map asset, or nothing when it is missing.
     using DataSource = std::function<std::optional<std::string>(const std::string& assetName)>;
+    // Where map assets come from: by default the asset manager's
+    // "Terrains/Terrains" bundle (nothing without an asset manager); tools
+    // and tests may read files instead. An empty source restores the default.
 
     static MapTerrain& GetInstance();
 
-    // Where map assets come from; an empty source restores the default.
     static void SetTerrainsSource(DataSource source);
     std::optional<std::string> GetTerrainsData(const std::string& tName) const;
 
@@ -84,7 +86,7 @@ public:
     static bool Raycast(citadel::engine::Vector3 pos, float& y, std::int32_t layer);
     static bool RaycastGrid(citadel::engine::Vector3 pos, float& y);
 
-    // The ground layer mask: the bit of the engine's "Phy" layer.
+    // The ground layer mask (AssetConst::PHY_LAYER).
     static std::int32_t PhyLayer();
 
     const std::shared_ptr<MapGrid>& grid() const { return _grid; }

@@ -10,6 +10,7 @@
 #include "core/GameConfig.h"
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
+#include "core/LuaHost.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "localization/LocalizeMgr.h"
 #include "net/TcpGameClientForLua.h"
@@ -87,6 +88,7 @@ void GameLaunch::JoinServices() {
     // Quit steps run in the order registered: the Lua client is disposed
     // before the connections close, so a service joining with a quit step of
     // its own registers it above this line.
+    GameFramework::LuaHost::Join();
     LaunchSequence::RegisterQuit("TcpGameClientForLua.Close", [] { GameFramework::Net::TcpGameClientForLua::Close(); });
 }
 

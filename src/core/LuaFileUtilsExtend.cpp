@@ -1,8 +1,12 @@
 #include "core/LuaFileUtilsExtend.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "core/GameConfig.h"
 #include "core/detail/BundleScripts.h"
 #include "diagnostics/Logger.h"
+#include "platform/engine/SafePath.h"
 #include "platform/engine/ScriptError.h"
 
 namespace GameFramework {
@@ -10,6 +14,11 @@ namespace {
 LuaFileUtilsExtend::BundleSource& Source() {
     static LuaFileUtilsExtend::BundleSource source;
     return source;
+}
+
+std::string& DevelopmentRoot() {
+    static std::string root;
+    return root;
 }
 
 // "Lua/Launch" is registered as "Launch"; "Lua/Launch.respak" too.
@@ -28,6 +37,8 @@ std::shared_ptr<citadel::lua::ScriptBundle> LuaFileUtilsExtend::ScriptsOf(citade
     if (!bundle) return nullptr;
     return std::make_shared<detail::BundleScripts>(std::move(bundle));
 }
+
+void LuaFileUtilsExtend::SetDevelopmentRoot(std::string root) { DevelopmentRoot() = std::move(root); }
 
 void LuaFileUtilsExtend::Init() {
     if (citadel::lua::LuaFileLoader::Instance()) return;
@@ -61,7 +72,7 @@ void LuaFileUtilsExtend::AddLuaFolder(const std::string& luaFolder, const std::s
 }
 
 std::optional<std::string> LuaFileUtilsExtend::ReadFile(std::string_view fileName) {
-    if (InDevelopmentMode()) return std::nullopt;
+    if (InDevelopmentMode()) return ReadFromFile(fileName);
     return ReadFromBundle(fileName);
 }
 
@@ -70,7 +81,19 @@ std::optional<std::string> LuaFileUtilsExtend::ReadFromBundle(std::string_view f
 }
 
 std::optional<std::string> LuaFileUtilsExtend::ReadFromFile(std::string_view fileName) const {
-    (void)fileName;
+    const std::string& root = DevelopmentRoot();
+    if (root.empty()) return std::nullopt;
+    for (const std::string& folder : SearchPaths()) {
+        const auto base = citadel::engine::SafeJoin(root, folder);
+        if (!base) continue;
+        const auto path = citadel::engine::SafeJoin(*base, fileName);
+        if (!path) return std::nullopt;  // the name would leave the folder
+        std::ifstream in(*path, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return std::move(bytes).str();
+    }
     return std::nullopt;
 }
 

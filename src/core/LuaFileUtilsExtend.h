@@ -4,7 +4,8 @@
 // loaded whole through the bundle manager (one reference, held until
 // Dispose) and registered under its last path component. In development mode
 // (GameConfig::useLocalAssets) a folder becomes a search path instead and
-// nothing is read from bundles; loose-file reading is not part of this loader.
+// nothing is read from bundles; loose script files are read only when a
+// development root is set (SetDevelopmentRoot), from root/<folder>/<file>.
 //
 // Script text goes to the bridge byte for byte: nothing is decrypted,
 // checked or rewritten here. Main thread only.
@@ -36,6 +37,10 @@ public:
     // The scripts of an opened bundle, every asset made resident at once.
     static std::shared_ptr<citadel::lua::ScriptBundle> ScriptsOf(citadel::bundle::AssetBundlePtr bundle);
 
+    // The folder that development-mode search paths are relative to; empty
+    // (the default) reads nothing in development mode.
+    static void SetDevelopmentRoot(std::string root);
+
     // Publishes a new loader when none is published; otherwise nothing.
     static void Init();
     // The published loader when it is one of these, else nullptr.
@@ -47,7 +52,8 @@ public:
     // loaded; nothing is registered then. `md5` is accepted and not used.
     void AddLuaFolder(const std::string& luaFolder, const std::string& md5 = {});
 
-    // nullopt in development mode, else ReadFromBundle(fileName).
+    // In development mode the loose file under the development root (nullopt
+    // without one), else ReadFromBundle(fileName).
     std::optional<std::string> ReadFile(std::string_view fileName) override;
     // The first registered bundle holding the file's lower-case base name.
     std::optional<std::string> ReadFromBundle(std::string_view fileName) const;

@@ -7,6 +7,7 @@
 #include "core/LaunchSequence.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaState.h"
 
@@ -36,6 +37,8 @@ void LuaHost::Join() {
 }
 
 void LuaHost::InitLuaEngine() {
+    // In development mode scripts are loose files of the content folder.
+    LuaFileUtilsExtend::SetDevelopmentRoot(citadel::engine::Application::dataPath());
     LuaFileUtilsExtend::Init();
     LuaFileUtilsExtend* loader = LuaFileUtilsExtend::Instance();
     if (!loader) throw citadel::ScriptError("another script file loader is published");

@@ -3,8 +3,10 @@
 // The list is run on every new Lua state in the order added, so a folder
 // whose classes derive from another folder's comes after it.
 #include "assets/ScriptBindings.h"
+#include "battlemap/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "crypto/ScriptBindings.h"
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
@@ -16,9 +18,11 @@ void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
+    citadel::crypto::RegisterCryptoBindings();
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
     RegisterDownloadBindings();
+    RegisterBattlemapBindings();
 }
 
 }  // namespace GameFramework

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
 
 #include "battlemap/MapFixtures.h"
@@ -20,14 +21,16 @@ using citadel::engine::Vector2;
 using citadel::engine::Vector3;
 using testing::MapFromPicture;
 
-const int kPhy = 8;  // the project's "Phy" layer
+// The layer the ground mask selects (the asset constants fix the mask once,
+// from whatever the layer table held then).
+int PhyLayerIndex() { return std::countr_zero(static_cast<std::uint32_t>(MapTerrain::PhyLayer())); }
+const int kPhy = PhyLayerIndex();
 
 // A fresh engine and a map terrain fed from an in-memory asset table.
 class MapTerrainTest : public ::testing::Test {
 protected:
     MapTerrainTest() {
         citadel::engine::ResetEngine();
-        LayerMask::SetLayerName(kPhy, "Phy");
         terrain.Reset();
         MapTerrain::SetTerrainsSource([this](const std::string& name) -> std::optional<std::string> {
             const auto found = assets.find(name);
@@ -39,7 +42,6 @@ protected:
         terrain.Reset();
         MapTerrain::SetTerrainsSource(nullptr);
         citadel::engine::ResetEngine();
-        LayerMask::ResetLayerNames();
     }
 
     void AddMap(const std::string& name, const std::vector<std::string>& lines, std::int32_t ox = 0,

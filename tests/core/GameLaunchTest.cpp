@@ -108,6 +108,9 @@ TEST_F(GameLaunchTest, TheFirstFrameRunsTheStagesInTheirOrderWhateverTheRegistra
     Record(LaunchStage::LuaEngine, "lua engine");
     Record(LaunchStage::BundleCatalogue, "launch bundle list");
     GameLaunch::JoinServices();
+    // The Lua host's own steps need a launch bundle; LuaHostTest covers them.
+    LaunchSequence::Unregister("InitLuaEngine");
+    LaunchSequence::Unregister("LaunchLua");
     LaunchSequence::Register(LaunchStage::AssetManager, "hub present", [this](const LaunchContext&) {
         steps.push_back(GameFramework::GameLoop::Instance() ? "hub present" : "hub missing");
     });

@@ -12,6 +12,7 @@
 #include "core/LuaHost.h"
 #include "platform/bundle/AssetBundle.h"
 #include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaBindings.h"
@@ -57,6 +58,7 @@ protected:
         LuaClientExtend::DisposeLuaClient();
         if (LuaFileLoader* loader = LuaFileLoader::Instance()) loader->Dispose();
         LuaFileUtilsExtend::SetBundleSource({});
+        LuaFileUtilsExtend::SetDevelopmentRoot("");
         citadel::lua::LuaBindings::Clear();
     }
 
@@ -214,6 +216,18 @@ TEST_F(LuaHostTest, DevelopmentModeRegistersSearchPathsAndReadsNothing) {
     EXPECT_FALSE(loader->ReadFile("Launch.lua"));
     loader->Dispose();
     EXPECT_TRUE(releases.empty());
+}
+
+TEST_F(LuaHostTest, DevelopmentModeWithARootReadsLooseFilesInsideTheFolders) {
+    Config(true);
+    dir.Write("content/Lua/Launch/Launch.lua", "function GameStart() Probe.Hear('loose') end");
+    dir.Write("content/secret.lua", "return 'outside'");
+    citadel::engine::Application::SetDataPath(dir / "content");
+    GameFramework::LuaHost::InitLuaEngine();
+    GameFramework::LuaHost::LaunchLua();
+    EXPECT_EQ(Heard(), std::vector<std::string>{"loose"});
+    EXPECT_TRUE(loads.empty());
+    EXPECT_FALSE(LuaFileUtilsExtend::Instance()->ReadFile("../../secret.lua"));
 }
 
 TEST_F(LuaHostTest, InitKeepsAPublishedLoader) {

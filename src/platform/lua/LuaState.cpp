@@ -1,6 +1,7 @@
 #include "platform/lua/LuaState.h"
 
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -309,15 +310,11 @@ int LogErrorLine(lua_State* L) {
 }  // namespace
 
 void LuaState::Start() {
-    lua_State* L = this->L();
-    if (!L) return;
-    CallScope scope(this);
-    const int top = lua_gettop(L);
-    detail::TopRestorer restore(L, top);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _impl->traceback);
-    if (luaL_loadbuffer(L, kStartScript.data(), kStartScript.size(), "=start") != 0) throw ScriptError(PopMessage(L));
-    lua_pushcfunction(L, &LogErrorLine);
-    if (lua_pcall(L, 1, 0, top + 1) != 0) throw ScriptError(PopMessage(L));
+    RunChunk([](lua_State* L) {
+        const int status = luaL_loadbuffer(L, kStartScript.data(), kStartScript.size(), "=start");
+        if (status == 0) lua_pushcfunction(L, &LogErrorLine);
+        return status == 0 ? 1 : -1;
+    });
 }
 
 void LuaState::SetPrintEnabled(bool enabled) { g_printEnabled = enabled; }
@@ -349,34 +346,26 @@ void LuaState::InstallLoader() {
     detail::CheckStackBalance(L, top, "InstallLoader");
 }
 
-namespace {
-void RunLoaded(lua_State* L, int handler, int loadStatus) {
-    if (loadStatus != 0) throw ScriptError(PopMessage(L));
-    if (lua_pcall(L, 0, 0, handler) != 0) throw ScriptError(PopMessage(L));
-}
-}  // namespace
-
-void LuaState::DoString(std::string_view code, std::string_view chunkName) {
+void LuaState::RunChunk(const std::function<int(lua_State*)>& load) {
     lua_State* L = this->L();
     if (!L) return;
     CallScope scope(this);
     const int top = lua_gettop(L);
     detail::TopRestorer restore(L, top);
     lua_rawgeti(L, LUA_REGISTRYINDEX, _impl->traceback);
-    const std::string name(chunkName);
-    const int status = luaL_loadbuffer(L, code.data(), code.size(), name.c_str());
-    RunLoaded(L, top + 1, status);
+    const int nargs = load(L);
+    if (nargs < 0) throw ScriptError(PopMessage(L));
+    if (lua_pcall(L, nargs, 0, top + 1) != 0) throw ScriptError(PopMessage(L));
+}
+
+void LuaState::DoString(std::string_view code, std::string_view chunkName) {
+    RunChunk([code, name = std::string(chunkName)](lua_State* L) {
+        return luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) == 0 ? 0 : -1;
+    });
 }
 
 void LuaState::DoFile(std::string_view fileName) {
-    lua_State* L = this->L();
-    if (!L) return;
-    CallScope scope(this);
-    const int top = lua_gettop(L);
-    detail::TopRestorer restore(L, top);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _impl->traceback);
-    const bool loaded = LoadThroughLoader(L, fileName) == Load::Ok;
-    RunLoaded(L, top + 1, loaded ? 0 : 1);
+    RunChunk([fileName](lua_State* L) { return LoadThroughLoader(L, fileName) == Load::Ok ? 0 : -1; });
 }
 
 LuaRef LuaState::GetGlobal(std::string_view dottedName) {

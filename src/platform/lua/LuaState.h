@@ -21,6 +21,7 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,6 +147,10 @@ public:
     }
 
 private:
+    // Runs the chunk that `load` pushes (above the message handler) with the
+    // arguments it pushes after it; `load` returns their count, or -1 with
+    // the error message pushed instead.
+    void RunChunk(const std::function<int(lua_State*)>& load);
     void Close();
     void FinishDeferred();
 

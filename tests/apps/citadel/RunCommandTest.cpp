@@ -2,35 +2,18 @@
 // its own, output read back.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
+#include "RunCitadel.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-Outcome RunCitadel(const std::string& arguments) {
-    const std::string command = std::string(CITADEL_EXE) + " " + arguments + " 2>&1";
-    Outcome outcome;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
-
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
+using citadel::testing::Outcome;
+using citadel::testing::Quote;
+using citadel::testing::RunCitadel;
 
 class RunCommandTest : public ::testing::Test {
 protected:
@@ -51,7 +34,7 @@ TEST_F(RunCommandTest, RunsTheGivenFramesAndExitsZeroWithStampedLogLines) {
 }
 
 TEST_F(RunCommandTest, DeterministicFramesStopAtTheirFrameTimeAndTheNextRunIsNoNewApp) {
-    dir.Write("config.json", R"({"version": "1.4.2", "logLevel": "DEBUG"})");
+    dir.Write("config.json", R"({"version": "1.4.2", "logLevel": "DEBUG", "useLocalAssets": false})");
     const std::string args = "run --config " + Quote(dir / "config.json") + " --fixed-frame-time 0.5 --seconds 2 " +
                              DataOption();
     const Outcome first = RunCitadel(args);
