@@ -9,6 +9,7 @@
 #include "crypto/ScriptBindings.h"
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
+#include "net/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
@@ -23,6 +24,7 @@ void RegisterScriptBindings() {
     citadel::localization::RegisterLocalizationBindings();
     RegisterDownloadBindings();
     RegisterBattlemapBindings();
+    GameFramework::Net::RegisterNetBindings();
 }
 
 }  // namespace GameFramework
