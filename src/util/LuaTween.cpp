@@ -17,7 +17,8 @@ namespace {
 
 template <class T>
 T& Require(T* target, const char* operation) {
-    if (!target || !Object::IsAlive(target)) throw citadel::ScriptError(fmt::format("{}: the target is null", operation));
+    if (!target || !Object::IsAlive(target))
+        throw citadel::ScriptError(fmt::format("{}: the target is null", operation));
     return *target;
 }
 

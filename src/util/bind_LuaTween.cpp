@@ -36,7 +36,8 @@ void Bind_LuaTween(lua::LuaState& state) {
         .Function("DOKill", &LuaTween::DOKill)
         .Function("DOKill", [](engine::Component* target) { return LuaTween::DOKill(target); })
         .Function("OnComplete", &LuaTween::OnComplete)
-        .Function("Loops", [](TweenPtr t, int l, int type) { return LuaTween::Loops(std::move(t), l, ToLoopType(type)); })
+        .Function("Loops",
+                  [](TweenPtr t, int l, int type) { return LuaTween::Loops(std::move(t), l, ToLoopType(type)); })
         .Function("Loops", [](TweenPtr t, int l) { return LuaTween::Loops(std::move(t), l); })
         .Function("DOMove", &LuaTween::DOMove)
         .Function("DOLocalMove", &LuaTween::DOLocalMove)

@@ -43,7 +43,8 @@ TEST_F(UtilUiTest, TheScreenSizeIsScaledByTheRootInSinglePrecisionAndRoundedUp) 
     for (const Case& c : cases) {
         ResetEngine();
         Screen::SetResolution(c.width, c.height);
-        if (c.activeHeight > 0) GameObject::Create("UIRootPrefab")->AddComponent<UIRoot>()->SetManualHeight(c.activeHeight);
+        if (c.activeHeight > 0)
+            GameObject::Create("UIRootPrefab")->AddComponent<UIRoot>()->SetManualHeight(c.activeHeight);
         const Vector2 size = Util::UIScreenSize();
         EXPECT_EQ(size.x, c.expected.x) << c.width << "x" << c.height << " at " << c.activeHeight;
         EXPECT_EQ(size.y, c.expected.y) << c.width << "x" << c.height << " at " << c.activeHeight;

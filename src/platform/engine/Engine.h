@@ -19,8 +19,8 @@ namespace citadel::engine {
 
 // Destroys every object (with notifications), cancels every task, forgets
 // scene builders, scene-loaded listeners and frame hooks, resets Time,
-// Application and the layer names, and forgets the resources folder and its
-// cache. Settings and the engine log are left alone.
+// Application, the screen and the layer names, and forgets the resources
+// folder and its cache. Settings and the engine log are left alone.
 void ResetEngine();
 
 }  // namespace citadel::engine
