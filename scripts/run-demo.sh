@@ -95,6 +95,8 @@ cat > "$DEMO/citadel-config.json" <<JSON
 }
 JSON
 echo "run-demo: content server $CONTENT, game server 127.0.0.1:$GAME_PORT"
+# The network demo module (content/demo/Lua/Net) reads this when not told.
+export CITADEL_GAME_SERVER="127.0.0.1:$GAME_PORT"
 
 if [ $# -eq 0 ]; then set -- --frames 300; fi
 status=0

@@ -184,8 +184,11 @@ BENCHMARK(BM_Encode)->Arg(64)->Arg(16384);
 void BM_EncodeBaselineMemcpy(benchmark::State& state) {
     const Bytes body(static_cast<std::size_t>(state.range(0)), 'x');
     for (auto _ : state) {
-        Bytes wire(TcpBuffer::HEAD_SIZE + body.size());
-        std::memcpy(wire.data() + TcpBuffer::HEAD_SIZE, body.data(), body.size());
+        const std::uint8_t head[TcpBuffer::HEAD_SIZE] = {};
+        Bytes wire;
+        wire.reserve(sizeof head + body.size());
+        wire.insert(wire.end(), head, head + sizeof head);
+        wire.insert(wire.end(), body.begin(), body.end());
         benchmark::DoNotOptimize(wire.data());
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -195,12 +198,14 @@ BENCHMARK(BM_EncodeBaselineMemcpy)->Arg(64)->Arg(16384);
 // A 16 KiB body of repetitive JSON, as a server compresses it.
 Bytes JsonLike() {
     std::string text = "[";
-    for (int i = 0; text.size() < 16384; ++i) {
-        text += R"({"id":)" + std::to_string(i) + R"(,"name":"unit)" + std::to_string(i % 37) + R"(","hp":)" +
-                std::to_string(100 + i % 50) + "},";
+    for (int i = 0;; ++i) {
+        const std::string item = R"({"id":)" + std::to_string(i) + R"(,"name":"unit)" + std::to_string(i % 37) +
+                                 R"(","hp":)" + std::to_string(100 + i % 50) + "},";
+        if (text.size() + item.size() >= 16383) break;
+        text += item;
     }
-    text.resize(16383);
-    text += "]";
+    text.append(16383 - text.size(), ' ');
+    text.push_back(']');
     return DeflateZlib(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 

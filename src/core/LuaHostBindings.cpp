@@ -6,8 +6,10 @@
 #include "battlemap/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
+#include "crypto/ScriptBindings.h"
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
+#include "net/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
@@ -17,10 +19,12 @@ void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
+    citadel::crypto::RegisterCryptoBindings();
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
     RegisterDownloadBindings();
     RegisterBattlemapBindings();
+    GameFramework::Net::RegisterNetBindings();
 }
 
 }  // namespace GameFramework

@@ -1,5 +1,6 @@
 #include "crypto/AssetCipher.h"
 
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <type_traits>
@@ -35,23 +36,22 @@ std::string DecodeSetting(const std::string& text, const char* name) {
 }
 
 // The IV and key for the current settings; empty password -> emptyPassword.
-DerivedKey CurrentKey(const char* emptyPassword) {
+// Shared, so a call copies no key material.
+std::shared_ptr<const DerivedKey> CurrentKey(const char* emptyPassword) {
     CipherInputs inputs{engine::BuildSettings::Get("aes_iv"), engine::BuildSettings::Get("aes_salt"),
                         engine::BuildSettings::Get("aes_password")};
     if (inputs.password.empty()) throw ScriptError(emptyPassword);
 
     static std::mutex lock;
-    static DerivedKey cached;
-    static bool valid = false;
+    static std::shared_ptr<const DerivedKey> cached;
     std::lock_guard guard(lock);
-    if (!valid || !(cached.from == inputs)) {
-        DerivedKey fresh;
-        fresh.iv = DecodeSetting(inputs.ivText, "aes_iv");
+    if (!cached || !(cached->from == inputs)) {
+        auto fresh = std::make_shared<DerivedKey>();
+        fresh->iv = DecodeSetting(inputs.ivText, "aes_iv");
         const std::string salt = DecodeSetting(inputs.saltText, "aes_salt");
-        fresh.key = DerivePasswordBytes(inputs.password, salt, kDerivationRounds, kKeyBytes);
-        fresh.from = std::move(inputs);
+        fresh->key = DerivePasswordBytes(inputs.password, salt, kDerivationRounds, kKeyBytes);
+        fresh->from = std::move(inputs);
         cached = std::move(fresh);
-        valid = true;
     }
     return cached;
 }
@@ -61,17 +61,17 @@ std::string_view View(const AssetCipher::Bytes& b) { return {reinterpret_cast<co
 template <typename Out>
 Out Encrypt(std::string_view data) {
     if (data.empty()) throw ScriptError("null0");
-    const DerivedKey k = CurrentKey("null3");
-    if constexpr (std::is_same_v<Out, std::string>) return AesCbcEncrypt(k.key, k.iv, data);
-    else return AesCbcEncryptBytes(k.key, k.iv, data);
+    const auto k = CurrentKey("null3");
+    if constexpr (std::is_same_v<Out, std::string>) return AesCbcEncrypt(k->key, k->iv, data);
+    else return AesCbcEncryptBytes(k->key, k->iv, data);
 }
 
 template <typename Out>
 Out Decrypt(std::string_view data) {
     if (data.empty()) throw ScriptError("null4");
-    const DerivedKey k = CurrentKey("null5");
-    if constexpr (std::is_same_v<Out, std::string>) return AesCbcDecrypt(k.key, k.iv, data);
-    else return AesCbcDecryptBytes(k.key, k.iv, data);
+    const auto k = CurrentKey("null5");
+    if constexpr (std::is_same_v<Out, std::string>) return AesCbcDecrypt(k->key, k->iv, data);
+    else return AesCbcDecryptBytes(k->key, k->iv, data);
 }
 
 }  // namespace

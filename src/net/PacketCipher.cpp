@@ -24,24 +24,44 @@ std::int32_t LoadModulus() {
     return value;
 }
 
-std::int32_t Signed(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
-std::uint32_t Bits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+__extension__ typedef unsigned __int128 UInt128;
 
-// Remainder truncated toward zero, as the protocol defines "mod"; m > 0.
-std::uint32_t Mod(std::uint32_t bits, std::int32_t m) { return Bits(Signed(bits) % m); }
+// Remainder truncated toward zero, as the protocol defines "mod", of the
+// signed view of `bits` by the positive modulus. The magnitude's remainder
+// comes from a precomputed 64-bit reciprocal (exact for every 32-bit value),
+// which is several times faster than a division per step; the sign of the
+// dividend is put back afterwards.
+class SignedMod {
+public:
+    explicit SignedMod(std::int32_t m)
+        : _m(static_cast<std::uint32_t>(m)), _magic(UINT64_C(0xFFFFFFFFFFFFFFFF) / _m + 1) {}
+    std::uint32_t operator()(std::uint32_t bits) const {
+        const bool negative = (bits >> 31) != 0;
+        const std::uint32_t magnitude = negative ? 0u - bits : bits;
+        const std::uint64_t low = _magic * magnitude;
+        const auto r = static_cast<std::uint32_t>((static_cast<UInt128>(low) * _m) >> 64);
+        return negative ? 0u - r : r;
+    }
+
+private:
+    std::uint32_t _m;
+    std::uint64_t _magic;
+};
+
+std::uint32_t Bits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
 // Runs the key stream of length n, handing the first `count` key bytes to `use`.
 template <class Use>
 void RunKeyStream(std::int32_t cmd, std::int32_t stamp, std::int32_t n, std::int32_t count, Use&& use) {
     if (n <= 0) return;
-    const std::int32_t m = PacketCipher::KeyModulus();
+    const SignedMod mod(PacketCipher::KeyModulus());
     std::uint32_t c = Bits(cmd);
     std::uint32_t s = Bits(stamp);
     const std::uint32_t len = Bits(n);
-    std::uint32_t a = Mod((c & len) + (c ^ s), m);
+    std::uint32_t a = mod((c & len) + (c ^ s));
     for (std::int32_t i = 0; i < count; ++i) {
-        c -= Mod(s ^ (len * a), m);
-        const std::uint32_t b = Mod(c, m);
+        c -= mod(s ^ (len * a));
+        const std::uint32_t b = mod(c);
         use(i, static_cast<std::uint8_t>(b & 0xFFu));
         s -= a;
         a = b;

@@ -33,16 +33,18 @@ Bytes SendPackData::TransBytes(std::int32_t cmd, OptionalBytes bs, std::int32_t 
     const auto length = static_cast<std::uint32_t>(body.size());
     PacketCipher::Encrypt(cmd, res, static_cast<std::int32_t>(length), body);
 
-    Bytes wire(TcpBuffer::HEAD_SIZE + body.size());
-    const auto put = [&wire](std::size_t offset, std::int32_t value) {
+    std::array<std::uint8_t, TcpBuffer::HEAD_SIZE> head{};
+    const auto put = [&head](std::size_t offset, std::int32_t value) {
         const auto b = IntToBigEndian(value);
-        std::copy(b.begin(), b.end(), wire.begin() + static_cast<std::ptrdiff_t>(offset));
+        std::copy(b.begin(), b.end(), head.begin() + static_cast<std::ptrdiff_t>(offset));
     };
     put(0, static_cast<std::int32_t>(length + 9u));
     put(4, cmd);
     put(8, res);
-    wire[12] = 0;
-    std::copy(body.begin(), body.end(), wire.begin() + TcpBuffer::HEAD_SIZE);
+    head[12] = 0;
+    // The enciphered body becomes the wire bytes, the header put before it.
+    Bytes wire = std::move(body);
+    wire.insert(wire.begin(), head.begin(), head.end());
     return wire;
 }
 

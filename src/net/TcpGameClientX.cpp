@@ -9,7 +9,7 @@
 #include "diagnostics/Logger.h"
 #include "net/detail/FrameLink.h"
 #include "net/IPv6SupportMidleware.h"
-#include "net/JsonText.h"
+#include "net/detail/JsonText.h"
 
 namespace GameFramework::Net {
 

@@ -143,3 +143,58 @@ TEST_F(AssetManagerTest, ScriptCallbackThatReleasesDuringTheAnswerIsSafe) {
 
 }  // namespace
 }  // namespace GameFramework
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/FrameDriver.h"
+
+namespace GameFramework {
+namespace {
+
+class AssetManagerEditorTest : public testing::BundleFixture {
+protected:
+    void SetUp() override {
+        citadel::engine::ResetEngine();
+        BundleFixture::SetUp();
+        citadel::engine::Application::SetDataPath(dir / "app");
+        AssetManagerEditor::UseAssetPath_dic.clear();
+        AssetManager::DestroyInstance();
+        AssetManager::CreateInstance(true);
+        manager = AssetManager::Instance();
+    }
+    void TearDown() override {
+        AssetManager::DestroyInstance();
+        BundleFixture::TearDown();
+        citadel::engine::ResetEngine();
+    }
+    AssetManager* manager = nullptr;
+};
+
+TEST_F(AssetManagerEditorTest, LocalAssetsAnswerNothingAfterATenthOfASecond) {
+    ASSERT_TRUE(dynamic_cast<AssetManagerEditor*>(manager));
+    EXPECT_TRUE(AssetManager::useLocalAsset);
+    int calls = 0;
+    AssetPtr got = std::make_shared<citadel::bundle::Asset>("x", "txt", "");
+    manager->GetAssetAsync("UI\\Main", [&](AssetPtr a) { got = a; ++calls; });
+    citadel::engine::FrameDriver driver;
+    driver.RunDeterministic(1, 0.05f);
+    EXPECT_EQ(calls, 0);
+    driver.RunDeterministic(2, 0.05f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(AssetManagerEditor::UseAssetPath_dic, std::vector<std::string>{"UI/Main"});
+    EXPECT_TRUE(BundleManager::_bundleCache.empty());  // no bundle is touched
+}
+
+TEST_F(AssetManagerEditorTest, SourceFilesAreFoundBesideTheirFolder) {
+    dir.Write("app/Res/UI/Main.prefab", "x");
+    dir.Write("app/Res/UI/Main.prefab.meta", "x");
+    dir.Write("app/Res/UI/Other.prefab.meta", "x");
+    EXPECT_TRUE(manager->IsGetReady("UI/Main"));
+    EXPECT_FALSE(manager->IsAssetLoaded("UI/Other"));
+    EXPECT_EQ(AssetManagerEditor::GetEditorResPath("UI/Main"), "Assets/Res/UI/Main.prefab");
+    EXPECT_EQ(manager->GetAsset("UI/Main", "icon"), nullptr);
+    EXPECT_EQ(AssetManagerEditor::UseAssetPath_dic, (std::vector<std::string>{"UI/Main", "UI/icon"}));
+}
+
+}  // namespace
+}  // namespace GameFramework

@@ -4,6 +4,7 @@
 // per-frame drain limit, and every hostile behaviour the server can put on.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,7 +109,16 @@ public:
     }
     ~RawPeer() {
         if (_filler >= 0) ::close(_filler);
+        if (_accepted >= 0) ::close(_accepted);
         ::close(_fd);
+    }
+    // Takes the waiting connection (and still never reads it).
+    void Accept() { _accepted = ::accept(_fd, nullptr, nullptr); }
+    // Bytes the accepted connection holds unread.
+    int Unread() const {
+        int waiting = 0;
+        ::ioctl(_accepted, FIONREAD, &waiting);
+        return waiting;
     }
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
@@ -117,6 +127,7 @@ public:
 private:
     int _fd = -1;
     int _filler = -1;
+    int _accepted = -1;
 };
 
 TEST_F(ConnectionTest, ARefusedConnectEndsInConnectionFailWithNoReason) {
@@ -226,6 +237,32 @@ TEST_F(ConnectionTest, ABurstOf250PacketsReachesTheScriptsAs100And100And50) {
     EXPECT_EQ(got.BodyText(249), "250");
 }
 
+TEST_F(ConnectionTest, TheServerAnswersManyConnectionsAtOnce) {
+    constexpr int kClients = 16;
+    std::vector<Received> each(kClients);  // sized once: the clients keep references
+    std::vector<std::shared_ptr<TcpGameClientX>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(MakeClient(each[static_cast<std::size_t>(i)], 10 + i));
+        clients.back()->tickNum = 1 << 30;
+        clients.back()->Connect("127.0.0.1", server.port());
+    }
+    const auto all = [&](const std::function<bool(std::size_t)>& done) {
+        return WaitFor([&] {
+            bool every = true;
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                clients[i]->OnTimerHandler(0.001f);
+                every = every && done(i);
+            }
+            return every;
+        });
+    };
+    ASSERT_TRUE(all([&](std::size_t i) { return clients[i]->isConnected(); }));
+    for (std::size_t i = 0; i < clients.size(); ++i) clients[i]->Send(1000, Text("client " + std::to_string(i)));
+    ASSERT_TRUE(all([&](std::size_t i) { return !each[i].packets.empty(); }));
+    for (std::size_t i = 0; i < clients.size(); ++i) EXPECT_EQ(each[i].BodyText(0), "client " + std::to_string(i));
+    EXPECT_EQ(server.server().acceptedCount(), kClients);
+}
+
 class SilenceTest : public ConnectionTest {
 protected:
     citadel::engine::ManualClock clock;
@@ -265,6 +302,15 @@ struct Hostile {
     const char* reason;  // part of disConnectMsg
 };
 
+std::string HostileName(const testing::TestParamInfo<Hostile>& param) {
+    switch (param.param.command) {
+        case ServerCommand::GARBAGE_HEADER: return "GarbageHeader";
+        case ServerCommand::HUGE_SIZE: return "HugeSize";
+        case ServerCommand::RESET_MID_BODY: return "ResetMidBody";
+        default: return "CloseNow";
+    }
+}
+
 class HostileServerTest : public ConnectionTest, public testing::WithParamInterface<Hostile> {};
 
 TEST_P(HostileServerTest, EndsInADisconnectWithItsReason) {
@@ -281,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, HostileServerTest,
                          testing::Values(Hostile{ServerCommand::GARBAGE_HEADER, "exceeds the maximum"},
                                          Hostile{ServerCommand::HUGE_SIZE, "exceeds the maximum"},
                                          Hostile{ServerCommand::RESET_MID_BODY, "reset"},
-                                         Hostile{ServerCommand::CLOSE_NOW, "closed by the server"}));
+                                         Hostile{ServerCommand::CLOSE_NOW, "closed by the server"}),
+                         HostileName);
 
 TEST_F(ConnectionTest, AnInflatingBombIsRefusedAndTheStreamGoesOn) {
     LogCapture log;
@@ -309,8 +356,12 @@ TEST_F(ConnectionTest, CloseReturnsWhileAWriteIsBlockedByAPeerThatDoesNotRead) {
     client->Connect("127.0.0.1", deaf.port);
     ASSERT_TRUE(PumpUntil(*client, [&] { return !got.statuses.empty(); }));
     ASSERT_EQ(got.statuses, (std::vector<std::string>{kSucceed}));
-    client->Send(1000, Bytes(32u * 1024u * 1024u, 1));
-    std::this_thread::sleep_for(100ms);  // the network thread is stuck in that write now
+    deaf.Accept();
+    client->Send(1000, Bytes(16u * 1024u * 1024u, 1));
+    // Once bytes arrive the packet is enciphered and being written; the
+    // buffers fill at once and the write stalls.
+    ASSERT_TRUE(WaitFor([&] { return deaf.Unread() > 0; }, 60s));
+    std::this_thread::sleep_for(100ms);
     const auto start = std::chrono::steady_clock::now();
     client->Close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);

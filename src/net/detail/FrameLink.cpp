@@ -1,7 +1,9 @@
 #include "net/detail/FrameLink.h"
 
+#include <cstdint>
+
+#include "core/GameLoop.h"
 #include "core/ObjectPool.h"
-#include "platform/engine/Time.h"
 
 namespace GameFramework::Net::detail {
 
@@ -10,19 +12,33 @@ struct FrameSlot::State {
     bool alive = true;
 };
 
-// The frame driver's hooks stand in for the update hub: they run once a
-// frame on the main thread, a hook removed during a pass does not run in it,
-// and the frame time is the scaled one the hub hands out.
-FrameSlot::FrameSlot(std::function<void(float)> handler)
-    : _state(std::make_shared<State>(State{std::move(handler), true})) {
-    _hook = citadel::engine::FrameDriver::AddFrameHook([state = _state] {
-        if (state->alive) state->handler(citadel::engine::Time::deltaTime());
-    });
+namespace {
+
+constexpr std::uintptr_t kSlotKey = 0x4E6574;  // any fixed value: the state tells slots apart
+
+// The hub's entry for a slot, identified by the slot's state so that an
+// equal entry can be removed without keeping a copy of it.
+citadel::Callback<float> Entry(const std::shared_ptr<FrameSlot::State>& state) {
+    return citadel::Callback<float>::FromIdentity(
+        [state](float delay) {
+            if (state->alive) state->handler(delay);
+        },
+        state.get(), kSlotKey);
 }
 
+}  // namespace
+
+FrameSlot::FrameSlot(std::function<void(float)> handler)
+    : _state(std::make_shared<State>(State{std::move(handler), true})) {
+    GameLoop::Init();
+    if (GameLoop* hub = GameLoop::Instance()) hub->AddUpdate(Entry(_state));
+}
+
+// A pass already under way may still hold the entry; the dead state keeps
+// it from calling the handler.
 FrameSlot::~FrameSlot() {
     _state->alive = false;
-    citadel::engine::FrameDriver::RemoveFrameHook(_hook);
+    if (GameLoop* hub = GameLoop::Instance()) hub->RemoveUpdate(Entry(_state));
 }
 
 std::unique_ptr<Common::Events::NetDataEvent> TakeDataEvent() {

@@ -12,23 +12,23 @@
 #include <memory>
 
 #include "net/Event.h"
-#include "platform/engine/FrameDriver.h"
 
 namespace GameFramework::Net::detail {
 
 class FrameSlot {
 public:
-    // Calls `handler` with the frame time in seconds once a frame, on the
-    // main thread, until the slot is destroyed.
+    // Registers with the per-frame update hub (made when there is none yet):
+    // `handler` receives the frame time in seconds once a frame, on the main
+    // thread, until the slot is destroyed.
     explicit FrameSlot(std::function<void(float)> handler);
     ~FrameSlot();
     FrameSlot(const FrameSlot&) = delete;
     FrameSlot& operator=(const FrameSlot&) = delete;
 
+    struct State;  // the handler and whether the slot still lives
+
 private:
-    struct State;
     std::shared_ptr<State> _state;
-    citadel::engine::FrameDriver::HookId _hook = 0;
 };
 
 // A cleared data event: the most recently returned one, or a new one. Any thread.

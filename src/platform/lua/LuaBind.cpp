@@ -33,7 +33,6 @@ ArgError::ArgError(int index, std::string expected, std::string got)
 }
 
 namespace detail {
-namespace {
 
 // ---- the guard ----
 
@@ -57,6 +56,8 @@ void PushErrorMessage(lua_State* L, const char* message) {
     lua_pushstring(L, message);
     lua_concat(L, 2);
 }
+
+namespace {
 
 int Dispatch(lua_State* L, const FunctionSet& set) {
     const auto& overloads = set.overloads;
@@ -101,10 +102,14 @@ int Thunk(lua_State* L) {
     return lua_error(L);
 }
 
-bool IsThunk(lua_State* L, int index) { return lua_tocfunction(L, index) == &Thunk; }
+// Every bound function carries this address as its second upvalue.
+char kThunkMarker;
 
 FunctionSet* SetOf(lua_State* L, int index) {
-    if (!IsThunk(L, index)) return nullptr;
+    if (!lua_iscfunction(L, index) || !lua_getupvalue(L, index, 2)) return nullptr;
+    const bool ours = lua_touserdata(L, -1) == &kThunkMarker;
+    lua_pop(L, 1);
+    if (!ours) return nullptr;
     lua_getupvalue(L, index, 1);
     auto* set = static_cast<FunctionSet*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
@@ -121,9 +126,12 @@ FunctionSet& NewSet(LuaState& state, std::string_view name, bool method, const v
     return ref;
 }
 
+// A set of one overload calls it directly; larger sets choose.
 void PushThunk(lua_State* L, FunctionSet& set) {
     lua_pushlightuserdata(L, &set);
-    lua_pushcclosure(L, &Thunk, 1);
+    lua_pushlightuserdata(L, &kThunkMarker);
+    const bool single = !set.raw && set.overloads.size() == 1 && set.overloads.front().direct;
+    lua_pushcclosure(L, single ? set.overloads.front().direct : &Thunk, 2);
 }
 
 lua_State* Live(LuaState& state) {
@@ -272,17 +280,7 @@ std::size_t NextClassId() {
     return next.fetch_add(1);
 }
 
-Box* ToBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(Box)) return nullptr;
-    auto* box = static_cast<Box*>(lua_touserdata(L, index));
-    return box->magic == kBoxMagic ? box : nullptr;
-}
-
-void* CastBox(Box& box, std::size_t targetId) {
-    void* p = LivePtr(box);
-    if (!p || !box.cls) return nullptr;
-    return CastFrom(*box.cls, p, targetId);
-}
+void* CastToBase(const ClassInfo& cls, void* p, std::size_t targetId) { return CastFrom(cls, p, targetId); }
 
 ClassInfo* FindClass(lua_State* L, std::size_t id) {
     auto& byId = ImplOf(L).byId;
@@ -426,6 +424,9 @@ void AddFunction(LuaState& state, int table, const void* owner, std::string_view
     lua_pop(L, 1);
     if (existing && existing->owner == owner) {
         existing->overloads.push_back(std::move(overload));
+        lua_pushlstring(L, name.data(), name.size());
+        PushThunk(L, *existing);  // no longer a set of one
+        lua_rawset(L, -3);
     } else {
         // A new set; one inherited from a base keeps its overloads after ours.
         FunctionSet& set = NewSet(state, name, method, owner);

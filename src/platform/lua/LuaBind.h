@@ -77,6 +77,7 @@ struct CallSite {
 
 struct Overload {
     int (*invoke)(lua_State* L, const Overload& self) = nullptr;
+    lua_CFunction direct = nullptr;  // the guarded thunk calling `invoke` itself (sets of one)
     bool (*matches)(lua_State* L, int first) = nullptr;
     int arity = 0;                 // Lua arguments taken, self not counted
     std::shared_ptr<void> fn;      // the bound callable
@@ -89,6 +90,35 @@ struct FunctionSet {
     lua_CFunction rawFunction = nullptr;
     std::vector<Overload> overloads;
 };
+
+// ---- the guard (LuaBind.cpp) ----
+
+// Push the Lua error message for an exception caught at the boundary.
+void PushArgMessage(lua_State* L, const FunctionSet& set, const ArgError& error);
+void PushErrorMessage(lua_State* L, const char* message);
+
+// The thunk of a function set with a single overload: the same guard as the
+// general thunk, with the call known at compile time (no overload choice, no
+// indirect call). Upvalue 1 is the set.
+template <int (*Invoke)(lua_State*, const Overload&)>
+int DirectThunk(lua_State* L) {
+    const auto* set = static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    try {
+#if defined(CITADEL_DEBUG_BUILD)
+        const int top = lua_gettop(L);
+        const int results = Invoke(L, set->overloads.front());
+        CheckStackBalance(L, top + results, set->site.name.c_str());
+        return results;
+#else
+        return Invoke(L, set->overloads.front());
+#endif
+    } catch (const ArgError& error) {
+        PushArgMessage(L, *set, error);
+    } catch (const std::exception& error) {
+        PushErrorMessage(L, error.what());
+    }
+    return lua_error(L);
+}
 
 // ---- argument and result classification ----
 
@@ -341,6 +371,7 @@ template <class F, class R, class... A>
 Overload MakeFreeOverload(F f, std::tuple<A...>*) {
     Overload o;
     o.invoke = &InvokeFree<F, R, A...>;
+    o.direct = &DirectThunk<&InvokeFree<F, R, A...>>;
     o.matches = &MatchArgs<A...>;
     o.arity = Arity<A...>();
     o.fn = std::make_shared<F>(std::move(f));
@@ -361,6 +392,7 @@ Overload MakeSelfOverload(F f, std::tuple<P, A...>*) {
                   "the first parameter of a method must be self (C&, const C&, C* or shared_ptr<C>)");
     Overload o;
     o.invoke = &InvokeWithSelf<C, F, R, P, A...>;
+    o.direct = &DirectThunk<&InvokeWithSelf<C, F, R, P, A...>>;
     o.matches = &MatchArgs<A...>;
     o.arity = Arity<A...>();
     o.fn = std::make_shared<F>(std::move(f));
@@ -371,6 +403,7 @@ template <class C, class M, class R, class... A>
 Overload MakeMemberOverload(M m, std::tuple<A...>*) {
     Overload o;
     o.invoke = &InvokeMember<C, M, R, A...>;
+    o.direct = &DirectThunk<&InvokeMember<C, M, R, A...>>;
     o.matches = &MatchArgs<A...>;
     o.arity = Arity<A...>();
     o.fn = std::make_shared<M>(m);

@@ -21,12 +21,20 @@ LuaClient* LuaClient::Instance() { return Published(); }
 
 void LuaClient::Awake() {
     Published() = this;
-    _loader = InitLoader();
-    _state = std::make_unique<LuaState>();
-    OpenLibs();
-    lua_settop(_state->L(), 0);
-    Bind();
-    OnLoadFinished();
+    try {
+        _loader = InitLoader();
+        _state = std::make_unique<LuaState>();
+        OpenLibs();
+        lua_settop(_state->L(), 0);
+        Bind();
+        OnLoadFinished();
+    } catch (...) {
+        // A half-made client is never left published: the failure propagates
+        // (the engine logs it) and Instance() stays null.
+        Destroy();
+        Unpublish();
+        throw;
+    }
 }
 
 std::shared_ptr<LuaFileLoader> LuaClient::InitLoader() {

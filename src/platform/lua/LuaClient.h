@@ -8,6 +8,8 @@
 // "OnLuaDispose" is called, the looper stops, the state is disposed (every
 // reference into it turns inert), the loader is disposed and the client is
 // unpublished. Destroy() may run more than once; only the first does work.
+// When a creation step throws, the client tears itself down again and stays
+// unpublished; the exception goes on to the engine, which logs it.
 //
 // Main thread only.
 #pragma once

@@ -111,9 +111,20 @@ std::size_t ClassIdOf() {
 }
 
 // The box at `index`, or nullptr when the value is not a bound object.
-Box* ToBox(lua_State* L, int index);
+// (A light userdata has length 0, and only userdata give a pointer, so two
+// calls decide without converting the value.)
+inline Box* ToBox(lua_State* L, int index) {
+    auto* box = static_cast<Box*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) != sizeof(Box)) return nullptr;
+    return box->magic == kBoxMagic ? box : nullptr;
+}
 // `box`'s object as class `targetId`, or nullptr when it is not one.
-void* CastBox(Box& box, std::size_t targetId);
+void* CastToBase(const ClassInfo& cls, void* p, std::size_t targetId);
+inline void* CastBox(Box& box, std::size_t targetId) {
+    void* p = LivePtr(box);
+    if (!p || !box.cls) return nullptr;
+    return box.cls->id == targetId ? p : CastToBase(*box.cls, p, targetId);
+}
 // The class registered for `id` / for the dynamic type `type`, or nullptr.
 ClassInfo* FindClass(lua_State* L, std::size_t id);
 ClassInfo* FindClassByType(lua_State* L, std::type_index type);

@@ -39,6 +39,7 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
                                      "[demo] DisposeGame", "[demo] OnLuaDispose"}))
         << run.output;
     EXPECT_NE(run.output.find("[demo] frame events: done"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[demo] assets: done"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("citadel run: 400 frames"), std::string::npos) << "the demo did not end itself";
 }
 

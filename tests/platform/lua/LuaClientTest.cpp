@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/engine/Engine.h"
@@ -111,6 +112,17 @@ TEST_F(LuaClientTest, AScriptMayDestroyItsOwnClient) {
     driver.RunDeterministic(2, 0.1f);
     EXPECT_FALSE(object);
     EXPECT_EQ(lua::LuaClient::Instance(), nullptr);
+}
+
+void BindBroken(lua::LuaState&) { throw std::logic_error("a broken binding"); }
+
+TEST_F(LuaClientTest, AClientWhoseCreationFailsIsNotPublished) {
+    lua::LuaBindings::Add("Broken", &BindBroken);
+    lua::LuaClient* client = MakeClient();
+    EXPECT_EQ(lua::LuaClient::Instance(), nullptr);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->luaState(), nullptr);
+    EXPECT_TRUE(log.Contains("a broken binding"));
 }
 
 }  // namespace

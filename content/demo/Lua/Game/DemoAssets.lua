@@ -6,19 +6,20 @@ local PATH = "Config/DemoText"
 
 function M.Available()
   local manager = GameFramework and GameFramework.AssetManager
-  if not (manager and manager.GetAssetAsync) then return false, "GameFramework.AssetManager is not bound" end
+  if not (manager and manager.Instance) then return false, "GameFramework.AssetManager is missing" end
   return true
 end
 
 function M.Run(demo)
-  local manager = GameFramework.AssetManager
-  manager.GetAssetAsync(PATH, function(asset)
+  local manager = GameFramework.AssetManager.Instance
+  manager:GetAssetAsync(PATH, function(asset)
     if asset then
-      demo.Log("assets: " .. PATH .. " loaded: " .. tostring(asset.text or asset))
+      local text = tostring(asset.text):gsub("%s+$", "")
+      demo.Log("assets: " .. PATH .. " loaded: \"" .. text .. "\"")
     else
       demo.Log("assets: " .. PATH .. " could not be loaded")
     end
-    manager.ReleaseAsset(PATH)
+    manager:ReleaseAsset(PATH)
     demo.Log("assets: " .. PATH .. " released")
     demo.Done(M.name)
   end)

@@ -16,6 +16,7 @@ local MODULES = {
   "DemoTicks",
   "DemoAssets",
   "DemoWords",
+  "DemoNet",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false

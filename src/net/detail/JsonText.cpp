@@ -1,4 +1,4 @@
-#include "net/JsonText.h"
+#include "net/detail/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,133 @@
+// citadel-server as a separate process: its options, and one client session
+// against it with what it prints about the packets it received.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/TcpGameClientX.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using GameFramework::Net::Bytes;
+using GameFramework::Net::OptionalBytes;
+using GameFramework::Net::TcpGameClientX;
+
+std::string RunToEnd(const std::string& args) {
+    std::string out;
+    const std::string command = std::string(CITADEL_SERVER_EXE) + " " + args + " 2>&1";
+    std::unique_ptr<FILE, decltype(&::pclose)> pipe(::popen(command.c_str(), "r"), &::pclose);
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    return out;
+}
+
+// The server as a child process whose standard output the test reads.
+class ServerProcess {
+public:
+    explicit ServerProcess(std::vector<std::string> args) {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        args.insert(args.begin(), CITADEL_SERVER_EXE);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&_pid, CITADEL_SERVER_EXE, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        _out = fds[0];
+    }
+    ~ServerProcess() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(_pid, &status, 0);
+        }
+        ::close(_out);
+    }
+    // Reads output until a line containing `text` (bounded). Returns the line.
+    std::string WaitForLine(const std::string& text, std::chrono::milliseconds bound = 10s) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        for (;;) {
+            for (auto end = _buffer.find('\n'); end != std::string::npos; end = _buffer.find('\n')) {
+                std::string line = _buffer.substr(0, end);
+                _buffer.erase(0, end + 1);
+                if (line.find(text) != std::string::npos) return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return {};
+            pollfd p{_out, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+            char chunk[512];
+            const ssize_t n = ::read(_out, chunk, sizeof chunk);
+            if (n <= 0) return {};
+            _buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    pid_t _pid = -1;
+    int _out = -1;
+    std::string _buffer;
+};
+
+TEST(CitadelServer, HelpNamesItsOptions) {
+    const std::string help = RunToEnd("--help");
+    for (const char* option : {"--port", "--bind", "--help", "127.0.0.1"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option << " in:\n" << help;
+    }
+}
+
+TEST(CitadelServer, RefusesAnAddressItCannotBind) {
+    EXPECT_NE(RunToEnd("--bind not-an-address --port 0").find("not a numeric address"), std::string::npos);
+}
+
+TEST(CitadelServer, EchoesAClientAndPrintsWhatItReceived) {
+    ServerProcess server({"--port", "0"});
+    const std::string listening = server.WaitForLine("listening on 127.0.0.1 port ");
+    ASSERT_FALSE(listening.empty());
+    const int port = std::stoi(listening.substr(listening.rfind(' ') + 1));
+
+    TcpGameClientX::SetPassInterval(1ms);
+    auto client = std::make_shared<TcpGameClientX>(1);
+    std::vector<std::string> statuses, bodies;
+    client->SetMsgCallBack(
+        [&](std::int32_t, std::int32_t, const OptionalBytes& b) { bodies.emplace_back(b->begin(), b->end()); },
+        [&](std::int32_t, const std::string& s, const std::string&) { statuses.push_back(s); });
+    client->Connect("127.0.0.1", port);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    bool sent = false;
+    while (bodies.empty() && std::chrono::steady_clock::now() < until) {
+        client->OnTimerHandler(0.01f);
+        if (!sent && client->isConnected()) {
+            const std::string text = R"({"hello":"server"})";
+            client->Send(4660, Bytes(text.begin(), text.end()));
+            sent = true;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"event_connection_succeed"}));
+    EXPECT_EQ(bodies, (std::vector<std::string>{R"({"hello":"server"})"}));
+    EXPECT_FALSE(server.WaitForLine(R"(received cmd 4660 stamp 2 body {"hello":"server"})").empty());
+    client.reset();
+    TcpGameClientX::SetPassInterval(24ms);
+}
+
+}  // namespace
