@@ -13,6 +13,7 @@
 
 #include "MapPicture.h"
 #include "battlemap/MapTerrain.h"
+#include "platform/bundle/RespakBuilder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -77,6 +78,32 @@ TEST(MapCommand, RoutePrintsTheTextScriptsReceive) {
     const Outcome closed = RunCitadel("map route '" + kDemoMap + "' --from 3,3 --to 15,40 --closed 1 --closed 2");
     ASSERT_EQ(closed.exitCode, 0) << closed.output;
     EXPECT_EQ(closed.output, "\n") << "both bridges closed: no way across";
+}
+
+TEST(MapCommand, MapsComeOutOfATerrainsBundle) {
+    citadel::testing::TempDir dir;
+    citadel::bundle::RespakBuilder terrains("terrains/terrains");
+    for (const char* suffix : {"", "_areaid", "_obstacle", "_safety"}) {
+        std::FILE* f = std::fopen((kDemoMap + suffix).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<char>(c));
+        std::fclose(f);
+        terrains.Add(std::string("demo_battle") + suffix, "bytes", bytes);
+    }
+    const std::string bundle = dir.Write("terrains.respak", terrains.Build());
+    const Outcome open = RunCitadel("map route demo_battle --bundle '" + bundle + "' --from 3,3 --to 15,40");
+    ASSERT_EQ(open.exitCode, 0) << open.output;
+    EXPECT_TRUE(open.output.ends_with("1500,0,4000\n")) << open.output;
+    const Outcome closed =
+        RunCitadel("map route demo_battle --bundle '" + bundle + "' --from 3,3 --to 15,40 --closed 1 --closed 2");
+    EXPECT_EQ(closed.output, "\n");
+    // Another scene's gates: none, so the bridges stay open.
+    const Outcome other =
+        RunCitadel("map route demo_battle --bundle '" + bundle + "' --scene other --from 3,3 --to 15,40 --closed 1 --closed 2");
+    EXPECT_TRUE(other.output.ends_with("1500,0,4000\n")) << other.output;
+    EXPECT_EQ(RunCitadel("map route demo_battle --bundle '" + (dir / "none.respak") + "' --from 1,1 --to 2,2").exitCode, 2);
+    EXPECT_EQ(RunCitadel("map route absent --bundle '" + bundle + "' --from 1,1 --to 2,2").exitCode, 2);
 }
 
 TEST(MapCommand, BadInputIsReportedWithExitCodeTwo) {
