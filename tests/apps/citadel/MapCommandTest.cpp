@@ -5,13 +5,12 @@
 
 #include <png.h>
 
-#include <array>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <string>
-#include <sys/wait.h>
 
 #include "MapPicture.h"
+#include "RunCitadel.h"
 #include "battlemap/MapTerrain.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "support/TempDir.h"
@@ -21,22 +20,8 @@ namespace {
 using citadel::engine::Vector3;
 using GameFramework::MapTerrain;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
-
-Outcome RunCitadel(const std::string& arguments) {
-    const std::string command = std::string(CITADEL_EXE) + " " + arguments + " 2>&1";
-    Outcome outcome;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
+using citadel::testing::Outcome;
+using citadel::testing::RunCitadel;
 
 const std::string kDemoMap = std::string(CITADEL_SOURCE_DIR) + "/content/demo/Terrains/demo_battle";
 
