@@ -23,7 +23,7 @@ using GameFramework::MapTerrain;
 using citadel::testing::Outcome;
 using citadel::testing::RunCitadel;
 
-const std::string kDemoMap = std::string(CITADEL_SOURCE_DIR) + "/content/demo/Terrains/demo_battle";
+const std::string kDemoMap = std::string(CITADEL_SOURCE_DIR) + "/content/demo/Terrains/Terrains/demo_battle";
 
 struct Png {
     png_uint_32 width = 0, height = 0;
