@@ -109,7 +109,7 @@ int RunScramble(const CommandArgs& args) {
         }
         if (args.Flag("random-key"))
             WriteText(args.Value("key-out"), "xxtea_key = " + AssetConst::XXTeaKeyStr() + "\n");
-        IOSBundleToXXTea::Run(args.Value("folder"));
+        IOSBundleToXXTea::Run(args.Value("folder"), [](const std::string& line) { std::cout << line << "\n"; });
         WriteText(args.Value("names-out"), PairList(IOSBundleToXXTea::DicChangeName));
         WriteText(args.Value("sizes-out"), PairList(IOSBundleToXXTea::IOSStreamingFileSizes));
         std::cout << IOSBundleToXXTea::IOSStreamingFileSizes.size() << " files packaged in "

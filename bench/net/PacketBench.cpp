@@ -116,40 +116,38 @@ void Report(benchmark::State& state, const Bytes& stream, int batch) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
 
-void BM_Decode(benchmark::State& state) {
+// Feeds one batch at a time through `decode` (after `prepare`, both given
+// the socket pair); filling the socket and `prepare` are not timed.
+template <class Prepare, class Decode>
+void MeasureDecoding(benchmark::State& state, const CountingOwner& owner, Prepare prepare, Decode decode) {
     const std::size_t bodySize = static_cast<std::size_t>(state.range(0));
     const int batch = bodySize <= 64 ? kSmallBatch : kLargeBatch;
     const Bytes stream = Stream(bodySize, batch);
     SocketPair pair;
-    CountingOwner owner;
-    TcpBuffer decoder(owner);
     for (auto _ : state) {
         state.PauseTiming();
-        decoder.Clear();
+        prepare();
         pair.Fill(stream);
         state.ResumeTiming();
-        decoder.TryGetSocketData(pair.reader);
+        decode(pair);
     }
     if (owner.packets != state.iterations() * batch) state.SkipWithError("packets lost");
     Report(state, stream, batch);
 }
+
+void BM_Decode(benchmark::State& state) {
+    CountingOwner owner;
+    TcpBuffer decoder(owner);
+    MeasureDecoding(
+        state, owner, [&] { decoder.Clear(); }, [&](SocketPair& pair) { decoder.TryGetSocketData(pair.reader); });
+}
 BENCHMARK(BM_Decode)->Arg(64)->Arg(16384);
 
 void BM_DecodeReadPerHeader(benchmark::State& state) {
-    const std::size_t bodySize = static_cast<std::size_t>(state.range(0));
-    const int batch = bodySize <= 64 ? kSmallBatch : kLargeBatch;
-    const Bytes stream = Stream(bodySize, batch);
-    SocketPair pair;
     CountingOwner owner;
     ReadPerHeaderDecoder decoder(owner);
-    for (auto _ : state) {
-        state.PauseTiming();
-        pair.Fill(stream);
-        state.ResumeTiming();
-        decoder.TryGetSocketData(pair.reader.fd());
-    }
-    if (owner.packets != state.iterations() * batch) state.SkipWithError("packets lost");
-    Report(state, stream, batch);
+    MeasureDecoding(
+        state, owner, [] {}, [&](SocketPair& pair) { decoder.TryGetSocketData(pair.reader.fd()); });
 }
 BENCHMARK(BM_DecodeReadPerHeader)->Arg(64)->Arg(16384);
 

@@ -1,9 +1,9 @@
-#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "net/EventDispatcher.h"
 #include "net/detail/Bindings.h"
+#include "net/detail/ScriptFunction.h"
 #include "platform/lua/LuaBind.h"
 
 namespace GameFramework::Net {
@@ -14,14 +14,10 @@ using citadel::lua::LuaRef;
 using Common::Events::Event;
 using Common::Events::EventDispatcher;
 
-// A script handler receives the event; two wrappers of one function compare
-// equal, so RemoveEventListener finds what AddEventListener stored.
+// A script handler receives the event.
 EventDispatcher::OnEventHandler ScriptHandler(LuaRef fn) {
-    if (!fn.IsFunction()) return {};
-    const void* target = fn.StateIdentity();
-    const auto key = reinterpret_cast<std::uintptr_t>(fn.Identity());
-    return EventDispatcher::OnEventHandler::FromIdentity([fn = std::move(fn)](Event& evt) { fn.Call(&evt); },
-                                                         target, key);
+    return detail::WrapScriptFunction<EventDispatcher::OnEventHandler>(
+        std::move(fn), [](const LuaRef& f, Event& evt) { f.Call(&evt); });
 }
 
 }  // namespace

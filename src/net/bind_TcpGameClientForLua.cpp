@@ -1,9 +1,9 @@
-#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "net/TcpGameClientForLua.h"
 #include "net/detail/Bindings.h"
+#include "net/detail/ScriptFunction.h"
 #include "platform/lua/LuaBind.h"
 
 namespace GameFramework::Net {
@@ -14,22 +14,15 @@ using citadel::lua::LuaRef;
 using Facade = TcpGameClientForLua;
 
 // The script function, called with four arguments: (tcpId, 0, cmd, body or
-// nil) for a packet, (tcpId, status, 0, "") for a status change. Two
-// wrappers of one function compare equal; once its state is disposed it does
-// nothing.
+// nil) for a packet, (tcpId, status, 0, "") for a status change.
 Facade::MsgCallback ScriptListener(LuaRef fn) {
-    if (!fn.IsFunction()) return {};
-    const void* target = fn.StateIdentity();
-    const auto key = reinterpret_cast<std::uintptr_t>(fn.Identity());
-    return Facade::MsgCallback::FromIdentity(
-        [fn = std::move(fn)](const NetMessage& m) {
-            if (m.status) {
-                fn.Call(m.tcpId, *m.status, 0, std::string());
-            } else {
-                fn.Call(m.tcpId, 0, m.cmd, *m.body);
-            }
-        },
-        target, key);
+    return detail::WrapScriptFunction<Facade::MsgCallback>(std::move(fn), [](const LuaRef& f, const NetMessage& m) {
+        if (m.status) {
+            f.Call(m.tcpId, *m.status, 0, std::string());
+        } else {
+            f.Call(m.tcpId, 0, m.cmd, *m.body);
+        }
+    });
 }
 
 }  // namespace

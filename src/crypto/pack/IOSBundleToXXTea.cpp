@@ -21,6 +21,8 @@ std::int32_t IOSBundleToXXTea::randLow = 100;
 std::int32_t IOSBundleToXXTea::randHigh = 999;
 std::map<std::string, std::string> IOSBundleToXXTea::IOSStreamingFileSizes;
 std::map<std::string, std::string> IOSBundleToXXTea::DicChangeName;
+std::function<void(const std::string&)> IOSBundleToXXTea::_progress;
+std::size_t IOSBundleToXXTea::_done = 0;
 
 namespace {
 
@@ -106,6 +108,9 @@ void IOSBundleToXXTea::EncryptWithFileInfo(const std::vector<fs::path>& entries)
             DeleteIfEmpty(entry);
             continue;
         }
+        if (_progress)
+            _progress("[" + std::to_string(++_done) + "/" + std::to_string(IOSStreamingFileSizes.size()) + "] " +
+                      _RelativePath(entry));
         _EncryptOneFile(entry);
     }
 }
@@ -188,7 +193,7 @@ void IOSBundleToXXTea::SetEncryptParam() {
     randHigh = low * 10 - 1;
 }
 
-void IOSBundleToXXTea::Run(const std::string& root) {
+void IOSBundleToXXTea::Run(const std::string& root, std::function<void(const std::string&)> progress) {
     if (!IsFolder(root)) throw citadel::ScriptError("not a folder: \"" + root + "\"");
     if (AssetConst::IOS_Assets_UseXXtea && AssetConst::XXTeaKeyStr().empty())
         throw citadel::ScriptError("scrambling needs a non-empty key");
@@ -198,5 +203,11 @@ void IOSBundleToXXTea::Run(const std::string& root) {
     EncryptWithPath(root);
     for (const auto& file : Core::FileTool::GetAllFilePaths(root, "*", 1))
         IOSStreamingFileSizes[_RelativePath(file)] = std::to_string(Core::FileTool::GetFileSize(file));
+    // Cleared however the run ends.
+    struct ProgressScope {
+        ~ProgressScope() { _progress = nullptr; }
+    } scope;
+    _progress = std::move(progress);
+    _done = 0;
     EncryptWithFileInfo(EntriesOf(root));
 }

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,8 +67,9 @@ public:
 
     // The whole step over one folder: records every file's size, flattens
     // (EncryptWithPath) and rewrites every file (EncryptWithFileInfo). The
-    // name and size maps are emptied first.
-    static void Run(const std::string& root);
+    // name and size maps are emptied first. `progress`, when given, gets a
+    // line "[i/n] <file>" before each file is rewritten.
+    static void Run(const std::string& root, std::function<void(const std::string&)> progress = {});
 
     // The filler header of `n` characters: n in headSizeNum digits, then n
     // random characters.
@@ -77,4 +79,8 @@ private:
     static void _EncryptOneFile(const std::filesystem::path& file);
     static std::string _FreeName(const std::string& name);
     static std::string _RelativePath(const std::filesystem::path& file);
+
+    // Set by Run for the length of the run.
+    static std::function<void(const std::string&)> _progress;
+    static std::size_t _done;
 };

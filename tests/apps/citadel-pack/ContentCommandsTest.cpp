@@ -67,6 +67,7 @@ TEST(ContentCommands, ScrambleWithAFreshKeyKeepsTheKeyInItsFileOnly) {
     const std::string keyLine = dir.Read("key.ini");
     ASSERT_EQ(keyLine.size(), std::string("xxtea_key = ").size() + 6 + 1);
     EXPECT_EQ(dir.Read("output.txt").find(keyLine.substr(12, 6)), std::string::npos);
+    EXPECT_NE(dir.Read("output.txt").find("[1/1] ui_main_bg.png"), std::string::npos);
     const std::string names = dir.Read("names.txt");
     ASSERT_EQ(names.rfind("ui_main_bg.png:", 0), 0u) << names;
     const std::string newName = names.substr(names.find(':') + 1);
