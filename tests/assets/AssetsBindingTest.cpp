@@ -127,3 +127,31 @@ TEST_F(AssetsBindingTest, LanguageManagerFromScripts) {
 
 }  // namespace
 }  // namespace GameFramework
+
+namespace GameFramework {
+namespace {
+
+TEST_F(AssetsBindingTest, AssetManagerAnswersStaticStyleCallsThroughItsInstance) {
+    EXPECT_NE(ErrorOf("GameFramework.AssetManager.GetAssetAsync('ui/x', function() end)").find("no instance"),
+              std::string::npos);
+    citadel::bundle::RespakBuilder builder("config/demotext");
+    builder.Add("demotext", "txt", "static style");
+    dir.Write("pkg/and/config/demotext.respak", builder.Build());
+    BundleCfg::Init(1);
+    AssetManager::CreateInstance(false);
+    Run(R"(
+        local M = GameFramework.AssetManager
+        sync = M.Instance:GetAsset("Config/DemoText").text
+        M.Instance:ReleaseAsset("Config/DemoText")
+        ready = M.IsGetReady("config/demotext")
+        M.GetAssetAsync("Config/DemoText", function(asset) got = asset.text; M.ReleaseAsset("Config/DemoText") end)
+    )");
+    StepUntil("got ~= nil");
+    EXPECT_EQ(Eval<std::string>("got"), "static style");
+    EXPECT_EQ(Eval<std::string>("sync"), "static style");
+    EXPECT_TRUE(Eval<bool>("ready"));
+    EXPECT_EQ(BundleManager::GetBundleInfo("config/demotext", false)->reference, 0);
+}
+
+}  // namespace
+}  // namespace GameFramework
