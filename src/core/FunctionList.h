@@ -4,8 +4,13 @@
 // removed during a pass still runs in it when it comes later in the
 // snapshot. A throwing callback is reported through Logger::LogError and the
 // pass goes on with the next entry. Main thread only; no locks.
+//
+// The snapshot is shared, not copied: a pass holds the list it started with,
+// and a change made while a pass holds it copies the list first (copy on
+// write), so a pass over an unchanged list allocates nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -25,7 +30,8 @@ public:
 
     // The list itself, created on first read.
     List& functions() {
-        if (!_funcs) _funcs = std::make_unique<List>();
+        if (!_funcs) _funcs = std::make_shared<List>();
+        else if (_funcs.use_count() > 1) _funcs = std::make_shared<List>(*_funcs);  // a pass holds it
         return *_funcs;
     }
 
@@ -35,26 +41,25 @@ public:
     // (always false on a list that was never used).
     bool Remove(const Func& func) {
         if (!_funcs) return false;
-        for (auto it = _funcs->begin(); it != _funcs->end(); ++it) {
-            if (*it == func) {
-                _funcs->erase(it);
-                return true;
-            }
-        }
-        return false;
+        const auto found = std::find(_funcs->begin(), _funcs->end(), func);
+        if (found == _funcs->end()) return false;
+        const auto index = found - _funcs->begin();
+        List& list = functions();
+        list.erase(list.begin() + index);
+        return true;
     }
 
     void Call(T param) {
         if (IsEmpty()) return;
-        const List snapshot = *_funcs;
-        CallEach(snapshot, param);
+        const std::shared_ptr<const List> snapshot = _funcs;
+        CallEach(*snapshot, param);
     }
 
     // Calls every entry once and empties the list; entries added during the
     // pass land in a fresh list and wait for a later pass.
     void CallAndClear(T param) {
         if (IsEmpty()) return;
-        const std::unique_ptr<List> taken = std::move(_funcs);
+        const std::shared_ptr<const List> taken = std::move(_funcs);
         CallEach(*taken, param);
     }
 
@@ -75,7 +80,7 @@ private:
         }
     }
 
-    std::unique_ptr<List> _funcs;
+    std::shared_ptr<List> _funcs;
 };
 
 }  // namespace GameFramework

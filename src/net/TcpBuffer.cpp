@@ -1,19 +1,61 @@
 #include "net/TcpBuffer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
+
+#include "diagnostics/Logger.h"
 
 #include "net/Inflate.h"
 #include "net/PacketCipher.h"
 #include "net/TcpClientBase.h"
+#include "platform/engine/BuildSettings.h"
 
 namespace GameFramework::Net {
 
 namespace {
 
-std::atomic<std::size_t> g_maxPacketSize{4u * 1024u * 1024u};
-std::atomic<std::size_t> g_maxInflatedSize{16u * 1024u * 1024u};
+// A limit on outside input: the build setting `key` when it is set (a
+// positive number of bytes), else `fallback`; read on first use, replaced by
+// the setters.
+class Limit {
+public:
+    constexpr Limit(const char* key, std::size_t fallback) : _key(key), _fallback(fallback) {}
+    std::size_t Get() {
+        std::size_t value = _value.load(std::memory_order_relaxed);
+        if (value == 0) {
+            value = FromSettings();
+            std::size_t expected = 0;
+            if (!_value.compare_exchange_strong(expected, value)) value = expected;
+        }
+        return value;
+    }
+    void Set(std::size_t bytes) { _value.store(std::max<std::size_t>(bytes, 1), std::memory_order_relaxed); }
+
+private:
+    std::size_t FromSettings() const {
+        const std::optional<std::string> text = citadel::engine::BuildSettings::Find(_key);
+        if (!text) return _fallback;
+        std::size_t value = 0;
+        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (ec != std::errc() || end != text->data() + text->size() || value == 0) {
+            Logger::LogError("TcpBuffer: build setting {0} is not a positive number of bytes; using {1}", _key,
+                             static_cast<std::uint64_t>(_fallback));
+            return _fallback;
+        }
+        return value;
+    }
+
+    const char* _key;
+    std::size_t _fallback;
+    std::atomic<std::size_t> _value{0};
+};
+
+Limit g_maxPacketSize{"packet_max_size", 4u * 1024u * 1024u};
+Limit g_maxInflatedSize{"packet_max_inflated_size", 16u * 1024u * 1024u};
 
 // One call stops after this many reads, so that a peer that never pauses
 // cannot keep the network thread from sending and heart-beating.
@@ -21,12 +63,10 @@ constexpr int kMaxReadsPerCall = 64;
 
 }  // namespace
 
-std::size_t TcpBuffer::maxPacketSize() { return g_maxPacketSize.load(std::memory_order_relaxed); }
-void TcpBuffer::SetMaxPacketSize(std::size_t bytes) { g_maxPacketSize.store(bytes, std::memory_order_relaxed); }
-std::size_t TcpBuffer::maxInflatedSize() { return g_maxInflatedSize.load(std::memory_order_relaxed); }
-void TcpBuffer::SetMaxInflatedSize(std::size_t bytes) {
-    g_maxInflatedSize.store(bytes, std::memory_order_relaxed);
-}
+std::size_t TcpBuffer::maxPacketSize() { return g_maxPacketSize.Get(); }
+void TcpBuffer::SetMaxPacketSize(std::size_t bytes) { g_maxPacketSize.Set(bytes); }
+std::size_t TcpBuffer::maxInflatedSize() { return g_maxInflatedSize.Get(); }
+void TcpBuffer::SetMaxInflatedSize(std::size_t bytes) { g_maxInflatedSize.Set(bytes); }
 
 TcpBuffer::TcpBuffer(TcpClientBase& owner) : tcp(owner) {}
 

@@ -54,7 +54,9 @@ public:
     // The signed 32-bit big-endian integer at `offset` of `bs`.
     static std::int32_t ReadUInt32(const std::uint8_t* bs, std::size_t offset);
 
-    // Limits on outside input, shared by all connections.
+    // Limits on outside input, shared by all connections: the build settings
+    // "packet_max_size" (default 4 MiB) and "packet_max_inflated_size"
+    // (default 16 MiB), or what the setters gave (at least 1).
     static std::size_t maxPacketSize();
     static void SetMaxPacketSize(std::size_t bytes);
     static std::size_t maxInflatedSize();

@@ -123,3 +123,15 @@ TEST(FunctionList, BoundMethodsAreRemovedByEquality) {
     list.Call(0.0f);
     EXPECT_EQ(target.hits, 0);
 }
+
+TEST(FunctionList, ACopyChangesApartFromItsOriginal) {
+    FunctionList<float> original;
+    Recorder rec;
+    original.Add(rec.Named("a"));
+    FunctionList<float> copy = original;
+    copy.Add(rec.Named("b"));
+    EXPECT_EQ(original.GetCount(), 1u);
+    EXPECT_EQ(copy.GetCount(), 2u);
+    original.Call(0.0f);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"a"}));
+}

@@ -18,6 +18,7 @@
 #include "net/TcpBuffer.h"
 #include "net/TcpClientBase.h"
 #include "net/TcpGameClientX.h"
+#include "platform/engine/BuildSettings.h"
 
 namespace {
 
@@ -263,6 +264,12 @@ TEST_F(DecoderFixture, ASizeFieldAboveTheMaximumEndsTheStream) {
     source.Add(Header(0x7FFFFFF0, 1, 0));
     EXPECT_THROW(decoder.TryGetSocketData(source), PacketSizeError);
     EXPECT_LE(decoder.bufferedBytes(), 13u);
+}
+
+TEST(DecoderLimits, ComeFromTheBuildSettings) {
+    EXPECT_EQ(TcpBuffer::maxPacketSize(), std::stoull(citadel::engine::BuildSettings::Get("packet_max_size")));
+    EXPECT_EQ(TcpBuffer::maxInflatedSize(),
+              std::stoull(citadel::engine::BuildSettings::Get("packet_max_inflated_size")));
 }
 
 TEST_F(DecoderFixture, NothingIsDecodedOnceTheOwnerIsDisconnected) {

@@ -71,6 +71,17 @@ TEST_F(RunCommandTest, AVersionWithoutANumberStopsTheStartUpAndTheRunFails) {
     EXPECT_NE(run.output.find("start-up stopped"), std::string::npos) << run.output;
 }
 
+TEST_F(RunCommandTest, BuildSettingsComeFromTheGivenFileAndAMissingOrMalformedOneFails) {
+    const Outcome missing = RunCitadel("run --frames 1 --build-settings " + Quote(dir / "absent.ini") + " " + DataOption());
+    EXPECT_EQ(missing.exitCode, 2) << missing.output;
+    EXPECT_NE(missing.output.find("absent.ini"), std::string::npos) << missing.output;
+
+    dir.Write("broken.ini", "client_secret\n");
+    const Outcome broken = RunCitadel("run --frames 1 --build-settings " + Quote(dir / "broken.ini") + " " + DataOption());
+    EXPECT_EQ(broken.exitCode, 2) << broken.output;
+    EXPECT_NE(broken.output.find("line 1"), std::string::npos) << broken.output;
+}
+
 TEST_F(RunCommandTest, BadOptionsAreRefused) {
     EXPECT_NE(RunCitadel("run --frames -1 " + DataOption()).exitCode, 0);
     EXPECT_NE(RunCitadel("run --fixed-frame-time 0 " + DataOption()).exitCode, 0);
