@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "net/Inflate.h"
@@ -84,6 +85,33 @@ Bytes RawHeader(std::int32_t size, std::int32_t cmd, std::int32_t stamp) {
 }
 
 }  // namespace
+
+std::string CommandSummary() {
+    static const std::pair<std::int32_t, const char*> kCommands[] = {
+        {HEARTBEAT, "heartbeat: answered with a heartbeat (stamp 0, default body)"},
+        {ECHO_COMPRESSED, "the body back, zlib-compressed"},
+        {ECHO_UNSEQUENCED, "the body back with stamp 0"},
+        {GO_SILENT, "answer nothing on this connection from now on"},
+        {STALE_STAMPS, "four replies stamped 5, 5, 4, 6 (bodies \"5\" \"5\" \"4\" \"6\")"},
+        {GARBAGE_HEADER, "text where a header belongs"},
+        {HUGE_SIZE, "a header whose size field is 0x7FFFFFF0"},
+        {INFLATE_BOMB, "a compressed body inflating to 64 MiB, then \"after-bomb\""},
+        {RESET_MID_BODY, "half a packet, then a connection reset"},
+        {BURST, "body \"N\": N replies in one write, stamps 1..N"},
+        {BIG_BODY, "body \"N\": one reply with an N-byte body"},
+        {SPLIT_HEADER, "the reply's header alone, its body 200 ms later"},
+        {TWO_IN_ONE, "two replies in one write, \"first\" and \"second\""},
+        {BODILESS, "a reply with size 9 and stamp 0 (no body)"},
+        {CLOSE_NOW, "close the connection"},
+    };
+    std::string text = "Commands (any other is echoed with a per-command sequence stamp):\n";
+    char line[160];
+    for (const auto& [cmd, what] : kCommands) {
+        std::snprintf(line, sizeof line, "  0x%04X  %s\n", static_cast<unsigned>(cmd), what);
+        text += line;
+    }
+    return text;
+}
 
 // One client connection. It decodes with the client's own decoder, which
 // needs a connection to report to: this peer is that connection.

@@ -32,6 +32,9 @@ enum ServerCommand : std::int32_t {
     CLOSE_NOW = 0x7F0E,         // closes the connection
 };
 
+// One line per control command ("  0x7F01  ..."), for --help.
+std::string CommandSummary();
+
 struct ServerOptions {
     std::string bind = "127.0.0.1";
     int port = 0;  // 0: any free port

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     app.add_option("--bind", options.bind, "numeric address to listen on")->capture_default_str();
     app.add_option("--settings", settings, "build settings file (the packet key modulus)");
+    app.footer(citadel::server::CommandSummary());
     CLI11_PARSE(app, argc, argv);
 
     if (!settings.empty()) {

@@ -17,6 +17,9 @@ public:
     // logged as "GetIPv6 error:..." and the defaults stand.
     static void GetIPType(const std::string& serverIp, const std::string& serverPorts, std::string& newServerIp,
                           AddressFamily& mIPType);
+    // The choice GetIPType makes from a platform answer ("address&&kind").
+    static void ChooseFromAnswer(const std::string& answer, const std::string& serverIp, std::string& newServerIp,
+                                 AddressFamily& mIPType);
 };
 
 }  // namespace GameFramework::Net

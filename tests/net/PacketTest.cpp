@@ -11,6 +11,7 @@
 
 #include "net/Event.h"
 #include "net/EventDispatcher.h"
+#include "net/IPv6SupportMidleware.h"
 #include "net/Inflate.h"
 #include "net/MessagePack.h"
 #include "net/PacketCipher.h"
@@ -299,6 +300,34 @@ TEST(Inflate, ZlibAndLibdeflateGiveTheSameBytesAndTheSameRefusals) {
     }
     EXPECT_THROW(InflateZlib(z.data(), z.size(), 99999), InflateError) << "100000 bytes above a 99999 limit";
     EXPECT_THROW(InflateDeflateLib(z.data(), z.size(), 99999), InflateError);
+}
+
+// ---- Address family ----
+
+TEST(IPv6SupportMidleware, TheAnswersSecondPartChoosesTheFamily) {
+    const struct {
+        const char* answer;
+        const char* address;
+        AddressFamily family;
+    } cases[] = {{"fe80::1&&ipv6", "fe80::1", AddressFamily::IPv6},
+                 {"10.0.0.1&&ipv4", "host.example", AddressFamily::IPv4},
+                 {"no second part", "host.example", AddressFamily::IPv4},
+                 {"::1&&ipv6&&extra", "::1", AddressFamily::IPv6},
+                 {"&&", "host.example", AddressFamily::IPv4}};
+    for (const auto& c : cases) {
+        std::string address;
+        AddressFamily family = AddressFamily::IPv6;
+        IPv6SupportMidleware::ChooseFromAnswer(c.answer, "host.example", address, family);
+        EXPECT_EQ(address, c.address) << c.answer;
+        EXPECT_EQ(family, c.family) << c.answer;
+    }
+    std::string address;
+    AddressFamily family = AddressFamily::IPv4;
+    IPv6SupportMidleware::GetIPType("::1", "7777", address, family);
+    EXPECT_EQ(family, AddressFamily::IPv6);
+    IPv6SupportMidleware::GetIPType("127.0.0.1", "7777", address, family);
+    EXPECT_EQ(family, AddressFamily::IPv4);
+    EXPECT_EQ(address, "127.0.0.1");
 }
 
 // ---- Events ----

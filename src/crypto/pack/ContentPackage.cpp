@@ -42,7 +42,11 @@ void Report(const PackageOptions& options, const std::string& line) {
 }
 
 std::string Step(std::size_t index, std::size_t count, const std::string& what) {
-    return "[" + std::to_string(index) + "/" + std::to_string(count) + "] " + what;
+    // Appended piece by piece: GCC 12 misreads the chained operator+ form
+    // as an overlapping copy (-Wrestrict).
+    std::string line = "[";
+    line.append(std::to_string(index)).append("/").append(std::to_string(count)).append("] ").append(what);
+    return line;
 }
 
 void WriteOrThrow(const fs::path& path, std::string_view bytes) {

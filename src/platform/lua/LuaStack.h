@@ -280,6 +280,7 @@ struct Stack<std::shared_ptr<T>> {
         T* p = detail::GetObject<T>(L, index, true);
         if (!p) return nullptr;
         detail::Box* box = detail::ToBox(L, index);
+        if (!box) return nullptr;
         // Aliasing: shares the box's ownership (none for objects scripts do not own).
         return std::shared_ptr<T>(box->owner, p);
     }

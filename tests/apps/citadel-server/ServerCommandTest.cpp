@@ -90,7 +90,7 @@ private:
 
 TEST(CitadelServer, HelpNamesItsOptions) {
     const std::string help = RunToEnd("--help");
-    for (const char* option : {"--port", "--bind", "--help", "127.0.0.1"}) {
+    for (const char* option : {"--port", "--bind", "--help", "127.0.0.1", "0x7F06  a header whose size field"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option << " in:\n" << help;
     }
 }
