@@ -5,9 +5,9 @@
 
 #include "assets/BundleCatalogue.h"
 #include "diagnostics/Logger.h"
-#include "platform/engine/FrameDriver.h"
+#include "core/GameConfig.h"
+#include "core/GameLoop.h"
 #include "platform/engine/Resources.h"
-#include "platform/engine/Time.h"
 
 namespace GameFramework {
 
@@ -264,11 +264,25 @@ std::int32_t BundleManager::CacheTime = 100;
 std::string BundleManager::DownLoadingBundle;
 std::int32_t BundleManager::Time_Out = 10;
 float BundleManager::_frameTime = 0;
-std::uint64_t BundleManager::_sweepHook = 0;
+
+namespace {
+// The hub the sweep is registered with; a new hub (an engine reset) gets it again.
+citadel::engine::Handle<GameLoop>& SweepHub() {
+    static citadel::engine::Handle<GameLoop> hub;
+    return hub;
+}
+}  // namespace
 
 void BundleManager::Init() {
-    if (_sweepHook != 0) return;
-    _sweepHook = citadel::engine::FrameDriver::AddFrameHook([] { Update(citadel::engine::Time::deltaTime()); });
+    if (const auto* config = GameConfig::instance()) BundleVersion = config->appVer();
+    auto* hub = GameLoop::Instance();
+    if (!hub) {
+        Logger::LogWarning("BundleManager.Init: no GameLoop, the bundles are not stepped");
+        return;
+    }
+    if (SweepHub().Get() == hub) return;
+    hub->AddUpdate(&BundleManager::Update);
+    SweepHub() = hub;
 }
 
 BundleInfoPtr BundleManager::GetBundleInfo(std::string_view path, bool create) {
@@ -387,8 +401,8 @@ void BundleManager::ResetForTests() {
     DownLoadingBundle.clear();
     Time_Out = 10;
     _frameTime = 0;
-    if (_sweepHook != 0) citadel::engine::FrameDriver::RemoveFrameHook(_sweepHook);
-    _sweepHook = 0;
+    if (auto* hub = SweepHub().Get()) hub->RemoveUpdate(&BundleManager::Update);
+    SweepHub() = nullptr;
     BundleLoader::Loading_Count = 0;
     BundleLoader::Config() = {};
     BundleLoader::Loading_Max = 30;

@@ -116,9 +116,9 @@ public:
     static std::string DownLoadingBundle;
     static std::int32_t Time_Out;
 
-    // Hangs the sweep on the main loop once (a frame hook of the engine, run
-    // every frame with the frame time). BundleVersion is handed over by the
-    // configuration, like the loaders' addresses.
+    // Registers the sweep with the per-frame hub (once) and takes the
+    // configuration's application version. Without a hub nothing is stepped
+    // (logged): tests step the sweep themselves.
     static void Init();
     // The record of the lower-cased path; nullptr without one unless created.
     static BundleInfoPtr GetBundleInfo(std::string_view path, bool create);
@@ -147,7 +147,6 @@ public:
 
 private:
     static float _frameTime;
-    static std::uint64_t _sweepHook;
 };
 
 }  // namespace GameFramework

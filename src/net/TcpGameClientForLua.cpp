@@ -13,7 +13,7 @@ struct FacadeState {
 };
 
 // Never destroyed: connections still open at exit must not be torn down
-// after the frame driver and the log they unregister from are gone. The
+// after the update hub and the log they unregister from are gone. The
 // quit path closes them all through Close().
 FacadeState& State() {
     static FacadeState* state = new FacadeState;

@@ -181,3 +181,34 @@ TEST_F(BundleManagerTest, ReadyMeansLoadedOrALocalCopy) {
 
 }  // namespace
 }  // namespace GameFramework
+
+#include "core/GameLoop.h"
+#include "platform/engine/Engine.h"
+
+namespace GameFramework {
+namespace {
+
+TEST_F(BundleManagerTest, InitHangsTheSweepOnTheHubOnce) {
+    citadel::engine::ResetEngine();
+    SetUp();  // the engine reset forgot the folders
+    GameLoop::Init();
+    auto* hub = GameLoop::Instance();
+    ASSERT_NE(hub, nullptr);
+    const auto before = hub->UpdateCount();
+    BundleManager::Init();
+    BundleManager::Init();
+    EXPECT_EQ(hub->UpdateCount(), before + 1);
+    bool done = false;
+    BundleManager::LoadBundleAsync("ui/main", [&done](BundleInfoPtr) { done = true; });
+    for (int i = 0; i < 2000 && !done; ++i) {
+        hub->RunPass(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(done);
+    BundleManager::ResetForTests();
+    EXPECT_EQ(hub->UpdateCount(), before);
+    citadel::engine::ResetEngine();
+}
+
+}  // namespace
+}  // namespace GameFramework
