@@ -275,12 +275,12 @@ bool DownLoadFile::EngineRequestDownload(const std::string& url, const std::stri
     options.sink = citadel::http::BodySink::File;
     options.filePath = path;
     s.engineRequest = citadel::http::HttpClient::Shared().Start(options);
-    if (!s.engineHooked) {
-        GameLoop::Init();
-        if (auto* loop = GameLoop::Instance()) {
-            loop->AddUpdate(&DownLoadFile::_OnEngineRequestUpdate);
-            s.engineHooked = true;
-        }
+    GameLoop::Init();
+    if (auto* loop = GameLoop::Instance()) {
+        // Once on the hub that exists now (an earlier one may be gone).
+        loop->RemoveUpdate(&DownLoadFile::_OnEngineRequestUpdate);
+        loop->AddUpdate(&DownLoadFile::_OnEngineRequestUpdate);
+        s.engineHooked = true;
     }
     return true;
 }

@@ -44,9 +44,11 @@ void MultiDownloader::_FrameUpdate(float /*deltaTime*/) { Update(); }
 
 void MultiDownloader::Init() {
     auto& s = S();
-    if (s.hooked) return;
     GameLoop::Init();
     if (auto* loop = GameLoop::Instance()) {
+        // Registered once on the hub that exists now, also when an earlier
+        // hub was destroyed.
+        loop->RemoveUpdate(&MultiDownloader::_FrameUpdate);
         loop->AddUpdate(&MultiDownloader::_FrameUpdate);
         s.hooked = true;
     }

@@ -1,5 +1,8 @@
 #include "download/MultiDownloader.h"
 
+#include "core/GameLoop.h"
+#include "platform/engine/EngineFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -123,6 +126,29 @@ TEST_F(MultiDownloaderTest, ClientErrorsFailAtOnceAndTransientErrorsAreRetried) 
     EXPECT_EQ(byId[1], "");
     EXPECT_EQ(server.RequestCount("/missing"), 1u);
     EXPECT_EQ(server.RequestCount("/busy"), 3u);
+}
+
+class MultiDownloaderOnTheHubTest : public citadel::testing::EngineTest {
+protected:
+    void SetUp() override { MultiDownloader::Reset(); }
+    void TearDown() override { MultiDownloader::Reset(); }
+    HttpTestServer server;
+    TempDir dir;
+};
+
+TEST_F(MultiDownloaderOnTheHubTest, InitHangsTheHandOverOnTheUpdateHubOnce) {
+    server.Put("/h", Pattern(50000));
+    MultiDownloader::Init();
+    MultiDownloader::Init();
+    ASSERT_NE(GameLoop::Instance(), nullptr);
+    EXPECT_EQ(GameLoop::Instance()->UpdateCount(), 1u);
+    std::vector<std::string> errors;
+    MultiDownloader::Download(server.Url("/h"), dir / "h", [&](int, std::string e) { errors.push_back(e); });
+    for (int frame = 0; frame < 20000 && errors.empty(); ++frame) {
+        driver.RunFrame(0.016f);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{""});
 }
 
 }  // namespace
