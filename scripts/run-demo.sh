@@ -76,10 +76,6 @@ GAME_PORT=$(free_port $((HTTP_PORT + 1)))
 PIDS+=($!)
 wait_for_port "$GAME_PORT" "the game server (citadel-server)"
 
-# The scripts find the game server through the content server, as a game
-# finds its server list.
-printf '{"servers":[{"name":"demo","ip":"127.0.0.1","port":%d}]}\n' "$GAME_PORT" > "$SERVER_ROOT/servers.json"
-
 CONTENT="http://127.0.0.1:$HTTP_PORT"
 cat > "$DEMO/citadel-config.json" <<JSON
 {
@@ -95,7 +91,8 @@ cat > "$DEMO/citadel-config.json" <<JSON
 }
 JSON
 echo "run-demo: content server $CONTENT, game server 127.0.0.1:$GAME_PORT"
-# The network demo module (content/demo/Lua/Net) reads this when not told.
+# The network demo module (content/demo/Lua/Game/DemoNet.lua) finds the game
+# server here.
 export CITADEL_GAME_SERVER="127.0.0.1:$GAME_PORT"
 
 if [ $# -eq 0 ]; then set -- --frames 300; fi
