@@ -6,10 +6,10 @@ set(CITADEL_FOLDERS
   platform/http
   platform/archive
   platform/lua
+  platform/tween
   platform/ui
   platform/java
   platform/voice
-  platform/tween
   diagnostics
   crypto
   util

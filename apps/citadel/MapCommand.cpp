@@ -1,8 +1,10 @@
-// "citadel map render" and "citadel map route": a battle map from raw map
-// files, loaded the way scripts load it (MapTerrain), as a PNG picture or as
-// the route text scripts receive. The map's companion files follow the
-// asset names: "<map>_areaid", "<map>_obstacle" and "<map>_safety" beside
-// the terrain file are used when present, or given explicitly.
+// "citadel map render" and "citadel map route": a battle map loaded the way
+// scripts load it (MapTerrain), as a PNG picture or as the route text
+// scripts receive. The map comes from raw files, whose companions follow
+// the asset names ("<map>_areaid", "<map>_obstacle" and "<map>_safety"
+// beside the terrain file, or given explicitly), or with --bundle from a
+// terrains bundle (".respak"), where the terrain is an asset name and the
+// gates and zone are the assets of --scene (the terrain's name by default).
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "Command.h"
 #include "MapPicture.h"
 #include "battlemap/MapTerrain.h"
+#include "platform/bundle/AssetBundle.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/ScriptError.h"
 #include "util/FileTool.h"
@@ -34,6 +37,8 @@ struct MapOptions {
     std::optional<std::string> to;
     std::string out;
     std::optional<std::int64_t> scale;
+    std::optional<std::string> bundle;
+    std::optional<std::string> scene;
 };
 
 constexpr const char* kMapName = "map";
@@ -67,8 +72,8 @@ std::optional<Vector3> ParsePoint(const std::string& text) {
     return Vector3(*x, 0.0f, *z);
 }
 
-// Loads the map into the process's MapTerrain; the error text on failure.
-std::optional<std::string> LoadMap(const MapOptions& o) {
+// Points MapTerrain at the files of `o`; the error text on failure.
+std::optional<std::string> UseFiles(const MapOptions& o) {
     const auto areas = Companion(o.areas, o.terrain, MapTerrain::AREAID_FLG.c_str());
     const auto obstacle = Companion(o.obstacle, o.terrain, MapTerrain::OBSTACLE_FLG.c_str());
     const auto safety = Companion(o.safety, o.terrain, MapTerrain::SAFETYAREA_FLG.c_str());
@@ -81,11 +86,32 @@ std::optional<std::string> LoadMap(const MapOptions& o) {
         if (name == base + MapTerrain::SAFETYAREA_FLG && safety) return ReadFile(*safety);
         return std::nullopt;
     });
+    return std::nullopt;
+}
+
+// Points MapTerrain at the assets of the bundle file; the error text on failure.
+std::optional<std::string> UseBundle(const MapOptions& o) {
+    std::string error;
+    const bundle::AssetBundlePtr terrains = bundle::AssetBundle::LoadFromFile(*o.bundle, &error);
+    if (!terrains) return "cannot open bundle " + *o.bundle + ": " + error;
+    MapTerrain::SetTerrainsSource([terrains](const std::string& name) -> std::optional<std::string> {
+        const auto asset = terrains->LoadAsset(name);
+        if (!asset || !MapTerrain::IsTextAsset(*asset)) return std::nullopt;
+        return asset->bytes();
+    });
+    return std::nullopt;
+}
+
+// Loads the map into the process's MapTerrain; the error text on failure.
+std::optional<std::string> LoadMap(const MapOptions& o) {
+    if (const auto error = o.bundle ? UseBundle(o) : UseFiles(o)) return error;
+    const std::string terrainName = o.bundle ? o.terrain : kMapName;
+    const std::string sceneName = o.bundle ? o.scene.value_or(o.terrain) : kMapName;
     MapTerrain& terrain = MapTerrain::GetInstance();
     try {
-        terrain.InitTerrain(kMapName);
-        terrain.InitObstacle(kMapName);
-        terrain.InitSafetyArea(kMapName);
+        terrain.InitTerrain(terrainName);
+        terrain.InitObstacle(sceneName);
+        terrain.InitSafetyArea(sceneName);
     } catch (const citadel::ScriptError& e) {
         return std::string(e.what());
     }
@@ -125,7 +151,11 @@ int Route(const MapOptions& o) {
 }
 
 void Common(Command& c, MapOptions& o) {
-    c.Positional("terrain", o.terrain, "Terrain file (companions \"<file>_areaid\", \"_obstacle\", \"_safety\")", true);
+    c.Positional("terrain", o.terrain,
+                 "Terrain file (companions \"<file>_areaid\", \"_obstacle\", \"_safety\"), or asset name with --bundle",
+                 true);
+    c.Option("--bundle", o.bundle, "Terrains bundle (.respak) holding the map assets");
+    c.Option("--scene", o.scene, "With --bundle: the map scene whose gates and zone to load");
     c.Option("--areas", o.areas, "Area-id file");
     c.Option("--obstacle", o.obstacle, "Gate file");
     c.Option("--safety", o.safety, "Safety-zone file");

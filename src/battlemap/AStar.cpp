@@ -62,21 +62,26 @@ std::optional<std::uint32_t> AStar::_Search(const GridNode& start, const GridNod
         _generation = 0;
     }
     if (++_generation == 0) {
-        std::fill(_closeSet.begin(), _closeSet.end(), 0u);
+        std::fill(_closeSet.begin(), _closeSet.end(), std::uint16_t{0});
         _generation = 1;
     }
-    const std::uint32_t gen = _generation;
+    const std::uint16_t gen = _generation;
     const std::int64_t stride = cells.stride;
     std::int64_t delta[8];
     for (std::size_t k = 0; k < NEARBY.size(); ++k) delta[k] = NEARBY[k].col * stride + NEARBY[k].row;
 
-    const std::int32_t area = start.areaid();
+    // The start is open, so its area has a region.
+    const std::uint32_t region = cells.regions.at(start.areaid());
     const std::int32_t targetRow = target.row();
     const std::int32_t targetCol = target.col();
     const std::int64_t targetCell = cells.Index(targetRow, targetCol);
-    const std::uint8_t* flags = cells.flags.data();
-    const std::int32_t* areas = cells.area.data();
-    std::uint32_t* closed = _closeSet.data();
+    const std::int64_t startCell = cells.Index(start.row(), start.col());
+    // A target outside the start's connected piece is never reached: the
+    // search could only fail, after expanding everything it can reach.
+    const std::vector<std::uint32_t>& pieces = _grid->components();
+    if (pieces[static_cast<std::size_t>(startCell)] != pieces[static_cast<std::size_t>(targetCell)]) return std::nullopt;
+    const std::uint32_t* code = cells.code.data();
+    std::uint16_t* closed = _closeSet.data();
 
     _arena.clear();
     _arena.push_back(SearchNode{0.0f, start.row(), start.col(), 0});
@@ -95,10 +100,11 @@ std::optional<std::uint32_t> AStar::_Search(const GridNode& start, const GridNod
         }
         for (std::size_t k = 0; k < NEARBY.size(); ++k) {
             const std::int64_t next = cell + delta[k];
-            if (!(flags[next] & SearchCells::OPEN) || closed[next] == gen || areas[next] != area) continue;
+            const std::uint32_t c = code[next];
+            if ((c >> 1) != region || closed[next] == gen) continue;
             const std::int32_t row = current.row + NEARBY[k].row;
             const std::int32_t col = current.col + NEARBY[k].col;
-            const float g = current.g + NEARBY[k].cost + ((flags[next] & SearchCells::WALL) ? WALL_COST : 0.0f);
+            const float g = current.g + NEARBY[k].cost + ((c & 1u) ? WALL_COST : 0.0f);
             const float f = g + static_cast<float>(std::abs(row - targetRow)) + static_cast<float>(std::abs(col - targetCol));
             _arena.push_back(SearchNode{g, row, col, index});
             _openList.Insert(f, static_cast<std::uint32_t>(_arena.size() - 1));

@@ -6,10 +6,12 @@
 // straight runs and is shortened by straight-line shortcuts.
 //
 // Speed without changing a route: the grid's packed cells carry the
-// "next to a wall" bit, the closed set is stamped with a search generation
-// instead of being cleared, search nodes come from a per-finder arena, and
-// a target outside the start's area is answered before any expansion (the
-// search could only fail).
+// "next to a wall" bit and the area as one word, the closed set is stamped
+// with a search generation instead of being cleared, search nodes come
+// from a per-finder arena, the open list keeps the insertion rule in
+// per-f buckets, and a target outside the start's area or outside its
+// connected piece of the grid is answered before any expansion (the search
+// could only fail).
 #pragma once
 
 #include <array>
@@ -77,8 +79,10 @@ private:
     std::int32_t _gridHeight = 0;
     std::int32_t _gridWidth = 0;
     detail::OpenList _openList;
-    std::vector<std::uint32_t> _closeSet;  // generation stamps over the packed layout
-    std::uint32_t _generation = 0;
+    // Search generation stamps over the packed layout; cleared only when the
+    // 16-bit generation wraps.
+    std::vector<std::uint16_t> _closeSet;
+    std::uint16_t _generation = 0;
     std::vector<SearchNode> _arena;
     std::int64_t _lastExpansions = 0;
 };

@@ -396,14 +396,45 @@ std::int64_t MapGrid::nodeCount() const {
     return count;
 }
 
+const std::vector<std::uint32_t>& MapGrid::components() const {
+    const SearchCells& cells = searchCells();
+    if (!_componentsStale) return _components;
+    _components.assign(cells.code.size(), 0);
+    const std::int64_t s = cells.stride;
+    const std::int64_t around[8] = {-1 - s, -s, 1 - s, 1, 1 + s, s, -1 + s, -1};
+    std::vector<std::int64_t> stack;
+    std::uint32_t next = 0;
+    for (std::size_t seed = 0; seed < cells.code.size(); ++seed) {
+        if (cells.code[seed] == 0 || _components[seed] != 0) continue;
+        const std::uint32_t label = ++next;
+        const std::uint32_t region = cells.code[seed] >> 1;
+        _components[seed] = label;
+        stack.assign(1, static_cast<std::int64_t>(seed));
+        while (!stack.empty()) {
+            const std::int64_t at = stack.back();
+            stack.pop_back();
+            for (const std::int64_t d : around) {
+                const auto j = static_cast<std::size_t>(at + d);
+                if ((cells.code[j] >> 1) != region || _components[j] != 0) continue;
+                _components[j] = label;
+                stack.push_back(at + d);
+            }
+        }
+    }
+    _componentsStale = false;
+    return _components;
+}
+
 const SearchCells& MapGrid::searchCells() const {
     if (_search.flags.empty() || _changes->everything) {
+        _componentsStale = true;
         _RebuildSearchCells();
         _changes->everything = false;
         _changes->cells.clear();
         return _search;
     }
     if (_changes->cells.empty()) return _search;
+    _componentsStale = true;
     for (const std::uint64_t packed : _changes->cells) {
         const auto row = static_cast<std::int32_t>(packed & 0xffffffffu);
         const auto col = static_cast<std::int32_t>(packed >> 32);
@@ -426,6 +457,8 @@ void MapGrid::_RefreshSearchCell(std::int64_t row, std::int64_t col) const {
     const bool open = node && node->walkable();
     _search.flags[i] = static_cast<std::uint8_t>((_search.flags[i] & SearchCells::WALL) | (open ? SearchCells::OPEN : 0));
     _search.area[i] = node ? node->areaid() : 0;
+    const std::uint32_t wall = (_search.flags[i] & SearchCells::WALL) ? 1u : 0u;
+    _search.code[i] = open ? (_search.RegionOf(_search.area[i]) << 1) | wall : 0u;
 }
 
 void MapGrid::_RefreshWallBit(std::int64_t row, std::int64_t col) const {
@@ -436,6 +469,8 @@ void MapGrid::_RefreshWallBit(std::int64_t row, std::int64_t col) const {
     for (const std::int64_t j : around) wall = wall || !(_search.flags[static_cast<std::size_t>(j)] & SearchCells::OPEN);
     auto& f = _search.flags[static_cast<std::size_t>(i)];
     f = static_cast<std::uint8_t>((f & SearchCells::OPEN) | (wall ? SearchCells::WALL : 0));
+    auto& code = _search.code[static_cast<std::size_t>(i)];
+    if (code != 0) code = (code & ~1u) | (wall ? 1u : 0u);
 }
 
 void MapGrid::_RebuildSearchCells() const {
@@ -443,6 +478,8 @@ void MapGrid::_RebuildSearchCells() const {
     const auto size = static_cast<std::size_t>(_search.stride * (std::int64_t{_gridHeight} + 2));
     _search.flags.assign(size, 0);
     _search.area.assign(size, 0);
+    _search.code.assign(size, 0);
+    _search.regions.clear();
     for (std::int64_t col = 0; col < _gridHeight; ++col)
         for (std::int64_t row = 0; row < _gridWidth; ++row) _RefreshSearchCell(row, col);
     for (std::int64_t col = 0; col < _gridHeight; ++col)

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "battlemap/GridNode.h"
@@ -31,14 +32,24 @@
 namespace GameFramework {
 
 // The path finder's view of a grid (see the file comment).
+// The search itself reads one word per cell, `code`: 0 for a cell that is
+// not OPEN, else (region << 1) | WALL, where region numbers the cell's area
+// id from 1 (see `regions`), so "open and in the start's area" is a single
+// comparison.
 struct SearchCells {
     static constexpr std::uint8_t OPEN = 1;  // exists and walkable
     static constexpr std::uint8_t WALL = 2;  // some neighbour is not OPEN
     std::int64_t stride = 0;                 // gridWidth + 2
     std::vector<std::uint8_t> flags;
     std::vector<std::int32_t> area;
+    std::vector<std::uint32_t> code;
+    std::unordered_map<std::int32_t, std::uint32_t> regions;  // area id -> region (1, 2, ...)
 
     std::int64_t Index(std::int64_t row, std::int64_t col) const { return (col + 1) * stride + row + 1; }
+    // The region of `areaId`, numbered on first sight.
+    std::uint32_t RegionOf(std::int32_t areaId) {
+        return regions.try_emplace(areaId, static_cast<std::uint32_t>(regions.size() + 1)).first->second;
+    }
 };
 
 class MapGrid {
@@ -109,6 +120,11 @@ public:
 
     // The packed copy, brought up to date with node changes first.
     const SearchCells& searchCells() const;
+    // Per packed cell, the number of its connected piece: cells joined by
+    // the search's own steps (eight neighbours, open, same area; 0 for
+    // cells that are not open). Two cells in different pieces have no
+    // route between them. Recomputed after cells change.
+    const std::vector<std::uint32_t>& components() const;
     // Number of existing cells (for pictures and tests).
     std::int64_t nodeCount() const;
 
@@ -136,6 +152,8 @@ private:
     std::vector<std::shared_ptr<GridNode>> _data;  // [col * gridWidth + row]
     std::shared_ptr<detail::CellChanges> _changes;
     mutable SearchCells _search;
+    mutable std::vector<std::uint32_t> _components;
+    mutable bool _componentsStale = true;
 };
 
 // Rounds a degree value from atan2 and truncates it toward zero; values a

@@ -19,12 +19,6 @@ namespace {
 constexpr float kRaycastLength = 2000.0f;
 constexpr float kSampleLift = 200.0f;
 
-// Map data ships as binary text assets: files without an extension, or
-// ".bytes" / ".txt" ones.
-bool IsTextAsset(const citadel::bundle::Asset& asset) {
-    return asset.type().empty() || asset.type() == "bytes" || asset.type() == "txt";
-}
-
 MapTerrain::DataSource& Source() {
     static MapTerrain::DataSource source;
     return source;
@@ -38,6 +32,10 @@ MapTerrain& MapTerrain::GetInstance() {
 }
 
 void MapTerrain::SetTerrainsSource(DataSource source) { Source() = std::move(source); }
+
+bool MapTerrain::IsTextAsset(const citadel::bundle::Asset& asset) {
+    return asset.type().empty() || asset.type() == "bytes" || asset.type() == "txt";
+}
 
 std::optional<std::string> MapTerrain::GetTerrainsData(const std::string& tName) const {
     if (const auto& source = Source()) return source(tName);

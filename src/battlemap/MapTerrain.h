@@ -22,6 +22,7 @@
 #include "battlemap/MapGrid.h"
 #include "battlemap/MapObstacle.h"
 #include "battlemap/MapSafetyArea.h"
+#include "platform/bundle/Asset.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
@@ -48,6 +49,9 @@ public:
 
     static void SetTerrainsSource(DataSource source);
     std::optional<std::string> GetTerrainsData(const std::string& tName) const;
+    // Map data ships as binary text assets: files without an extension, or
+    // ".bytes" / ".txt" ones.
+    static bool IsTextAsset(const citadel::bundle::Asset& asset);
 
     void InitTerrain(const std::string& terrainFile);
     bool InitObstacle(const std::string& curMapSceneId);

@@ -11,12 +11,16 @@
 #include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
+#include "platform/tween/ScriptBindings.h"
+#include "platform/ui/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
 namespace GameFramework {
 
 void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
+    citadel::tween::RegisterTweenBindings();
+    citadel::uikit::RegisterUIBindings();
     citadel::core::RegisterCoreBindings();
     citadel::util::RegisterUtilBindings();
     citadel::crypto::RegisterCryptoBindings();

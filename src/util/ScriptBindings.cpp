@@ -8,4 +8,5 @@ void citadel::util::RegisterUtilBindings() {
     LuaBindings::Add("Util", &Bind_Util);
     LuaBindings::Add("Core.Utilities.OSUtil", &Bind_OSUtil);
     LuaBindings::Add("Common.Utils.GameUtility", &Bind_GameUtility);
+    LuaBindings::Add("LuaTween", &Bind_LuaTween);
 }

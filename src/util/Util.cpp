@@ -14,8 +14,11 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
+#include "platform/ui/UIPanel.h"
+#include "platform/ui/UIRoot.h"
 
 using namespace citadel::engine;
 using citadel::ScriptError;
@@ -238,6 +241,30 @@ std::string Util::GetNodePath(Transform* trs, Transform* target) {
     for (Transform* node = Require(Target(trs), "GetNodePath"); node && node != target; node = node->parent())
         path.insert(0, node->gameObject()->name() + "/");
     return path;
+}
+
+Util::Vector2 Util::UIScreenSize() {
+    Vector2 size = citadel::uikit::UIRoot::screenSize();
+    const auto roots = citadel::uikit::UIRoot::list();
+    if (roots.empty()) return size;
+    const float screenHeight = static_cast<float>(Screen::height());
+    const float r = static_cast<float>(roots.front()->activeHeight()) / screenHeight;
+    size.x = static_cast<float>(FloatToInt32(static_cast<double>(std::ceil(size.x * r))));
+    size.y = static_cast<float>(FloatToInt32(static_cast<double>(std::ceil(r * screenHeight))));
+    return size;
+}
+
+Util::Vector4 Util::GetClipArea(UIPanel* panel) {
+    if (!panel || !Object::IsAlive(panel)) throw ScriptError("GetClipArea: the panel is null");
+    const Vector4 clip = panel->finalClipRegion();
+    const citadel::uikit::UIRoot* root = panel->root();
+    const Vector3 origin = root ? root->transform()->position() : Vector3();
+    const Vector3 offset = panel->transform()->position() - origin;
+    const float s = panel->transform()->lossyScale().x;
+    const float halfWidth = clip.z / 2.0f;
+    const float halfHeight = clip.w / 2.0f;
+    return {offset.x + (clip.x - halfWidth) * s, offset.y + (clip.y - halfHeight) * s,
+            offset.x + (clip.x + halfWidth) * s, offset.y + (clip.y + halfHeight) * s};
 }
 
 void Util::SetAreaMeshRenderer(GameObject* go, float x, float y, float z, float w) {

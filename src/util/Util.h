@@ -23,6 +23,10 @@ class ForbidString;
 class SensitiveString;
 }  // namespace GameFramework
 
+namespace citadel::uikit {
+class UIPanel;
+}
+
 namespace citadel::engine {
 class Component;
 class GameObject;
@@ -34,7 +38,10 @@ public:
     using GameObject = citadel::engine::GameObject;
     using Component = citadel::engine::Component;
     using Transform = citadel::engine::Transform;
+    using Vector2 = citadel::engine::Vector2;
     using Vector3 = citadel::engine::Vector3;
+    using Vector4 = citadel::engine::Vector4;
+    using UIPanel = citadel::uikit::UIPanel;
 
     // Ticks (100 ns) of 1970-01-01 00:00:00 counted from 0001-01-01: the
     // epoch of GetTime.
@@ -119,6 +126,16 @@ public:
     // The names from just below `target` down to `trs`, each followed by
     // "/"; from the root when `target` is null (or not above `trs`).
     static std::string GetNodePath(Transform* trs, Transform* target);
+    // The UI toolkit's screen size in UI units of the first UI root: with
+    // r = its active height / the screen's height in pixels (single
+    // precision), (ceiling(screen width x r), ceiling(r x screen height)).
+    // The toolkit's screen size unchanged when there is no root.
+    static Vector2 UIScreenSize();
+    // The panel's clip region in force as (left, bottom, right, top) in
+    // world units, measured from the world position of the UI root above it
+    // (the world origin when it has none) and scaled by the panel's world x
+    // scale. Throws when `panel` is null.
+    static Vector4 GetClipArea(UIPanel* panel);
     // Sets the shader vector "_Area" to (x, y, z, w) on the own material of
     // every mesh renderer / skinned mesh renderer / particle-system renderer
     // of `go` and its active descendants. Null ignored.

@@ -3,6 +3,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaBind.h"
+#include "platform/ui/UIPanel.h"
 #include "util/Util.h"
 #include "util/detail/Bindings.h"
 
@@ -114,6 +115,8 @@ void Bind_Util(lua::LuaState& state) {
         .Function("SetAreaSkinnedMeshRenderer", &Util::SetAreaSkinnedMeshRenderer)
         .Function("SetAreaParticleSystem", &Util::SetAreaParticleSystem)
         .Function("AddComponent", &Util::AddComponent)
+        .Function("UIScreenSize", &Util::UIScreenSize)
+        .Function("GetClipArea", &Util::GetClipArea)
         .Function("ReqForbidConfig", [](const std::string& url) { Util::ReqForbidConfig(url); })
         .Function("ReqForbidConfig", [](const std::string& url, int index) { Util::ReqForbidConfig(url, index); })
         .Function("IsForbidConfigInit", [] { return Util::IsForbidConfigInit(); })

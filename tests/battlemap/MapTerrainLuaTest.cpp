@@ -216,15 +216,19 @@ TEST_F(MapTerrainLuaTest, DemoModuleLoadsTheDemoMapAndPrintsARoute) {
         return s.str();
     };
     for (const char* suffix : {"", "_areaid", "_obstacle", "_safety"})
-        assets[std::string("demo_battle") + suffix] = read(folder + "Terrains/demo_battle" + suffix);
-    Run("printed = {} print = function(text) printed[#printed + 1] = text end");
-    state.DoString("BattleMapDemo = (function()\n" + read(folder + "Lua/BattleMapDemo.lua") + "\nend)()", "=BattleMapDemo");
-    Run("open, closed = BattleMapDemo.Run() BattleMapDemo = nil");
+        assets[std::string("demo_battle") + suffix] = read(folder + "Terrains/Terrains/demo_battle" + suffix);
+    state.DoString("DemoBattleMap = (function()\n" + read(folder + "Lua/Game/DemoBattleMap.lua") + "\nend)()",
+                   "=DemoBattleMap");
+    Run(R"(
+        printed = {}
+        open, closed = DemoBattleMap.ShowRoutes(function(text) printed[#printed + 1] = text end)
+        DemoBattleMap = nil
+    )");
     EXPECT_TRUE(Eval<std::string>("open").ends_with("1500,0,4000")) << Eval<std::string>("open");
     EXPECT_EQ(Eval<std::string>("closed"), "");
-    EXPECT_EQ(Eval<std::string>("printed[1]"), "route across the river: " + Eval<std::string>("open"));
-    EXPECT_EQ(Eval<std::string>("printed[2]"), "camp is safe: true");
-    Run("print = nil printed = nil open = nil closed = nil");
+    EXPECT_EQ(Eval<std::string>("printed[1]"), "battle map: route across the river: " + Eval<std::string>("open"));
+    EXPECT_EQ(Eval<std::string>("printed[2]"), "battle map: camp is safe: true");
+    Run("printed = nil open = nil closed = nil");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the demo battle map's data assets into content/demo/Terrains:
+"""Writes the demo battle map's data assets into content/demo/Terrains/Terrains
+(the "Terrains/Terrains" bundle):
 "demo_battle" (terrain), "demo_battle_areaid", "demo_battle_obstacle" and
 "demo_battle_safety". Rows run along world z, columns along world x.
 
@@ -11,7 +12,7 @@ import pathlib
 import struct
 
 ROWS, COLS = 48, 64
-here = pathlib.Path(__file__).resolve().parents[2] / "content" / "demo" / "Terrains"
+here = pathlib.Path(__file__).resolve().parents[2] / "content" / "demo" / "Terrains" / "Terrains"
 
 walk = [[True] * COLS for _ in range(ROWS)]
 area = [[1] * COLS for _ in range(ROWS)]

@@ -6,13 +6,15 @@
 // an equal f) places a new entry among the entries of equal f at a spot
 // that depends only on how many entries are smaller (less), how many are
 // equal (equal) and the list length. InsertionPosition replays the binary
-// search on those three counts, so the list itself can be stored in any
-// structure that counts and inserts by position.
+// search on those three counts, so the list can be stored in any structure
+// that counts and inserts by position.
 //
-// Here that structure is a sequence of blocks of at most kBlock entries:
-// counting scans block ends and searches one block, inserting shifts at
-// most one block and splits it when full, taking the front advances a
-// cursor in the first block. No operation shifts the whole list.
+// Here the list is a run of buckets, one per distinct f in ascending order,
+// each holding its entries in list order. A search's open list spans only a
+// few distinct f values at a time (its f grows by one step cost per level),
+// so counting the smaller entries walks a handful of buckets and an insert
+// shifts only inside one bucket. Taking the front advances a cursor in the
+// first bucket. Buckets are recycled, so a search allocates nothing once warm.
 #pragma once
 
 #include <cstddef>
@@ -35,24 +37,17 @@ public:
     std::vector<std::uint32_t> Items() const;
 
 private:
-    static constexpr std::uint32_t kBlock = 128;
-    struct Entry {
-        float f;
-        std::uint32_t item;
-    };
-    struct Block {
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
-        Entry entries[kBlock];
-        std::uint32_t count() const { return end - begin; }
+    struct Bucket {
+        std::size_t head = 0;  // entries before head have been taken
+        std::vector<std::uint32_t> items;
     };
 
-    void _Count(float f, std::size_t& less, std::size_t& equal) const;
-    void _InsertAt(std::size_t position, Entry entry);
-    std::uint32_t _NewBlock();
-
-    std::vector<Block> _blocks;
-    std::vector<std::uint32_t> _order;  // live blocks in list order
+    // Live buckets by ascending f: their f, entry count and bucket index,
+    // kept in parallel arrays so counting scans contiguous memory.
+    std::vector<float> _fs;
+    std::vector<std::uint32_t> _counts;
+    std::vector<std::uint32_t> _order;
+    std::vector<Bucket> _buckets;
     std::vector<std::uint32_t> _free;
     std::size_t _size = 0;
 };

@@ -6,11 +6,22 @@ namespace {
 
 SleepTimeout g_sleepTimeout = SleepTimeout::SystemSetting;
 GraphicsTier g_activeTier = GraphicsTier::Tier3;
+int g_screenWidth = 1280;
+int g_screenHeight = 720;
 
 }  // namespace
 
 SleepTimeout Screen::sleepTimeout() { return g_sleepTimeout; }
 void Screen::SetSleepTimeout(SleepTimeout timeout) { g_sleepTimeout = timeout; }
+
+int Screen::width() { return g_screenWidth; }
+int Screen::height() { return g_screenHeight; }
+
+void Screen::SetResolution(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    g_screenWidth = width;
+    g_screenHeight = height;
+}
 
 GraphicsTier Graphics::activeTier() { return g_activeTier; }
 void Graphics::SetActiveTier(GraphicsTier tier) { g_activeTier = tier; }

@@ -28,6 +28,7 @@ void ResetEngine() {
     LayerMask::ResetLayerNames();
     Resources::SetRoot({});
     Screen::SetSleepTimeout(SleepTimeout::SystemSetting);
+    Screen::SetResolution(1280, 720);
     Graphics::SetActiveTier(GraphicsTier::Tier3);
 }
 

@@ -1,6 +1,7 @@
-// The device screen as the framework sees it: only its sleep time-out, which
-// the launch sequence keeps from dimming a phone while the game runs. A
-// headless run keeps the value as state. Main thread only.
+// The device screen as the framework sees it: its size in pixels (what the UI
+// toolkit scales against) and its sleep time-out, which the launch sequence
+// keeps from dimming a phone while the game runs. A headless run keeps both
+// as state. Main thread only.
 #pragma once
 
 namespace citadel::engine {
@@ -15,6 +16,12 @@ public:
     // SystemSetting until changed.
     static SleepTimeout sleepTimeout();
     static void SetSleepTimeout(SleepTimeout timeout);
+
+    // The screen in pixels; 1280 x 720 until set.
+    static int width();
+    static int height();
+    // A side that is not positive is refused (the size is kept).
+    static void SetResolution(int width, int height);
 };
 
 }  // namespace citadel::engine

@@ -10,5 +10,6 @@ namespace citadel::util {
 void Bind_Util(lua::LuaState& state);
 void Bind_OSUtil(lua::LuaState& state);
 void Bind_GameUtility(lua::LuaState& state);
+void Bind_LuaTween(lua::LuaState& state);
 
 }  // namespace citadel::util

@@ -5,14 +5,14 @@
 
 #include <png.h>
 
-#include <array>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <string>
-#include <sys/wait.h>
 
 #include "MapPicture.h"
+#include "RunCitadel.h"
 #include "battlemap/MapTerrain.h"
+#include "platform/bundle/RespakBuilder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -20,24 +20,10 @@ namespace {
 using citadel::engine::Vector3;
 using GameFramework::MapTerrain;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
+using citadel::testing::Outcome;
+using citadel::testing::RunCitadel;
 
-Outcome RunCitadel(const std::string& arguments) {
-    const std::string command = std::string(CITADEL_EXE) + " " + arguments + " 2>&1";
-    Outcome outcome;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
-
-const std::string kDemoMap = std::string(CITADEL_SOURCE_DIR) + "/content/demo/Terrains/demo_battle";
+const std::string kDemoMap = std::string(CITADEL_SOURCE_DIR) + "/content/demo/Terrains/Terrains/demo_battle";
 
 struct Png {
     png_uint_32 width = 0, height = 0;
@@ -77,6 +63,32 @@ TEST(MapCommand, RoutePrintsTheTextScriptsReceive) {
     const Outcome closed = RunCitadel("map route '" + kDemoMap + "' --from 3,3 --to 15,40 --closed 1 --closed 2");
     ASSERT_EQ(closed.exitCode, 0) << closed.output;
     EXPECT_EQ(closed.output, "\n") << "both bridges closed: no way across";
+}
+
+TEST(MapCommand, MapsComeOutOfATerrainsBundle) {
+    citadel::testing::TempDir dir;
+    citadel::bundle::RespakBuilder terrains("terrains/terrains");
+    for (const char* suffix : {"", "_areaid", "_obstacle", "_safety"}) {
+        std::FILE* f = std::fopen((kDemoMap + suffix).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<char>(c));
+        std::fclose(f);
+        terrains.Add(std::string("demo_battle") + suffix, "bytes", bytes);
+    }
+    const std::string bundle = dir.Write("terrains.respak", terrains.Build());
+    const Outcome open = RunCitadel("map route demo_battle --bundle '" + bundle + "' --from 3,3 --to 15,40");
+    ASSERT_EQ(open.exitCode, 0) << open.output;
+    EXPECT_TRUE(open.output.ends_with("1500,0,4000\n")) << open.output;
+    const Outcome closed =
+        RunCitadel("map route demo_battle --bundle '" + bundle + "' --from 3,3 --to 15,40 --closed 1 --closed 2");
+    EXPECT_EQ(closed.output, "\n");
+    // Another scene's gates: none, so the bridges stay open.
+    const Outcome other =
+        RunCitadel("map route demo_battle --bundle '" + bundle + "' --scene other --from 3,3 --to 15,40 --closed 1 --closed 2");
+    EXPECT_TRUE(other.output.ends_with("1500,0,4000\n")) << other.output;
+    EXPECT_EQ(RunCitadel("map route demo_battle --bundle '" + (dir / "none.respak") + "' --from 1,1 --to 2,2").exitCode, 2);
+    EXPECT_EQ(RunCitadel("map route absent --bundle '" + bundle + "' --from 1,1 --to 2,2").exitCode, 2);
 }
 
 TEST(MapCommand, BadInputIsReportedWithExitCodeTwo) {

@@ -17,6 +17,7 @@ local MODULES = {
   "DemoAssets",
   "DemoWords",
   "DemoNet",
+  "DemoBattleMap",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false

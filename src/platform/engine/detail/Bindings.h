@@ -9,6 +9,7 @@ namespace citadel::engine {
 
 void Bind_Vector2(lua::LuaState& state);
 void Bind_Vector3(lua::LuaState& state);
+void Bind_Vector4(lua::LuaState& state);
 void Bind_Quaternion(lua::LuaState& state);
 void Bind_Color(lua::LuaState& state);
 void Bind_Time(lua::LuaState& state);
@@ -17,6 +18,7 @@ void Bind_EngineLog(lua::LuaState& state);
 void Bind_Object(lua::LuaState& state);
 void Bind_Component(lua::LuaState& state);
 void Bind_Transform(lua::LuaState& state);
+void Bind_AudioSource(lua::LuaState& state);
 void Bind_GameObject(lua::LuaState& state);
 void Bind_LayerMask(lua::LuaState& state);
 void Bind_Resources(lua::LuaState& state);

@@ -1,0 +1,107 @@
+// Route queries on generated battle maps: the production search beside the
+// line-by-line transcription of the original search, same queries, same
+// routes. Each case reports queries/s and expansions/s of both and the
+// speed-up (transcription time / production time).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "battlemap/AStar.h"
+#include "battlemap/MapFixtures.h"
+#include "battlemap/ReferenceAStar.h"
+
+namespace {
+
+using GameFramework::AStar;
+using GameFramework::MapGrid;
+using GameFramework::reference::ReferenceAStar;
+
+struct Query {
+    float sx, sy, tx, ty;
+};
+
+std::vector<Query> Queries(std::int32_t side, std::uint32_t seed, int count) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> at(0.0f, static_cast<float>(side));
+    std::uniform_real_distribution<float> near(-40.0f, 40.0f);
+    std::uniform_int_distribution<int> chance(0, 99);
+    std::vector<Query> queries;
+    for (int i = 0; i < count; ++i) {
+        Query q{at(rng), at(rng), 0, 0};
+        const bool local = chance(rng) < 70;
+        q.tx = local ? q.sx + near(rng) : at(rng);
+        q.ty = local ? q.sy + near(rng) : at(rng);
+        queries.push_back(q);
+    }
+    return queries;
+}
+
+struct Fixture {
+    std::shared_ptr<MapGrid> grid;
+    std::vector<Query> queries;
+};
+
+Fixture Make(std::int32_t side, int densityPercent) {
+    const auto map = GameFramework::testing::MakeRandomMap(side, side, densityPercent / 100.0, 2,
+                                                           static_cast<std::uint32_t>(side * 100 + densityPercent));
+    return {std::make_shared<MapGrid>(map.terrain, map.areas), Queries(side, 99, 200)};
+}
+
+template <class Finder>
+double RunAll(Finder& finder, const std::vector<Query>& queries, std::int64_t& expansions, std::size_t& checksum) {
+    const auto begin = std::chrono::steady_clock::now();
+    for (const Query& q : queries) {
+        const std::string text = GameFramework::RouteText(finder.FindPath(q.sx, q.sy, q.tx, q.ty));
+        checksum += text.size();
+        if constexpr (std::is_same_v<Finder, AStar>)
+            expansions += finder.lastExpansions();
+        else
+            expansions += finder.lastExpansions;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void BM_Routes(benchmark::State& state) {
+    const auto side = static_cast<std::int32_t>(state.range(0));
+    const auto density = static_cast<int>(state.range(1));
+    const Fixture f = Make(side, density);
+    AStar production(f.grid);
+    ReferenceAStar transcription(f.grid);
+    double productionSeconds = 0, transcriptionSeconds = 0;
+    std::int64_t productionExpansions = 0, transcriptionExpansions = 0;
+    std::size_t productionSum = 0, transcriptionSum = 0;
+    for (auto _ : state) {
+        productionSeconds += RunAll(production, f.queries, productionExpansions, productionSum);
+        transcriptionSeconds += RunAll(transcription, f.queries, transcriptionExpansions, transcriptionSum);
+    }
+    if (productionSum != transcriptionSum) state.SkipWithError("the two searches gave different routes");
+    const double queries = static_cast<double>(f.queries.size() * state.iterations());
+    state.counters["prod_queries/s"] = queries / productionSeconds;
+    state.counters["ref_queries/s"] = queries / transcriptionSeconds;
+    state.counters["prod_expansions/s"] = static_cast<double>(productionExpansions) / productionSeconds;
+    state.counters["ref_expansions/s"] = static_cast<double>(transcriptionExpansions) / transcriptionSeconds;
+    state.counters["speedup"] = transcriptionSeconds / productionSeconds;
+}
+BENCHMARK(BM_Routes)
+    ->Args({256, 20})
+    ->Args({256, 35})
+    ->Args({512, 20})
+    ->Args({512, 35})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The production search alone, for its per-query time.
+void BM_ProductionOnly(benchmark::State& state) {
+    const Fixture f = Make(static_cast<std::int32_t>(state.range(0)), static_cast<int>(state.range(1)));
+    AStar production(f.grid);
+    std::int64_t expansions = 0;
+    std::size_t sum = 0;
+    for (auto _ : state) RunAll(production, f.queries, expansions, sum);
+    state.SetItemsProcessed(static_cast<std::int64_t>(f.queries.size()) * state.iterations());
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_ProductionOnly)->Args({512, 20})->Args({512, 35})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include "platform/engine/AudioSource.h"
+
+#include <cmath>
+
+#include "platform/engine/Mathf.h"
+
+namespace citadel::engine {
+
+void AudioSource::SetVolume(float volume) {
+    if (std::isnan(volume)) return;
+    _volume = Mathf::Clamp01(volume);
+}
+
+}  // namespace citadel::engine

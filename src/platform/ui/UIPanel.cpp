@@ -1,0 +1,22 @@
+#include "platform/ui/UIPanel.h"
+
+#include "platform/engine/Transform.h"
+#include "platform/ui/UIRoot.h"
+
+namespace citadel::uikit {
+
+engine::Vector2 UIPanel::GetViewSize() const {
+    if (_clipping != Clipping::None) return {_baseClipRegion.z, _baseClipRegion.w};
+    const UIRoot* r = root();
+    return UIRoot::screenSize() * (r ? r->pixelSizeAdjustment() : 1.0f);
+}
+
+engine::Vector4 UIPanel::finalClipRegion() const {
+    const engine::Vector2 size = GetViewSize();
+    if (_clipping == Clipping::None) return {0.0f, 0.0f, size.x, size.y};
+    return {_baseClipRegion.x + _clipOffset.x, _baseClipRegion.y + _clipOffset.y, size.x, size.y};
+}
+
+UIRoot* UIPanel::root() const { return UIRoot::FindAbove(transform()); }
+
+}  // namespace citadel::uikit

@@ -1,0 +1,10 @@
+#include "platform/ui/UIWidget.h"
+
+#include <algorithm>
+
+namespace citadel::uikit {
+
+void UIWidget::SetWidth(int width) { _width = std::max(width, 0); }
+void UIWidget::SetHeight(int height) { _height = std::max(height, 0); }
+
+}  // namespace citadel::uikit

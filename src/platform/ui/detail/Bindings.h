@@ -1,0 +1,14 @@
+// The UI toolkit's script bindings, one per bound class.
+#pragma once
+
+namespace citadel::lua {
+class LuaState;
+}
+
+namespace citadel::uikit {
+
+void Bind_UIRoot(lua::LuaState& state);
+void Bind_UIPanel(lua::LuaState& state);
+void Bind_UIWidget(lua::LuaState& state);
+
+}  // namespace citadel::uikit
