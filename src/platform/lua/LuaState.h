@@ -226,7 +226,8 @@ private:
     void DropDeadSlot() const;
     // Room for the handler, the function and `nargs` arguments, or ScriptError.
     static void EnsureStack(lua_State* L, int nargs);
-    // Takes the message off the stack, restores `top` and throws it.
+    // Takes the message off the stack, sets the top to `top` (absolute, or
+    // relative to the stack with the message on it) and throws it.
     [[noreturn]] static void ThrowCallError(lua_State* L, int top);
 
     mutable std::shared_ptr<detail::RefSlot> _slot;
@@ -240,6 +241,29 @@ using LuaFunctionRef = LuaRef;
 
 namespace citadel::lua {
 
+namespace detail {
+// Values whose push never throws: a call with only these needs no record of
+// the stack top, it pops exactly what it pushed.
+template <class T>
+constexpr bool kPushNeverThrows =
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+    std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> || std::is_null_pointer_v<T> ||
+    std::is_same_v<T, LuaRef>;
+
+// Pops `count` values when a call ends, by return or by throw.
+class PopOnExit {
+public:
+    PopOnExit(lua_State* L, int count) : _L(L), _count(count) {}
+    ~PopOnExit() { lua_pop(_L, _count); }
+    PopOnExit(const PopOnExit&) = delete;
+    PopOnExit& operator=(const PopOnExit&) = delete;
+
+private:
+    lua_State* _L;
+    int _count;
+};
+}  // namespace detail
+
 template <class R, class... A>
 R LuaRef::Call(const A&... args) const {
     lua_State* L = LiveState();
@@ -249,18 +273,26 @@ R LuaRef::Call(const A&... args) const {
     }
     detail::StateCore& core = *_slot->core;
     CallScope scope(core.owner);
-    const int top = lua_gettop(L);
-    if (sizeof...(A) + 2 > LUA_MINSTACK / 2 || core.owner->InCall()) EnsureStack(L, static_cast<int>(sizeof...(A)));
-    lua_rawgeti(L, LUA_REGISTRYINDEX, core.traceback);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _slot->ref);
-    (Stack<std::decay_t<A>>::Push(L, args), ...);
+    constexpr int nargs = static_cast<int>(sizeof...(A));
     constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-    if (lua_pcall(L, static_cast<int>(sizeof...(A)), nresults, top + 1) != 0) ThrowCallError(L, top);
-    if constexpr (std::is_void_v<R>) {
-        lua_settop(L, top);
+    if (nargs + 2 > LUA_MINSTACK / 2 || core.owner->InCall()) EnsureStack(L, nargs);
+    if constexpr ((detail::kPushNeverThrows<std::decay_t<A>> && ...)) {
+        // The stack holds the handler, then the function and its arguments,
+        // then (after the call) the handler and the results.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, core.traceback);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, _slot->ref);
+        (Stack<std::decay_t<A>>::Push(L, args), ...);
+        if (lua_pcall(L, nargs, nresults, -(nargs + 2)) != 0) ThrowCallError(L, -2);
+        detail::PopOnExit pop(L, 1 + nresults);
+        if constexpr (!std::is_void_v<R>) return Stack<std::decay_t<R>>::Get(L, -1);
     } else {
-        detail::TopRestorer restore(L, top);  // also when the result does not convert
-        return Stack<std::decay_t<R>>::Get(L, -1);
+        const int top = lua_gettop(L);
+        detail::TopRestorer restore(L, top);  // also when a push or the result conversion throws
+        lua_rawgeti(L, LUA_REGISTRYINDEX, core.traceback);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, _slot->ref);
+        (Stack<std::decay_t<A>>::Push(L, args), ...);
+        if (lua_pcall(L, nargs, nresults, top + 1) != 0) ThrowCallError(L, top);
+        if constexpr (!std::is_void_v<R>) return Stack<std::decay_t<R>>::Get(L, -1);
     }
 }
 

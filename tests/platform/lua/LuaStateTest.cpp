@@ -7,6 +7,7 @@
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaCallback.h"
 #include "platform/lua/LuaFileLoader.h"
+#include "platform/lua/LuaValue.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"
 
@@ -93,6 +94,21 @@ TEST_F(LuaStateTest, LuaErrorsComeBackAsScriptErrorsWithATraceback) {
         EXPECT_NE(std::string(e.what()).find("stack traceback"), std::string::npos);
     }
     EXPECT_EQ(ErrorOf("x = = 1"), "test:1: unexpected symbol near '='");
+}
+
+TEST_F(LuaStateTest, CallsLeaveTheStackAsTheyFoundItWhateverHappens) {
+    Run("function boom() error('kaboom') end; function table_result() return {} end; function echo(s) return s end");
+    lua_State* L = state.L();
+    lua_pushliteral(L, "caller's value");
+    const int top = lua_gettop(L);
+    EXPECT_THROW(state.GetFunction("boom").Call(1, std::string("a")), ScriptError);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_THROW(state.GetFunction("table_result").Call<int>(), ScriptError);  // the result does not convert
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(state.GetFunction("echo").Call<std::string>("back"), "back");
+    EXPECT_EQ(state.GetFunction("echo").Call<std::string>(lua::LuaValue("value")), "value");
+    EXPECT_EQ(lua_gettop(L), top);
+    lua_pop(L, 1);
 }
 
 TEST_F(LuaStateTest, ScriptsLoadFromTheFirstRegisteredBundleByBaseName) {
