@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <map>
 
 #include "battlemap/MapFixtures.h"
@@ -345,6 +346,35 @@ TEST_F(MapTerrainTest, NearestWalkPointSamplesTheGround) {
     EXPECT_EQ(terrain.GetWalkPointNearestNode(4, 4), terrain.grid()->getNodeBy(2, 2));
     // Walking along world +x from (0, 0, 4) stops before the blocked cell.
     EXPECT_EQ(terrain.GetWalkPoint(Vector3(0.0f, 0.0f, 4.0f), 90.0f, 9.0f), Vector3(3.0f, 2.0f, 4.0f));
+}
+
+TEST_F(MapTerrainTest, OffsetEnableTurnsAsideUntilTheProbeCellIsClearOfWalls) {
+    std::vector<std::string> field(9, std::string(9, '.'));
+    field[6][4] = '#';
+    AddMap("m", field);
+    terrain.InitTerrain("m");
+    // Heading 0 (world +z) from (4, 0, 4): every probe up to 45 degrees aside
+    // lands next to the blocked (6, 4); at -50 degrees cell (5, 2) is clear.
+    const Vector3 moved = terrain.GetOffsetEnable(Vector3(4.0f, 0.0f, 4.0f), 0, 1.0f);
+    EXPECT_NEAR(moved.x, 4.0f - std::sin(50.0f * 3.14159265f / 180.0f), 1e-5f);
+    EXPECT_NEAR(moved.z, 4.0f + std::cos(50.0f * 3.14159265f / 180.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(moved.y, 0.0f);
+    // Nowhere to go: the point comes back unchanged.
+    AddMap("walled", {"#####", "#####", "##.##", "#####", "#####"});
+    terrain.InitTerrain("walled");
+    EXPECT_EQ(terrain.GetOffsetEnable(Vector3(2.0f, 3.0f, 2.0f), 90, 1.0f), Vector3(2.0f, 3.0f, 2.0f));
+}
+
+TEST_F(MapTerrainTest, PointAreaIdFollowsTheCellTheNearestSearchPicks) {
+    AddMap("m", {"11#22", "11#22", "11#22"});
+    terrain.InitTerrain("m");
+    EXPECT_EQ(terrain.GetPointAreaId(Vector3(4.0f, 0, 1.0f)), 2);
+    // The blocked column: the first walkable cell on the rays is (row, col - 1), area 1.
+    EXPECT_EQ(terrain.GetPointAreaId(Vector3(2.0f, 0, 1.0f)), 1);
+    EXPECT_EQ(terrain.GetAreaId(Vector3(2.0f, 0, 1.0f)), -1);
+    EXPECT_TRUE(terrain.IsWalkRound(Vector3(0.0f, 0, 1.0f)));   // up and down open
+    EXPECT_FALSE(terrain.IsWalkRound(Vector3(2.0f, 0, 1.0f)));  // blocked cell
+    EXPECT_FALSE(terrain.IsWalkRound(Vector3(40.0f, 0, 1.0f)));  // no cell
 }
 
 }  // namespace
