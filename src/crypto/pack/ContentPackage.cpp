@@ -168,6 +168,10 @@ std::vector<std::pair<std::string, std::string>> FindBundleFolders(const std::st
             }
         }
     std::sort(out.begin(), out.end());
+    // ":" separates catalogue fields and ";" list entries.
+    for (const auto& [bundlePath, folder] : out)
+        if (bundlePath.find_first_of(":;\r\n") != std::string::npos)
+            throw ScriptError("\"" + folder + "\" cannot be a bundle: its path holds \":\", \";\" or a line break");
     for (std::size_t i = 1; i < out.size(); ++i)
         if (out[i].first == out[i - 1].first)
             throw ScriptError("\"" + out[i - 1].second + "\" and \"" + out[i].second + "\" make the same bundle \"" +

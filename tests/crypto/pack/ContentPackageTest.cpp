@@ -111,6 +111,11 @@ TEST_F(ContentPackageTest, BadInputFailsBeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(dir.path() / "pkg"));
 
 
+    dir.Write("colon/UI/a:b/x.txt", "x");
+    auto colon = Options();
+    colon.content = dir / "colon";
+    EXPECT_THROW(BuildPackage(colon), citadel::ScriptError);
+
     dir.Write("server/bundle_versions.txt", "garbage");
     EXPECT_THROW(BuildPackage(Options(5)), citadel::ScriptError);
 }
