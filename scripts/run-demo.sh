@@ -19,6 +19,8 @@ rm -rf "$DEMO"
 mkdir -p "$SERVER_ROOT" "$DEMO/nginx" "$DEMO/data"
 cp -R content/demo-server/. "$SERVER_ROOT/"
 if [ -d "$BUILD/content-server" ]; then cp -R "$BUILD/content-server/." "$SERVER_ROOT/"; fi
+# The update archive the demo downloads and unpacks.
+(cd content/demo-update && zip -qr "$SERVER_ROOT/update.zip" .)
 
 # A port nobody listens on yet (a refused connection means free).
 free_port() {

@@ -29,7 +29,7 @@ protected:
         // The demo's scripts come from its content folder, through the
         // bridge's own file loader as in the client.
         citadel::lua::LuaFileLoader::Publish(loader);
-        loader->AddSearchPath(std::string(CITADEL_SOURCE_DIR) + "/content/demo");
+        loader->AddSearchPath(std::string(CITADEL_SOURCE_DIR) + "/content/demo/Lua/Game");
         baseline = state.ReferenceCount();
     }
     void TearDown() override {

@@ -12,17 +12,9 @@ local WAIT_SECONDS = 3
 
 local poll
 
--- The content server is the origin of the bundle address the configuration
--- names; the demo's server also serves the word lists.
-local function ContentServer()
-  local config = GameConfig and GameConfig.instance
-  local url = config and config.remoteBundleUrl or ""
-  return string.match(url, "^(https?://[^/]+)")
-end
-
-function M.Available()
+function M.Available(demo)
   if not (Util and Util.ReqForbidConfig) then return false, "the word filters are not bound" end
-  if not ContentServer() then return false, "no content server is configured (remoteBundleUrl)" end
+  if not demo.ContentServer() then return false, "no content server is configured (remoteBundleUrl)" end
   return true
 end
 
@@ -34,7 +26,7 @@ local function Report(demo)
 end
 
 function M.Run(demo)
-  local base = ContentServer()
+  local base = demo.ContentServer()
   Util.ReqForbidConfig(base .. "/words/forbid.txt")
   Util.ReqSensitiveConfig(base .. "/words/sensitive.txt")
   local waited = 0

@@ -2,7 +2,7 @@
 -- module whose service is missing from this build is logged and skipped, so
 -- new subsystems join by adding a file and a line to the list below.
 --
--- A module is a table { name = "...", Available = function() return ok, why end,
+-- A module is a table { name = "...", Available = function(demo) return ok, why end,
 -- Run = function(demo) ... end, Dispose = function() ... end (optional) }.
 -- Run may call demo.Done(name) later (from a frame callback) to say it has
 -- finished; the game ends once every started module is done, or after
@@ -16,6 +16,7 @@ local MODULES = {
   "DemoTicks",
   "DemoAssets",
   "DemoWords",
+  "DemoUpdate",
   "DemoNet",
   "DemoBattleMap",
 }
@@ -36,6 +37,14 @@ end
 
 local demo = { maxSeconds = maxSeconds, Log = Log }
 
+-- The content server is the origin of the bundle address the configuration
+-- names ("http://127.0.0.1:18080"); nil when the run names none.
+function demo.ContentServer()
+  local config = GameConfig and GameConfig.instance
+  local url = config and config.remoteBundleUrl or ""
+  return string.match(url, "^(https?://[^/]+)")
+end
+
 function demo.Done(name)
   if pending[name] then
     pending[name] = nil
@@ -52,7 +61,7 @@ local function RunModule(fileName)
   end
   local name = module.name or fileName
   local available, why = true, nil
-  if module.Available then available, why = module.Available() end
+  if module.Available then available, why = module.Available(demo) end
   if not available then
     Log(name .. ": skipped, " .. tostring(why))
     return
