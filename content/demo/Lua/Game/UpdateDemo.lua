@@ -83,12 +83,15 @@ local function StepDownload()
 end
 
 local function StepUnpack()
-    Show("unpack", DownLoadFile.decompressSize, DownLoadFile.compressFileSize)
+    -- The unpacker moves on while this runs: one reading serves both the
+    -- progress line and the finish test, so the last line shown is the 100% one.
+    local done, total = DownLoadFile.decompressSize, DownLoadFile.compressFileSize
+    Show("unpack", done, total)
     local err = DownLoadFile.decompressError
     if err ~= "" then
         DownLoadFile.StopDecompress()
         Finish(false, err)
-    elseif DownLoadFile.compressFileSize > 0 and DownLoadFile.decompressSize == DownLoadFile.compressFileSize then
+    elseif total > 0 and done == total then
         DownLoadFile.StopDecompress()
         local text = ReadText(unpackFolder .. "/" .. UpdateDemo.FILE_TO_READ)
         if text then
