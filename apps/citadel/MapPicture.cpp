@@ -24,7 +24,7 @@ constexpr Rgb kEmpty{28, 28, 32};
 constexpr Rgb kBlocked{110, 24, 24};
 constexpr Rgb kGateOpen{40, 200, 90};
 constexpr Rgb kGateClosed{230, 40, 40};
-constexpr Rgb kSafety{60, 120, 255};
+constexpr Rgb kSafety{210, 30, 210};
 constexpr Rgb kRoute{255, 220, 0};
 constexpr Rgb kStart{255, 255, 255};
 constexpr Rgb kTarget{0, 0, 0};

@@ -1,7 +1,7 @@
 // Pictures of a battle map for people debugging one: walkable cells in
 // their area's colour, empty cells dark, blocked cells dark red, gate cells
 // green while open and red while closed, the safety zone's marked points in
-// blue and routes as yellow lines from a white start to a black target.
+// magenta and routes as yellow lines from a white start to a black target.
 // World x runs to the right and world z upwards; one cell is `scale` pixels.
 #pragma once
 

@@ -134,7 +134,7 @@ TEST(MapPicture, CellsGatesZoneAndRouteHaveTheirColours) {
     EXPECT_EQ(image.Pixel(20, 10), 0xcdcdc8u);      // walkable area 0, row 1 column 2
     EXPECT_EQ(image.Pixel(0, 0), 0xe62828u);        // closed gate frame on row 2, column 0
     EXPECT_EQ(image.Pixel(4, 4), 0x6e1818u);        // the gate's cell itself is blocked
-    EXPECT_EQ(image.Pixel(12, 24 - 4), 0x3c78ffu);  // zone point at world (1, 0, 0)
+    EXPECT_EQ(image.Pixel(12, 24 - 4), 0xd21ed2u);  // zone point at world (1, 0, 0)
     EXPECT_EQ(image.Pixel(16, 12), 0xffdc00u);      // the route line at world (1.5, 1)
     EXPECT_TRUE(citadel::app::WritePng(image, dir / "small.png"));
     EXPECT_EQ(ReadPngHeader(dir / "small.png").width, 32u);
