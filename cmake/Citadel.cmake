@@ -6,6 +6,13 @@ target_compile_options(citadel_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion
   -Wformat=2 -Wimplicit-fallthrough)
+# GCC 12's optimiser reports overlapping copies inside std::string
+# concatenation and null dereferences inside libstdc++'s stream buffers that
+# cannot happen; in optimised builds they would bury real warnings. Clang
+# keeps both checks.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(citadel_warnings INTERFACE -Wno-restrict -Wno-null-dereference)
+endif()
 
 add_library(citadel_options INTERFACE)
 target_compile_definitions(citadel_options INTERFACE

@@ -132,7 +132,7 @@ std::int32_t Util::Int(std::string_view o) {
 
 float Util::Float(double o) {
     const float single = static_cast<float>(o);
-    return static_cast<float>(RoundHalfEven(single, 2));
+    return static_cast<float>(RoundHalfEven(static_cast<double>(single), 2));
 }
 
 float Util::Float(std::string_view o) {

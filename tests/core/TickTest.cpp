@@ -167,9 +167,12 @@ TEST_F(TickManagerTest, TheManagerKeepsATickAliveWhileItIsValid) {
         weak = t;
     }
     Pass();
-    ASSERT_FALSE(weak.expired());
-    EXPECT_EQ(weak.lock()->updates, 1);
-    weak.lock()->isValid = false;
+    {
+        auto alive = weak.lock();
+        ASSERT_NE(alive, nullptr);
+        EXPECT_EQ(alive->updates, 1);
+        alive->isValid = false;
+    }
     Pass();
     EXPECT_TRUE(weak.expired());
 }
