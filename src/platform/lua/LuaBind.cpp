@@ -61,20 +61,20 @@ namespace {
 
 int Dispatch(lua_State* L, const FunctionSet& set) {
     const auto& overloads = set.overloads;
-    if (overloads.size() == 1) return overloads.front().invoke(L, overloads.front());
+    if (overloads.size() == 1) return overloads.front().invoke(L, overloads.front().fn.get());
     const int first = set.site.method ? 2 : 1;
     const int nargs = lua_gettop(L) - (first - 1);
     for (const Overload& o : overloads)
-        if (o.arity == nargs && o.matches(L, first)) return o.invoke(L, o);
+        if (o.arity == nargs && o.matches(L, first)) return o.invoke(L, o.fn.get());
     // Extra arguments are ignored, as Lua ignores them: the overload using
     // most of them wins.
     const Overload* best = nullptr;
     for (const Overload& o : overloads)
         if (o.arity < nargs && (!best || o.arity > best->arity) && o.matches(L, first)) best = &o;
-    if (best) return best->invoke(L, *best);
+    if (best) return best->invoke(L, best->fn.get());
     // The overload taking this many arguments reports the one that does not fit.
     for (const Overload& o : overloads)
-        if (o.arity == nargs) return o.invoke(L, o);
+        if (o.arity == nargs) return o.invoke(L, o.fn.get());
     throw ScriptError("no overload of '" + set.site.name + "' takes " + std::to_string(nargs) + " arguments");
 }
 

@@ -76,7 +76,7 @@ struct CallSite {
 };
 
 struct Overload {
-    int (*invoke)(lua_State* L, const Overload& self) = nullptr;
+    int (*invoke)(lua_State* L, void* target) = nullptr;  // `target` is fn.get()
     lua_CFunction direct = nullptr;  // the guarded thunk calling `invoke` itself (sets of one)
     bool (*matches)(lua_State* L, int first) = nullptr;
     int arity = 0;                 // Lua arguments taken, self not counted
@@ -97,23 +97,67 @@ struct FunctionSet {
 void PushArgMessage(lua_State* L, const FunctionSet& set, const ArgError& error);
 void PushErrorMessage(lua_State* L, const char* message);
 
+inline const FunctionSet& ThunkSet(lua_State* L) {
+    return *static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// Where a single-overload thunk finds its callable of type F. Reading the
+// closure's upvalue is the costliest step of a small call, so it is skipped
+// when the type alone tells: a stateless callable (a lambda without captures)
+// is made on the spot, and a function or member pointer that is the only
+// value of its type bound in the process is remembered here. A second value
+// of the same type turns the shortcut off for good (main thread only, as
+// every binding is).
+template <class F>
+struct ThunkTarget {
+    static constexpr bool kComparable = std::is_pointer_v<F> || std::is_member_function_pointer_v<F>;
+    static inline F sole{};
+    static inline bool noted = false;
+    static inline bool ambiguous = true;  // until exactly one value is noted
+
+    // Called for every callable of type F bound, before its thunk can run.
+    static void Note([[maybe_unused]] const F& f) {
+        if constexpr (kComparable) {
+            if (!noted) {
+                sole = f;
+                noted = true;
+                ambiguous = false;
+            } else if (sole != f) {
+                ambiguous = true;
+            }
+        }
+    }
+
+    static void* Find(lua_State* L) {
+        if constexpr (std::is_empty_v<F> && std::is_default_constructible_v<F>) {
+            (void)L;
+            static F stateless{};
+            return &stateless;
+        } else {
+            if constexpr (kComparable) {
+                if (!ambiguous) return &sole;
+            }
+            return ThunkSet(L).overloads.front().fn.get();
+        }
+    }
+};
+
 // The thunk of a function set with a single overload: the same guard as the
-// general thunk, with the call known at compile time (no overload choice, no
-// indirect call). Upvalue 1 is the set.
-template <int (*Invoke)(lua_State*, const Overload&)>
+// general thunk, with the call known at compile time (no overload choice).
+// Upvalue 1 is the set, read on this path only when ThunkTarget must.
+template <class F, int (*Invoke)(lua_State*, void*)>
 int DirectThunk(lua_State* L) {
-    const auto* set = static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
     try {
 #if defined(CITADEL_DEBUG_BUILD)
         const int top = lua_gettop(L);
-        const int results = Invoke(L, set->overloads.front());
-        CheckStackBalance(L, top + results, set->site.name.c_str());
+        const int results = Invoke(L, ThunkTarget<F>::Find(L));
+        CheckStackBalance(L, top + results, ThunkSet(L).site.name.c_str());
         return results;
 #else
-        return Invoke(L, set->overloads.front());
+        return Invoke(L, ThunkTarget<F>::Find(L));
 #endif
     } catch (const ArgError& error) {
-        PushArgMessage(L, *set, error);
+        PushArgMessage(L, ThunkSet(L), error);
     } catch (const std::exception& error) {
         PushErrorMessage(L, error.what());
     }
@@ -312,16 +356,16 @@ struct CallableTraits<F, std::enable_if_t<std::is_class_v<F>>> : OperatorTraits<
 // ---- invokers ----
 
 template <class F, class R, class... A>
-int InvokeFree(lua_State* L, const Overload& o) {
-    F& f = *static_cast<F*>(o.fn.get());
+int InvokeFree(lua_State* L, void* target) {
+    F& f = *static_cast<F*>(target);
     return CallWith<R, A...>(L, 1, [&f](auto&&... a) -> decltype(auto) {
         return std::invoke(f, std::forward<decltype(a)>(a)...);
     });
 }
 
 template <class C, class M, class R, class... A>
-int InvokeMember(lua_State* L, const Overload& o) {
-    const M m = *static_cast<const M*>(o.fn.get());
+int InvokeMember(lua_State* L, void* target) {
+    const M m = *static_cast<const M*>(target);
     C* self = GetObject<C>(L, 1, false);
     const auto keep = KeepAlive(self);
     return CallWith<R, A...>(L, 2, [self, m](auto&&... a) -> decltype(auto) {
@@ -358,8 +402,8 @@ decltype(auto) SelfAs(lua_State* L, C* self) {
 
 // A callable whose first parameter is self (C&, const C&, C* or shared_ptr<C>).
 template <class C, class F, class R, class P, class... A>
-int InvokeWithSelf(lua_State* L, const Overload& o) {
-    F& f = *static_cast<F*>(o.fn.get());
+int InvokeWithSelf(lua_State* L, void* target) {
+    F& f = *static_cast<F*>(target);
     C* self = GetObject<C>(L, 1, false);
     const auto keep = KeepAlive(self);
     return CallWith<R, A...>(L, 2, [&f, self, L](auto&&... a) -> decltype(auto) {
@@ -371,7 +415,8 @@ template <class F, class R, class... A>
 Overload MakeFreeOverload(F f, std::tuple<A...>*) {
     Overload o;
     o.invoke = &InvokeFree<F, R, A...>;
-    o.direct = &DirectThunk<&InvokeFree<F, R, A...>>;
+    o.direct = &DirectThunk<F, &InvokeFree<F, R, A...>>;
+    ThunkTarget<F>::Note(f);
     o.matches = &MatchArgs<A...>;
     o.arity = Arity<A...>();
     o.fn = std::make_shared<F>(std::move(f));
@@ -392,7 +437,8 @@ Overload MakeSelfOverload(F f, std::tuple<P, A...>*) {
                   "the first parameter of a method must be self (C&, const C&, C* or shared_ptr<C>)");
     Overload o;
     o.invoke = &InvokeWithSelf<C, F, R, P, A...>;
-    o.direct = &DirectThunk<&InvokeWithSelf<C, F, R, P, A...>>;
+    o.direct = &DirectThunk<F, &InvokeWithSelf<C, F, R, P, A...>>;
+    ThunkTarget<F>::Note(f);
     o.matches = &MatchArgs<A...>;
     o.arity = Arity<A...>();
     o.fn = std::make_shared<F>(std::move(f));
@@ -403,7 +449,8 @@ template <class C, class M, class R, class... A>
 Overload MakeMemberOverload(M m, std::tuple<A...>*) {
     Overload o;
     o.invoke = &InvokeMember<C, M, R, A...>;
-    o.direct = &DirectThunk<&InvokeMember<C, M, R, A...>>;
+    o.direct = &DirectThunk<M, &InvokeMember<C, M, R, A...>>;
+    ThunkTarget<M>::Note(m);
     o.matches = &MatchArgs<A...>;
     o.arity = Arity<A...>();
     o.fn = std::make_shared<M>(m);

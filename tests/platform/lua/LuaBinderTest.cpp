@@ -68,6 +68,13 @@ public:
 };
 
 std::size_t Load(int slot, const std::string& path) { return path.size() + static_cast<std::size_t>(slot); }
+int Halved(int n) { return n / 2; }
+int Negated(int n) { return -n; }
+
+struct Dial {
+    int Low() const { return 1; }
+    int High() const { return 9; }
+};
 
 void BindTestClasses(lua::LuaState& state) {
     using namespace lua;
@@ -132,6 +139,24 @@ TEST_F(LuaBinderTest, OverloadsAreChosenByArgumentCountAndType) {
     EXPECT_EQ(Eval<int>("b:Add(2)"), 2);
     EXPECT_EQ(Eval<std::string>("b:Add('yz')"), "xyz");
     EXPECT_EQ(Eval<int>("b:Add(3, 4)"), 14);
+}
+
+// Single-overload thunks may find their callable by its type alone; values
+// sharing a type, bound before or after the first call, must still each run.
+TEST_F(LuaBinderTest, FunctionsAndMethodsSharingACppTypeEachCallTheirOwn) {
+    lua::Namespace(state, "").Function("Halved", &Halved);
+    EXPECT_EQ(Eval<int>("Halved(8)"), 4);
+    lua::Namespace(state, "").Function("Negated", &Negated);
+    EXPECT_EQ(Eval<int>("Halved(8)"), 4);
+    EXPECT_EQ(Eval<int>("Negated(8)"), -8);
+    EXPECT_EQ(Eval<int>("Common.Utils.Bag.Twice(8)"), 16);
+
+    auto dial = lua::Namespace(state, "").Class<Dial>("Dial");
+    dial.Constructor<>().Method("Low", &Dial::Low);
+    Run("d = Dial()");
+    EXPECT_EQ(Eval<int>("d:Low()"), 1);
+    dial.Method("High", &Dial::High);
+    EXPECT_EQ(Eval<int>("d:Low() * 10 + d:High()"), 19);
 }
 
 TEST_F(LuaBinderTest, OutParametersComeBackAsExtraResults) {
