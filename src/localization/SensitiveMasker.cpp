@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/engine/Utf16.h"
@@ -16,13 +17,21 @@ constexpr std::int32_t kNone = -1;
 
 // Finds every occurrence of every word. Most text positions start no word,
 // so each position is first tested against a small bit filter keyed by a
-// hash of the position's first k bytes, for every distinct k = min(word
-// length, 8) of the list; only positions that pass walk the word trie, which
-// reports every word starting there. The filter is a few hundred kilobytes
-// and stays in cache; the trie is touched only at candidates.
+// hash of the position's first k bytes; only positions that pass walk the
+// word trie, which reports every word starting there. The filter is 64
+// kilobytes and stays in cache; the trie is touched only at
+// candidates.
+//
+// Every filter test is a likely cache miss, so the key lengths are few: a
+// word of at least kMinSharedKey bytes is keyed by its first `_sharedKey`
+// bytes (the length of the shortest such word, at most 8); only shorter
+// words add key lengths of their own.
 class WordFinder {
 public:
     explicit WordFinder(const std::vector<std::string_view>& words) {
+        _sharedKey = kMaxKey;
+        for (const auto word : words)
+            if (word.size() >= kMinSharedKey) _sharedKey = std::min<std::size_t>(_sharedKey, word.size());
         _nodes.push_back({});
         std::vector<std::vector<std::pair<unsigned char, std::int32_t>>> children(1);
         for (std::size_t p = 0; p < words.size(); ++p) {
@@ -46,6 +55,7 @@ public:
             AddToFilter(words[p]);
         }
         Flatten(children);
+        IndexSharedPrefixes(words);
     }
 
     // The first word of the list with the same text as word p.
@@ -56,24 +66,24 @@ public:
     void Scan(std::string_view text, Found&& found) const {
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
         const std::size_t n = text.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (_wordsStartOnCharacters && IsContinuationByte(bytes[i])) continue;
-            const std::uint64_t window = Load(bytes + i, std::min<std::size_t>(8, n - i));
-            bool candidate = false;
-            for (unsigned k : _keyLengths) {
-                if (k > n - i) break;
-                if (TestBit(Hash(window, k))) {
-                    candidate = true;
-                    break;
-                }
+        // Positions are taken 64 at a time from a mask of character starts:
+        // testing each byte for a continuation byte would be a branch the
+        // processor mispredicts at every change between ASCII and CJK.
+        for (std::size_t block = 0; block < n; block += 64) {
+            const std::size_t count = std::min<std::size_t>(64, n - block);
+            std::uint64_t starts = StartsMask(bytes + block, count);
+            while (starts != 0) {
+                const std::size_t i = block + static_cast<std::size_t>(std::countr_zero(starts));
+                starts &= starts - 1;
+                FindAt(bytes + i, n - i, i, found);
             }
-            if (candidate) Walk(bytes + i, n - i, i, found);
         }
     }
 
 private:
-    static constexpr unsigned kFilterBits = 21;
+    static constexpr unsigned kFilterBits = 19;
     static constexpr unsigned kMaxKey = 8;
+    static constexpr std::size_t kMinSharedKey = 4;
 
     struct Node {
         std::int32_t pattern = kNone;
@@ -93,9 +103,93 @@ private:
 
     static bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+    // Bit j set when a word may start at p[j]: every byte, or only those that
+    // begin a UTF-8 character when no word starts with a continuation byte.
+    std::uint64_t StartsMask(const unsigned char* p, std::size_t count) const {
+        if (!_wordsStartOnCharacters) return count == 64 ? ~0ULL : (1ULL << count) - 1;
+        std::uint64_t mask = 0;
+        std::size_t j = 0;
+        for (; j + 8 <= count; j += 8) mask |= StartsOfEight(p + j) << j;
+        for (; j < count; ++j) mask |= static_cast<std::uint64_t>(!IsContinuationByte(p[j])) << j;
+        return mask;
+    }
+
+    // Eight bytes at once: a byte's top two bits are 10 only in a
+    // continuation byte; the flags of the eight bytes are gathered into the
+    // low eight bits by one multiplication.
+    static std::uint64_t StartsOfEight(const unsigned char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t x = (w & 0xC0C0C0C0C0C0C0C0ULL) ^ 0x8080808080808080ULL;
+        const std::uint64_t flags = ((x | (x << 1)) >> 7) & 0x0101010101010101ULL;
+        return (flags * 0x0102040810204080ULL) >> 56;
+    }
+
+    // Reports the words starting at p. Words of the shared key length or
+    // longer are reached through the prefix index, which lands on the trie
+    // node of their first `_sharedKey` bytes; shorter words walk from the
+    // root, no deeper than they can be long.
+    template <class Found>
+    void FindAt(const unsigned char* p, std::size_t available, std::size_t start, Found& found) const {
+        const std::uint64_t window = Load(p, std::min<std::size_t>(8, available));
+        if (!_prefixKeys.empty() && available >= _sharedKey) {
+            const auto k = static_cast<unsigned>(_sharedKey);
+            const std::uint64_t h = Hash(window, k);
+            if (TestBit(h)) {
+                const std::int32_t node = PrefixNode(Prefix(window, k), h);
+                if (node != kNone) Walk(node, p + _sharedKey, available - _sharedKey, start, found);
+            }
+        }
+        for (unsigned k : _shortKeyLengths) {
+            if (k > available) break;
+            if (TestBit(Hash(window, k))) {
+                Walk(0, p, std::min(available, kMinSharedKey - 1), start, found);
+                break;
+            }
+        }
+    }
+
+    static std::uint64_t Prefix(std::uint64_t window, unsigned k) {
+        return k == 8 ? window : window & ((1ULL << (8 * k)) - 1);
+    }
+
     static std::uint64_t Hash(std::uint64_t window, unsigned k) {
-        const std::uint64_t key = k == 8 ? window : window & ((1ULL << (8 * k)) - 1);
-        return ((key ^ (0x9E3779B97F4A7C15ULL * k)) * 0xD6E8FEB86659FD93ULL) >> (64 - kFilterBits);
+        return ((Prefix(window, k) ^ (0x9E3779B97F4A7C15ULL * k)) * 0xD6E8FEB86659FD93ULL) >> (64 - kFilterBits);
+    }
+
+    // Open addressing over the distinct shared-key prefixes, probed from
+    // the filter hash (a prefix of `_sharedKey` bytes is its own key).
+    std::int32_t PrefixNode(std::uint64_t prefix, std::uint64_t h) const {
+        const std::size_t mask = _prefixKeys.size() - 1;
+        for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
+            const std::int32_t node = _prefixNodes[slot];
+            if (node == kNone) return kNone;
+            if (_prefixKeys[slot] == prefix) return node;
+        }
+    }
+
+    void IndexSharedPrefixes(const std::vector<std::string_view>& words) {
+        std::vector<std::pair<std::uint64_t, std::int32_t>> prefixes;
+        const auto k = static_cast<unsigned>(_sharedKey);
+        for (const auto word : words) {
+            if (word.size() < kMinSharedKey) continue;
+            std::int32_t node = 0;
+            for (std::size_t j = 0; j < _sharedKey; ++j)
+                node = Child(node, static_cast<unsigned char>(word[j]));
+            prefixes.emplace_back(Load(reinterpret_cast<const unsigned char*>(word.data()), _sharedKey), node);
+        }
+        if (prefixes.empty()) return;
+        std::size_t size = 1;
+        while (size < prefixes.size() * 2) size <<= 1;
+        _prefixKeys.assign(size, 0);
+        _prefixNodes.assign(size, kNone);
+        const std::size_t mask = size - 1;
+        for (const auto& [prefix, node] : prefixes) {
+            std::size_t slot = Hash(prefix, k) & mask;
+            while (_prefixNodes[slot] != kNone && _prefixKeys[slot] != prefix) slot = (slot + 1) & mask;
+            _prefixKeys[slot] = prefix;
+            _prefixNodes[slot] = node;
+        }
     }
 
     bool TestBit(std::uint64_t h) const { return (_filter[h >> 6] >> (h & 63)) & 1; }
@@ -105,12 +199,13 @@ private:
         // (not valid UTF-8 then) starts with one.
         if (IsContinuationByte(static_cast<unsigned char>(word.front()))) _wordsStartOnCharacters = false;
         if (_filter.empty()) _filter.assign((1ULL << kFilterBits) / 64, 0);
-        const auto k = static_cast<unsigned>(std::min<std::size_t>(word.size(), kMaxKey));
+        const auto k = static_cast<unsigned>(word.size() < kMinSharedKey ? word.size() : _sharedKey);
         const auto h = Hash(Load(reinterpret_cast<const unsigned char*>(word.data()), word.size()), k);
         _filter[h >> 6] |= 1ULL << (h & 63);
-        if (std::find(_keyLengths.begin(), _keyLengths.end(), k) == _keyLengths.end()) {
-            _keyLengths.push_back(k);
-            std::sort(_keyLengths.begin(), _keyLengths.end());
+        if (word.size() >= kMinSharedKey) return;
+        if (std::find(_shortKeyLengths.begin(), _shortKeyLengths.end(), k) == _shortKeyLengths.end()) {
+            _shortKeyLengths.push_back(k);
+            std::sort(_shortKeyLengths.begin(), _shortKeyLengths.end());
         }
     }
 
@@ -123,9 +218,12 @@ private:
         return kNone;
     }
 
+    // Reports `node`'s word, then every word reached by the bytes of p.
     template <class Found>
-    void Walk(const unsigned char* p, std::size_t available, std::size_t start, Found& found) const {
-        std::int32_t node = 0;
+    void Walk(std::int32_t node, const unsigned char* p, std::size_t available, std::size_t start,
+              Found& found) const {
+        if (const std::int32_t pattern = _nodes[static_cast<std::size_t>(node)].pattern; pattern != kNone)
+            found(pattern, start);
         for (std::size_t j = 0; j < available; ++j) {
             node = Child(node, p[j]);
             if (node == kNone) return;
@@ -152,7 +250,13 @@ private:
     std::vector<std::int32_t> _edgeTargets;
     std::vector<std::int32_t> _patternOf;
     std::vector<std::uint64_t> _filter;
-    std::vector<unsigned> _keyLengths;
+    // Key lengths of the words shorter than kMinSharedKey, ascending; a walk
+    // for them from the root goes no deeper than the shared key (longer
+    // words are the prefix index's).
+    std::vector<unsigned> _shortKeyLengths;
+    std::size_t _sharedKey = kMaxKey;
+    std::vector<std::uint64_t> _prefixKeys;
+    std::vector<std::int32_t> _prefixNodes;
     bool _wordsStartOnCharacters = true;
 };
 
