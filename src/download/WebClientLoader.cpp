@@ -82,9 +82,13 @@ void WebClientLoader::StartLoad() {
     options.onEnded = [weak] {
         if (auto self = weak.lock()) self->OnEnded();
     };
-    auto request = citadel::http::HttpClient::Shared().Start(options);
+    // The transfer may end on the HTTP thread before Start returns here;
+    // holding the lock until the request is stored keeps OnEnded from
+    // reading it before then.
+    citadel::http::HttpRequest request;
     {
         std::lock_guard lock(_mutex);
+        request = citadel::http::HttpClient::Shared().Start(options);
         _request = request;
     }
     // A request that could not start never calls onEnded.

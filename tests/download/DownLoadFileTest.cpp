@@ -188,12 +188,16 @@ TEST(DownLoadFileExit, AProcessWithRunningThreadsAndADownloadExitsPromptly) {
 
 TEST_F(DownLoadFileTest, StopDoesNotWaitForAServerThatNeverAnswers) {
     server.Put("/mute", Pattern(1000));
-    server.SetFault("/mute", HttpFault{.stallBeforeHeaders = 20s});
+    // A Stop that waited for the answer would take the loader's whole
+    // answer time-out (the server stalls for longer); half of it is a wide
+    // margin for a loaded machine.
+    const std::chrono::milliseconds answerTimeOut{WebLoader().timeout.load()};
+    server.SetFault("/mute", HttpFault{.stallBeforeHeaders = 2 * answerTimeOut});
     ASSERT_TRUE(DownLoadFile::DownLoad(server.Url("/mute"), dir / "mute.bin", 0));
     ASSERT_TRUE(WaitFor([&] { return server.RequestCount("/mute") > 0; }));
     const auto began = std::chrono::steady_clock::now();
     DownLoadFile::Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, answerTimeOut / 2);
     EXPECT_EQ(DownLoadFile::downStatus.load(), DownLoadFile::STATUS_IDLE);
 }
 

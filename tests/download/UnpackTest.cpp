@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "download/DownLoadFile.h"
 #include "download/DownloadTestSupport.h"
@@ -114,16 +116,30 @@ TEST(RarCompress, AnUnpackerRunsOnceAndNeverOnTwoThreads) {
     ASSERT_EQ(Shell("cd " + dir / "src" + " && zip -qr ../a.zip ."), 0);
     RarCompress rar;
     std::vector<std::int64_t> reports;
+    // The first run is held at its first report until the second call has
+    // returned, so the two always overlap; a second call that waited for
+    // the first would return only after the first had ended.
+    std::atomic<bool> firstReported{false};
+    std::atomic<bool> secondReturned{false};
+    std::atomic<bool> firstEnded{false};
     std::thread first([&] {
-        rar.DeCompress(dir / "a.zip", dir / "out", [&](std::int64_t done, std::int64_t) { reports.push_back(done); },
+        rar.DeCompress(dir / "a.zip", dir / "out",
+                       [&](std::int64_t done, std::int64_t) {
+                           reports.push_back(done);
+                           firstReported = true;
+                           WaitFor([&] { return secondReturned.load(); }, 60s);
+                       },
                        20, true);
+        firstEnded = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir.path() / "out/f0") || fs::exists(dir.path() / "out/f9"); }));
-    const auto began = std::chrono::steady_clock::now();
-    rar.DeCompress(dir / "a.zip", dir / "second", nullptr, 0, true);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 100ms);
-    EXPECT_FALSE(fs::exists(dir / "second"));
+    const bool overlapping = WaitFor([&] { return firstReported.load(); });
+    if (overlapping) rar.DeCompress(dir / "a.zip", dir / "second", nullptr, 0, true);
+    const bool firstStillRunning = !firstEnded.load();
+    secondReturned = true;
     first.join();
+    ASSERT_TRUE(overlapping);
+    EXPECT_TRUE(firstStillRunning);
+    EXPECT_FALSE(fs::exists(dir / "second"));
     EXPECT_TRUE(rar.isDone());
     const auto length = static_cast<std::int64_t>(fs::file_size(dir / "a.zip"));
     ASSERT_FALSE(reports.empty());

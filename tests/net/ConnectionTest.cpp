@@ -364,7 +364,10 @@ TEST_F(ConnectionTest, CloseReturnsWhileAWriteIsBlockedByAPeerThatDoesNotRead) {
     std::this_thread::sleep_for(100ms);
     const auto start = std::chrono::steady_clock::now();
     client->Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // A Close that waited for the write would never return, as the peer
+    // never reads; the bound only has to tell "returned" from "hung" on a
+    // loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
     EXPECT_FALSE(client->isConnected());
 }
 
