@@ -49,7 +49,7 @@ int RunBundle(const CommandArgs& args) {
 
 }  // namespace
 
-CommandSpec BundleCommand() {
+CommandDefinition BundleCommand() {
     return {"bundle",
             "Packs every file under a folder into one .respak bundle",
             {{"folder", "folder to pack"},

@@ -1,7 +1,7 @@
 // One packaging command: its name, its arguments and what it runs. Commands
 // know nothing of the command-line parser; main.cpp turns each description
 // into a subcommand. To add a command, write a function returning its
-// CommandSpec in its own file and list it once in main.cpp's table.
+// CommandDefinition in its own file and list it once in main.cpp's table.
 #pragma once
 
 #include <functional>
@@ -19,7 +19,7 @@ struct CommandArgs {
     bool Flag(const std::string& name) const;
 };
 
-struct CommandSpec {
+struct CommandDefinition {
     struct Arg {
         std::string name;   // "folder" is positional; "--name" is an option
         std::string help;
@@ -34,9 +34,9 @@ struct CommandSpec {
     std::function<int(const CommandArgs&)> run;
 };
 
-CommandSpec BundleCommand();
-CommandSpec PackageCommand();
-CommandSpec ScrambleCommand();
-CommandSpec StringKeyCommand();
+CommandDefinition BundleCommand();
+CommandDefinition PackageCommand();
+CommandDefinition ScrambleCommand();
+CommandDefinition StringKeyCommand();
 
 }  // namespace citadel::pack

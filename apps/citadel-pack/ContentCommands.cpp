@@ -21,7 +21,7 @@
 namespace citadel::pack {
 namespace {
 
-const CommandSpec::Arg kSettingsArg{"--settings", "build settings file of the deployment (keys shared with the client)",
+const CommandDefinition::Arg kSettingsArg{"--settings", "build settings file of the deployment (keys shared with the client)",
                                     false};
 
 void Fail(const std::string& message) { std::cerr << "citadel-pack: " << message << "\n"; }
@@ -129,7 +129,7 @@ int RunStringKey(const CommandArgs& args) {
 
 }  // namespace
 
-CommandSpec PackageCommand() {
+CommandDefinition PackageCommand() {
     return {"package",
             "Packs a content tree (Category/Name folders) into <out>/and/*.respak with the bundle list, and "
             "optionally encrypted copies, the string-key resource and a versioned content-server tree",
@@ -145,7 +145,7 @@ CommandSpec PackageCommand() {
             RunPackage};
 }
 
-CommandSpec ScrambleCommand() {
+CommandDefinition ScrambleCommand() {
     return {"scramble",
             "Flattens, renames, XOR-scrambles and pads the files of a folder in place",
             {{"folder", "folder to process in place"},
@@ -160,7 +160,7 @@ CommandSpec ScrambleCommand() {
             RunScramble};
 }
 
-CommandSpec StringKeyCommand() {
+CommandDefinition StringKeyCommand() {
     return {"stringkey",
             "Writes the string-key resource from <number>=<text> lines",
             {{"source", "string-key source file"}, {"out", "resource file to write (StringKey.txt)"}, kSettingsArg},

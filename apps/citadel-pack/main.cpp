@@ -19,7 +19,7 @@ bool CommandArgs::Flag(const std::string& name) const {
 
 namespace {
 
-using CommandFactory = CommandSpec (*)();
+using CommandFactory = CommandDefinition (*)();
 
 // One line per command.
 constexpr CommandFactory kCommands[] = {
@@ -30,13 +30,13 @@ constexpr CommandFactory kCommands[] = {
 };
 
 struct Registered {
-    CommandSpec spec;
+    CommandDefinition definition;
     CommandArgs args;
     CLI::App* app = nullptr;
 };
 
 void AddArguments(Registered& command) {
-    for (const auto& arg : command.spec.args) {
+    for (const auto& arg : command.definition.args) {
         const bool positional = arg.name.rfind("--", 0) != 0;
         const std::string key = positional ? arg.name : arg.name.substr(2);
         if (arg.isFlag) {
@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Registered>> commands;
     for (const auto factory : kCommands) {
         auto command = std::make_unique<Registered>();
-        command->spec = factory();
-        command->app = app.add_subcommand(command->spec.name, command->spec.description);
+        command->definition = factory();
+        command->app = app.add_subcommand(command->definition.name, command->definition.description);
         AddArguments(*command);
         commands.push_back(std::move(command));
     }
 
     CLI11_PARSE(app, argc, argv);
     for (const auto& command : commands)
-        if (command->app->parsed()) return command->spec.run(command->args);
+        if (command->app->parsed()) return command->definition.run(command->args);
     return 1;
 }

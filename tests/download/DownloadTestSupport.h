@@ -1,24 +1,5 @@
-// Shared helpers of the download tests.
+// Shared helpers of the download tests: test bytes and bounded waits.
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <string>
-#include <thread>
-
 #include "support/TestBytes.h"
-
-namespace citadel::testing {
-
-// Polls `done` every millisecond for up to `limit`; whether it came true.
-inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
-}  // namespace citadel::testing
+#include "support/WaitFor.h"

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <functional>
 
 #include "localization/ForbidString.h"
 #include "localization/SensitiveString.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 using namespace GameFramework;
 using Common::Utils::Tick;
@@ -16,16 +17,13 @@ using Common::Utils::TickManager;
 
 namespace {
 
-// Runs tick passes until `done` holds or about five seconds of real time
-// pass (the transfer happens on the HTTP worker thread).
-template <class Done>
-bool PumpUntil(Done done) {
-    for (int i = 0; i < 500; ++i) {
+// Tick passes, as the frame hub runs them, until `done` holds; the transfer
+// itself happens on the HTTP worker thread.
+bool PumpUntil(const std::function<bool()>& done) {
+    return citadel::testing::WaitFor([&] {
         TickManager::GetIns().Update(0.016f);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+        return done();
+    }, std::chrono::seconds(5));
 }
 
 }  // namespace

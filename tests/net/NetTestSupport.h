@@ -15,6 +15,7 @@
 #include "ReferenceServer.h"
 #include "net/TcpGameClientX.h"
 #include "platform/engine/EngineLog.h"
+#include "support/WaitFor.h"
 
 namespace citadel::testing {
 
@@ -83,16 +84,6 @@ inline bool PumpUntil(GameFramework::Net::TcpGameClientX& client, const std::fun
         if (std::chrono::steady_clock::now() > until) return false;
         client.OnTimerHandler(frameSeconds);
         engine::EngineLog::DeliverQueued();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// Waits on the wall clock (bounded) for a condition other threads make true.
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;

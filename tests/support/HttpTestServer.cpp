@@ -108,11 +108,11 @@ enum class RangeResult { None, Satisfiable, Unsatisfiable };
 // One "bytes=a-b", "bytes=a-" or "bytes=-n" range; anything else is no range.
 RangeResult ParseRange(const std::string& header, std::int64_t size, ByteRange& range) {
     if (header.rfind("bytes=", 0) != 0 || header.find(',') != std::string::npos) return RangeResult::None;
-    const std::string spec = Trim(header.substr(6));
-    const auto dash = spec.find('-');
+    const std::string bounds = Trim(header.substr(6));
+    const auto dash = bounds.find('-');
     if (dash == std::string::npos) return RangeResult::None;
-    const std::string a = spec.substr(0, dash);
-    const std::string b = spec.substr(dash + 1);
+    const std::string a = bounds.substr(0, dash);
+    const std::string b = bounds.substr(dash + 1);
     try {
         if (a.empty()) {
             if (b.empty()) return RangeResult::None;

@@ -14,7 +14,7 @@ using Core::FileTool;
 using citadel::testing::ListZip;
 using citadel::testing::MakeZip;
 using citadel::testing::TempDir;
-using citadel::testing::ZipSpec;
+using citadel::testing::ZipContents;
 
 // Every file below `root`, relative, sorted.
 std::vector<std::string> TreeOf(const fs::path& root) {

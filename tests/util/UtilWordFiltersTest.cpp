@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <functional>
 
 #include "core/Tick.h"
 #include "localization/ForbidString.h"
 #include "localization/SensitiveString.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 #include "util/Util.h"
 
 namespace {
@@ -30,15 +31,12 @@ protected:
         Util::sensitiveStr.reset();
     }
 
-    // Tick passes until `done` holds or about five seconds pass.
-    template <class Done>
-    static bool PumpUntil(Done done) {
-        for (int i = 0; i < 500; ++i) {
+    // Tick passes, as the frame hub runs them, until `done` holds.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        return citadel::testing::WaitFor([&] {
             Common::Utils::TickManager::GetIns().Update(0.016f);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return done();
+        }, std::chrono::seconds(5));
     }
 
     citadel::testing::LogCapture capture;

@@ -36,30 +36,30 @@ std::string Capture(const std::string& command) {
 
 int Run(const std::string& command) { return std::system(command.c_str()); }
 
-std::string MakeZip(const TempDir& dir, const std::string& name, const ZipSpec& spec) {
+std::string MakeZip(const TempDir& dir, const std::string& name, const ZipContents& contents) {
     namespace fs = std::filesystem;
     const std::string stage = dir / ("stage-" + name);
     fs::create_directories(stage);
     std::string names;
-    for (const auto& [rel, content] : spec.files) {
+    for (const auto& [rel, content] : contents.files) {
         dir.Write("stage-" + name + "/" + rel, content);
         names += " " + Quote(rel);
     }
-    for (const auto& [rel, target] : spec.links) {
+    for (const auto& [rel, target] : contents.links) {
         fs::create_symlink(target, fs::path(stage) / rel);
         names += " " + Quote(rel);
     }
     const std::string archive = dir / name;
     const std::string zip = "cd " + Quote(stage) + " && zip -q --symlinks " + Quote(archive) + names;
     EXPECT_EQ(Run(zip), 0) << zip;
-    if (!spec.renames.empty()) {
+    if (!contents.renames.empty()) {
         // zipnote lists every entry with its comment block; a "@=" line after
         // an entry's name renames it when the list is written back.
         std::istringstream listing(Capture("zipnote " + Quote(archive)));
         std::ostringstream script;
         for (std::string line; std::getline(listing, line);) {
             script << line << "\n";
-            for (const auto& [from, to] : spec.renames)
+            for (const auto& [from, to] : contents.renames)
                 if (line == "@ " + from) script << "@=" << to << "\n";
         }
         const std::string notes = dir.Write("notes-" + name, script.str());

@@ -9,7 +9,7 @@
 
 namespace citadel::testing {
 
-struct ZipSpec {
+struct ZipContents {
     // Files staged in a scratch folder (relative name, content), zipped from
     // inside it.
     std::vector<std::pair<std::string, std::string>> files;
@@ -22,7 +22,7 @@ struct ZipSpec {
 
 // Builds `name` inside `dir` with zip (and zipnote for renames); returns its
 // path. Fails the current test when a tool fails.
-std::string MakeZip(const TempDir& dir, const std::string& name, const ZipSpec& spec);
+std::string MakeZip(const TempDir& dir, const std::string& name, const ZipContents& contents);
 
 // Runs a shell command; its exit status.
 int Run(const std::string& command);
