@@ -74,16 +74,6 @@ std::string Upper(std::string text) {
     return text;
 }
 
-constexpr std::array<std::pair<std::string_view, PlatformDataEnum>, 7> kPlatformTags{{
-    {"ENTest", ENTest},
-    {"ENLoginOpenID", ENLoginOpenID},
-    {"ENReleaseAnd", ENReleaseAnd},
-    {"ENReleaseIOS", ENReleaseIOS},
-    {"ENReleaseAnd_20241202", ENReleaseAnd_20241202},
-    {"ENReleaseIOS_20241202", ENReleaseIOS_20241202},
-    {"ENAnd_Web", ENAnd_Web},
-}};
-
 std::string SetLogLevelField(const json& v, GameConfigData& d) {
     int n = 0;
     if (ToInt(v, n)) {
@@ -101,7 +91,7 @@ std::string SetPlatformTagField(const json& v, GameConfigData& d) {
         return "";
     }
     if (v.is_string()) {
-        for (const auto& [name, tag] : kPlatformTags) {
+        for (const auto& [name, tag] : kPlatformDataNames) {
             if (v.get<std::string>() == name) {
                 d.platformTag = tag;
                 return "";

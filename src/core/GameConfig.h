@@ -10,10 +10,12 @@
 // and are never logged. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/FunctionList.h"
@@ -31,6 +33,18 @@ enum PlatformDataEnum : int {
     ENReleaseIOS_20241202 = 5,
     ENAnd_Web = 6,
 };
+
+// The variants' names, in value order: the configuration file and the
+// scripts both spell them so.
+inline constexpr std::array<std::pair<const char*, PlatformDataEnum>, 7> kPlatformDataNames{{
+    {"ENTest", ENTest},
+    {"ENLoginOpenID", ENLoginOpenID},
+    {"ENReleaseAnd", ENReleaseAnd},
+    {"ENReleaseIOS", ENReleaseIOS},
+    {"ENReleaseAnd_20241202", ENReleaseAnd_20241202},
+    {"ENReleaseIOS_20241202", ENReleaseIOS_20241202},
+    {"ENAnd_Web", ENAnd_Web},
+}};
 
 // The values a first scene stores for its configuration, in declaration order.
 struct GameConfigData {

@@ -7,15 +7,7 @@ namespace citadel::core {
 void Bind_GameConfig(lua::LuaState& state) {
     using namespace citadel::lua;
     Namespace global(state, "");
-    global.Enum<PlatformDataEnum>("PlatformDataEnum", {
-        {"ENTest", ENTest},
-        {"ENLoginOpenID", ENLoginOpenID},
-        {"ENReleaseAnd", ENReleaseAnd},
-        {"ENReleaseIOS", ENReleaseIOS},
-        {"ENReleaseAnd_20241202", ENReleaseAnd_20241202},
-        {"ENReleaseIOS_20241202", ENReleaseIOS_20241202},
-        {"ENAnd_Web", ENAnd_Web},
-    });
+    global.Enum("PlatformDataEnum", kPlatformDataNames);
     // No constructor: scripts cannot create a configuration.
     global.Class<GameConfig>("GameConfig")
         .StaticProperty("clientSecret", [] { return GameConfig::clientSecret(); },

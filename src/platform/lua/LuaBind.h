@@ -500,9 +500,9 @@ void SetValue(LuaState& state, int table, std::string_view name, const T& value)
     EndSet(L);
 }
 
-template <class E>
-void SetEnum(LuaState& state, int table, std::string_view name,
-             std::initializer_list<std::pair<const char*, E>> values) {
+// `values`: any range of (name, value) pairs.
+template <class Values>
+void SetEnum(LuaState& state, int table, std::string_view name, const Values& values) {
     const int enumTable = NewTableIn(state, table, name);
     for (const auto& [key, value] : values) SetValue(state, enumTable, key, value);
     ReleaseTable(state, enumTable);
@@ -619,6 +619,12 @@ public:
         detail::SetEnum(*_state, Table(), name, values);
         return *this;
     }
+    // The same from a table kept elsewhere (an array of (name, value) pairs).
+    template <class E, std::size_t N>
+    ClassBuilder& Enum(std::string_view name, const std::array<std::pair<const char*, E>, N>& values) {
+        detail::SetEnum(*_state, Table(), name, values);
+        return *this;
+    }
 
 private:
     int Table() const { return detail::ClassTable(_cls); }
@@ -661,6 +667,12 @@ public:
     }
     template <class E>
     Namespace& Enum(std::string_view name, std::initializer_list<std::pair<const char*, E>> values) {
+        detail::SetEnum(*_state, _table, name, values);
+        return *this;
+    }
+    // The same from a table kept elsewhere (an array of (name, value) pairs).
+    template <class E, std::size_t N>
+    Namespace& Enum(std::string_view name, const std::array<std::pair<const char*, E>, N>& values) {
         detail::SetEnum(*_state, _table, name, values);
         return *this;
     }
