@@ -1,26 +1,17 @@
 // The word-filter entry points as scripts call them.
 #include <gtest/gtest.h>
 
-#include "core/Tick.h"
-#include "localization/ForbidString.h"
-#include "localization/SensitiveString.h"
 #include "platform/lua/LuaFixture.h"
 #include "util/Util.h"
 #include "util/detail/Bindings.h"
+#include "WordFilterState.h"
 
 namespace {
 
 class UtilBinding : public citadel::testing::LuaTest {
 protected:
     UtilBinding() { citadel::util::Bind_Util(state); }
-    ~UtilBinding() override {
-        auto& ticks = Common::Utils::TickManager::GetIns();
-        for (const auto& filter : Util::forbidList) ticks.UnRegister(filter.get());
-        ticks.UnRegister(Util::sensitiveStr.get());
-        ticks.Update(0.0f);
-        Util::forbidList.clear();
-        Util::sensitiveStr.reset();
-    }
+    ~UtilBinding() override { citadel::testing::ResetWordFilters(); }
 };
 
 }  // namespace

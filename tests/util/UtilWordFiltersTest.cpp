@@ -6,30 +6,18 @@
 #include <functional>
 
 #include "core/Tick.h"
-#include "localization/ForbidString.h"
-#include "localization/SensitiveString.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
 #include "util/Util.h"
+#include "WordFilterState.h"
 
 namespace {
 
 class UtilWordFilters : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-
-    // Filters still polling are unregistered and dropped by one pass, so no
-    // test sees another's lists or ticks.
-    static void Reset() {
-        auto& ticks = Common::Utils::TickManager::GetIns();
-        for (const auto& filter : Util::forbidList) ticks.UnRegister(filter.get());
-        ticks.UnRegister(Util::sensitiveStr.get());
-        ticks.Update(0.0f);
-        Util::forbidList.clear();
-        Util::sensitiveStr.reset();
-    }
+    void SetUp() override { citadel::testing::ResetWordFilters(); }
+    void TearDown() override { citadel::testing::ResetWordFilters(); }
 
     // Tick passes, as the frame hub runs them, until `done` holds.
     static bool PumpUntil(const std::function<bool()>& done) {
