@@ -9,6 +9,7 @@
 #include "assets/BundleManager.h"
 #include "diagnostics/Logger.h"
 #include "platform/bundle/Respak.h"
+#include "platform/engine/StorageLimits.h"
 #include "platform/http/HttpClient.h"
 #include "util/FileTool.h"
 
@@ -205,6 +206,11 @@ void BundleLoaderRemote::TrySend() {
     options.sink = citadel::http::BodySink::File;
     options.filePath = _tempFile;
     options.fileMode = citadel::http::FileMode::Truncate;
+    // No bundle is larger than the catalogue says, or than the largest
+    // bundle when it says nothing.
+    const std::int64_t size = BundleCfg::GetBundleSize(_bundlePath);
+    options.maxBytes = size > 0 ? size : citadel::engine::StorageLimits::BundleMaxBytes();
+    options.keepFreeBytes = citadel::engine::StorageLimits::FreeSpaceReserve();
     webReq = citadel::http::HttpClient::Shared().Start(options);
 }
 

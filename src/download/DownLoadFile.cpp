@@ -8,6 +8,8 @@
 #include "diagnostics/Logger.h"
 #include "assets/AssetConst.h"
 #include "core/GameLoop.h"
+#include "download/detail/FileClaims.h"
+#include "download/detail/HttpText.h"
 #include "platform/http/HttpClient.h"
 
 namespace GameFramework {
@@ -274,6 +276,7 @@ bool DownLoadFile::EngineRequestDownload(const std::string& url, const std::stri
     options.url = url;
     options.sink = citadel::http::BodySink::File;
     options.filePath = path;
+    detail::ApplyDownloadLimits(options);
     s.engineRequest = citadel::http::HttpClient::Shared().Start(options);
     GameLoop::Init();
     if (auto* loop = GameLoop::Instance()) {
@@ -291,6 +294,7 @@ void DownLoadFile::_OnEngineRequestUpdate(float dt) {
         auto request = s.engineRequest;
         if (request.IsDone()) {
             s.engineRequest = citadel::http::HttpRequest();
+            if (detail::IsLimitFailure(request)) detail::RemovePartialDownload(s.enginePath);
             auto onCom = std::move(s.onCom);
             onCom(request.Succeeded(), request.Succeeded() ? std::string() : request.Error());
         } else if (request.DownloadedBytes() == s.lastDownByte) {
