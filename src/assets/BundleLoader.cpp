@@ -274,10 +274,10 @@ void BundleLoaderRemote::Update() {
         return;
     }
     DisposeRequest();
+    if (!failure.empty()) Logger::LogError(_bundlePath + " download failed: " + failure);
     if (!timedOut || _timeOutNum >= 5) {
         if (!ChangeToBackupUrl()) {
             errorStr = (timedOut ? " timeout:" : "net error download: ") + GetRemotePath(_bundlePath);
-            if (!failure.empty()) Logger::LogError(_bundlePath + " download failed: " + failure);
             DoneCallback(nullptr);
             return;
         }

@@ -8,6 +8,7 @@
 #include "platform/engine/SettingsStore.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
+#include "support/ScopedLimits.h"
 #include "BundleFixture.h"
 
 namespace GameFramework {
@@ -133,6 +134,55 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
         EXPECT_EQ(BundleCfg::GetCacheBundleVersion("ui/x"), 0u);
         EXPECT_EQ(BundleLoader::Loading_Count, 0);
     }
+}
+
+TEST_F(BundleLoaderTest, ABundleFetchStreamsUnderTheCataloguesSizeOrTheLargestBundle) {
+    citadel::testing::ScopedBuildSetting largest("bundle_max_bytes", "1048576");
+    struct Case {
+        const char* name;
+        HttpFault fault;
+        std::int64_t catalogueSize;
+    };
+    const auto bytes = testing::BundleBytes("ui/x", "good");
+    const Case cases[] = {
+        {"endless body, no size in the catalogue", HttpFault{.endlessBody = true}, 0},
+        {"endless body past the catalogue's size", HttpFault{.endlessBody = true}, static_cast<std::int64_t>(bytes.size())},
+        {"announces 3 GiB", HttpFault{.announcedLength = std::int64_t{3} << 30, .endlessBody = true}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BundleManager::ResetForTests();
+        BundleCfg::ResetForTests();
+        BundleLoader::Config().remoteBundleUrl = server.Url("main/");
+        InCatalogue("ui/x", c.catalogueSize);
+        BundleCfg::SetBundleLoadType("ui/x", Remote_Only);
+        const auto url = Serve("main", "ui/x", bytes);
+        server.ClearFaults();
+        server.SetFault(url, c.fault);
+        const std::int64_t fillerBefore = server.FillerBytesSent();
+        citadel::testing::LogCapture log;
+        const auto info = Request("ui/x");
+        ASSERT_TRUE(StepUntil([&] { return info->InLoadErrorTime(); }));
+        EXPECT_TRUE(log.Contains("LoadAsync ui/x error:net error download: " + server.Url("main/b_3/ui/x.respak")));
+        EXPECT_TRUE(log.Contains("limit of"));
+        EXPECT_TRUE(StoreLeftovers().empty());
+        EXPECT_LT(server.FillerBytesSent() - fillerBefore, std::int64_t{64} << 20);
+        EXPECT_EQ(BundleLoader::Loading_Count, 0);
+    }
+}
+
+TEST_F(BundleLoaderTest, ABundleFetchKeepsTheFreeSpaceReserve) {
+    const auto bytes = testing::BundleBytes("ui/x", "good");
+    Serve("main", "ui/x", bytes);
+    InCatalogue("ui/x", static_cast<std::int64_t>(bytes.size()));
+    BundleCfg::SetBundleLoadType("ui/x", Remote_Only);
+    citadel::testing::ScopedBuildSetting reserve("disk_free_reserve_bytes", "104857600");
+    citadel::testing::ScopedFreeSpace disk(104857600 + 10);
+    citadel::testing::LogCapture log;
+    const auto info = Request("ui/x");
+    ASSERT_TRUE(StepUntil([&] { return info->InLoadErrorTime(); }));
+    EXPECT_TRUE(log.Contains("not enough free disk space"));
+    EXPECT_TRUE(StoreLeftovers().empty());
 }
 
 TEST_F(BundleLoaderTest, ErrorAnswerGoesToTheBackupOnce) {
