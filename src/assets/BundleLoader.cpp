@@ -7,6 +7,7 @@
 #include "assets/BundleCatalogue.h"
 #include "assets/BundleCfg.h"
 #include "assets/BundleManager.h"
+#include "assets/SignedContent.h"
 #include "diagnostics/Logger.h"
 #include "platform/bundle/Respak.h"
 #include "platform/engine/StorageLimits.h"
@@ -38,6 +39,17 @@ bool FileExists(const std::string& path) {
 void RemoveFile(const std::string& path) {
     std::error_code ec;
     if (!path.empty()) fs::remove(path, ec);
+}
+
+// A downloaded copy (the store, the engine cache, the unpacked update) is
+// used only when it exists and, with signed content, matches its signed
+// digest; one that does not is passed over (and downloaded again).
+bool UsableDownloadedCopy(const std::string& bundlePath, const std::string& file) {
+    if (!FileExists(file)) return false;
+    std::string why;
+    if (SignedContent::VerifyBundleFile(bundlePath, file, why)) return true;
+    Logger::LogWarning("passing over " + file + ": " + why);
+    return false;
 }
 
 // Header and index of a downloaded file, checked before it replaces anything.
@@ -256,6 +268,7 @@ void BundleLoaderRemote::Update() {
     }
     bool succeeded = false;
     bool timedOut = false;
+    _verifyFailed = false;
     std::string failure;
     if (webReq->IsDone()) {
         succeeded = webReq->Succeeded() && CommitDownload(failure);
@@ -275,7 +288,9 @@ void BundleLoaderRemote::Update() {
     }
     DisposeRequest();
     if (!failure.empty()) Logger::LogError(_bundlePath + " download failed: " + failure);
-    if (!timedOut || _timeOutNum >= 5) {
+    // A copy that fails its signed digest is fetched again like a stalled
+    // one (a damaged transfer), then from the backup address.
+    if ((!timedOut && !_verifyFailed) || _timeOutNum >= 5) {
         if (!ChangeToBackupUrl()) {
             errorStr = (timedOut ? " timeout:" : "net error download: ") + GetRemotePath(_bundlePath);
             DoneCallback(nullptr);
@@ -296,6 +311,11 @@ bool BundleLoaderRemote::CommitDownload(std::string& failure) {
         failure = "the download is not a bundle";
         return false;
     }
+    if (!SignedContent::VerifyBundleFile(_bundlePath, _tempFile, failure)) {
+        _verifyFailed = true;
+        return false;
+    }
+    if (SignedContent::Enabled()) Logger::Log("content verified: " + _bundlePath + " matches its signed SHA-256");
     std::error_code ec;
     if (BundleManager::ReqBundleType == 1) {
         if (!BundleCache::Store(_bundlePath, _cachedInfo, _tempFile, BundleCfg::BundleCacheName)) {
@@ -333,7 +353,7 @@ void BundleLoaderRemote::_OnBundleDownSucess() {
 
 void BundleLoaderRemote::_OpenStoredDownload() {
     const auto stored = AssetConst::GetBundleCachePath(_bundlePath);
-    auto bundle = FileExists(stored) ? OpenFile(stored) : nullptr;
+    auto bundle = UsableDownloadedCopy(_bundlePath, stored) ? OpenFile(stored) : nullptr;
     if (!bundle) errorStr = "error LoadCacheAsync: " + _bundlePath;
     DoneCallback(std::move(bundle));
 }
@@ -372,7 +392,8 @@ bool BundleLoaderCache::LoadCacheAsync(bool useBaseLoadAsync) {
 
 std::string BundleLoaderCache::CacheOrPackagedPath() {
     if (!_pathSafe) return {};
-    if (const auto cached = BundleCfg::GetBundleCachePath(_bundlePath); cached && FileExists(*cached)) return *cached;
+    if (const auto cached = BundleCfg::GetBundleCachePath(_bundlePath); cached && UsableDownloadedCopy(_bundlePath, *cached))
+        return *cached;
     if (BundleCfg::IsStreamingBunldeValid(_bundlePath))
         return AssetConst::GetBundleStreamingPath(_bundlePath, AssetConst::BUNDLE_EXTENSION);
     return {};
@@ -412,7 +433,7 @@ void BundleLoaderCache::Dispose() {
 std::string BundleLoaderNative::GetLocalPath() {
     if (!_pathSafe) return {};
     const auto local = AssetConst::GetBundleLocalPath(_bundlePath);
-    return FileExists(local) ? local : CacheOrPackagedPath();
+    return UsableDownloadedCopy(_bundlePath, local) ? local : CacheOrPackagedPath();
 }
 
 // ---- BundleLoaderDecrypt --------------------------------------------------
@@ -432,7 +453,7 @@ std::string BundleLoaderDecrypt::GetLocalPath() {
     if (!_pathSafe) return {};
     if (BundleCfg::GetBundleLoadType(_bundlePath) == Local_Priority) {
         const auto local = AssetConst::GetBundleLocalPath(_bundlePath);
-        if (FileExists(local)) return local;
+        if (UsableDownloadedCopy(_bundlePath, local)) return local;
     }
     return CacheOrPackagedPath();
 }

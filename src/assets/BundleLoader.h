@@ -21,6 +21,11 @@
 // for Time_Out seconds of frame time (Time_Out / 2 before the first byte)
 // is retried, five times at most, then once at the backup address.
 //
+// With signed content (SignedContent) a download is stored only when its
+// SHA-256 is the signed one, and a downloaded copy on disk is opened only
+// while it still matches; a mismatch fails like a damaged transfer: retried,
+// then fetched from the backup address.
+//
 // Bundle paths that are not safe relative paths are refused: such a loader
 // has no local copy, downloads nothing and completes with nothing.
 // Main thread only.
@@ -149,6 +154,7 @@ private:
     void _OpenStoredDownload();
 
     bool _requestBuilt = false;
+    bool _verifyFailed = false;  // the last download failed its signed digest
     bool _holdsSlot = false;
     std::uint32_t _attempt = 0;
     std::optional<citadel::http::HttpRequest> webReq;
