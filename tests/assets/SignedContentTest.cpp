@@ -8,6 +8,7 @@
 #include "assets/BundleLoader.h"
 #include "assets/BundleManager.h"
 #include "assets/SignedContent.h"
+#include "crypto/Base64.h"
 #include "crypto/ContentSignature.h"
 #include "crypto/pack/ContentPackage.h"
 #include "crypto/pack/ContentSigning.h"
@@ -107,8 +108,12 @@ TEST_F(SignedContentTest, ATamperedCatalogueAWrongKeyOrAMissingSignatureIsRefuse
         std::function<void()> tamper;
         bool applied;
     };
+    // The same key as a DER public key (what a PEM file's body holds).
+    const std::string der = citadel::crypto::Base64Encode(std::string("\x30\x2a\x30\x05\x06\x03\x2b\x65\x70\x03\x21\x00", 12) +
+                                                          *citadel::crypto::Base64Decode(publicKey));
     const Case cases[] = {
         {"the right key", publicKey, [] {}, true},
+        {"the right key, DER form", der, [] {}, true},
         {"a wrong key", otherKey, [] {}, false},
         {"a tampered catalogue", publicKey, [&] { server.Put("/" + kCatalogue, raised); }, false},
         {"a tampered manifest", publicKey,

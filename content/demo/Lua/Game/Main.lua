@@ -17,6 +17,7 @@ local MODULES = {
   "DemoAssets",
   "DemoWords",
   "DemoUpdate",
+  "DemoSigned",
   "DemoNet",
   "DemoBattleMap",
 }
