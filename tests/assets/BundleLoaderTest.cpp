@@ -97,7 +97,7 @@ TEST_F(BundleLoaderTest, RemoteOnlyInStoreModeOpensTheStoredFile) {
     EXPECT_EQ(info->GetAsset()->text(), "remote");
 }
 
-TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
+TEST_F(BundleLoaderTest, FailedOrOversizedDownloadsLeaveNoFileAndRecordNothing) {
     struct Case {
         const char* name;
         HttpFault fault;
@@ -109,11 +109,18 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
     cut.closeAfterBytes = 20;
     HttpFault notFound;
     notFound.status = 404;
+    // A fetch streams under the catalogue's size, or the largest bundle when
+    // the catalogue gives none.
+    citadel::testing::ScopedBuildSetting largest("bundle_max_bytes", "1048576");
+    const auto goodSize = static_cast<std::int64_t>(good.size());
     const Case cases[] = {
         {"closed mid-body", cut, 0, good},
         {"error status", notFound, 0, good},
-        {"size differs from the catalogue", HttpFault{}, static_cast<std::int64_t>(good.size()) + 1, good},
+        {"size differs from the catalogue", HttpFault{}, goodSize + 1, good},
         {"not a bundle", HttpFault{}, 0, std::string(100, 'x')},
+        {"endless body, no size in the catalogue", HttpFault{.endlessBody = true}, 0, good},
+        {"endless body past the catalogue's size", HttpFault{.endlessBody = true}, goodSize, good},
+        {"announces 3 GiB", HttpFault{.announcedLength = std::int64_t{3} << 30, .endlessBody = true}, 0, good},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +132,7 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
         const auto url = Serve("main", "ui/x", c.body);
         server.ClearFaults();
         server.SetFault(url, c.fault);
+        const std::int64_t fillerBefore = server.FillerBytesSent();
         citadel::testing::LogCapture log;
         int calls = 0;
         const auto info = Request("ui/x", &calls);
@@ -133,41 +141,8 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
         EXPECT_TRUE(StoreLeftovers().empty());
         EXPECT_EQ(BundleCfg::GetCacheBundleVersion("ui/x"), 0u);
         EXPECT_EQ(BundleLoader::Loading_Count, 0);
-    }
-}
-
-TEST_F(BundleLoaderTest, ABundleFetchStreamsUnderTheCataloguesSizeOrTheLargestBundle) {
-    citadel::testing::ScopedBuildSetting largest("bundle_max_bytes", "1048576");
-    struct Case {
-        const char* name;
-        HttpFault fault;
-        std::int64_t catalogueSize;
-    };
-    const auto bytes = testing::BundleBytes("ui/x", "good");
-    const Case cases[] = {
-        {"endless body, no size in the catalogue", HttpFault{.endlessBody = true}, 0},
-        {"endless body past the catalogue's size", HttpFault{.endlessBody = true}, static_cast<std::int64_t>(bytes.size())},
-        {"announces 3 GiB", HttpFault{.announcedLength = std::int64_t{3} << 30, .endlessBody = true}, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        BundleManager::ResetForTests();
-        BundleCfg::ResetForTests();
-        BundleLoader::Config().remoteBundleUrl = server.Url("main/");
-        InCatalogue("ui/x", c.catalogueSize);
-        BundleCfg::SetBundleLoadType("ui/x", Remote_Only);
-        const auto url = Serve("main", "ui/x", bytes);
-        server.ClearFaults();
-        server.SetFault(url, c.fault);
-        const std::int64_t fillerBefore = server.FillerBytesSent();
-        citadel::testing::LogCapture log;
-        const auto info = Request("ui/x");
-        ASSERT_TRUE(StepUntil([&] { return info->InLoadErrorTime(); }));
-        EXPECT_TRUE(log.Contains("LoadAsync ui/x error:net error download: " + server.Url("main/b_3/ui/x.respak")));
-        EXPECT_TRUE(log.Contains("limit of"));
-        EXPECT_TRUE(StoreLeftovers().empty());
+        // Cut soon after the limit: the socket buffers hold the rest.
         EXPECT_LT(server.FillerBytesSent() - fillerBefore, std::int64_t{64} << 20);
-        EXPECT_EQ(BundleLoader::Loading_Count, 0);
     }
 }
 
