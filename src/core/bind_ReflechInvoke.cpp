@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/ReflechInvoke.h"
 #include "core/detail/Bindings.h"
 #include "platform/engine/EngineLog.h"
@@ -18,12 +20,31 @@ ReflechInvoke& Self(lua_State* L) { return *lua::detail::GetObject<ReflechInvoke
 
 std::string TextArg(lua_State* L, int index) { return lua::Stack<std::string>::Get(L, index); }
 
+constexpr int kMaxParameters = 64;
+
+// The largest positive whole key of the table at `index`, so a nil inside
+// the array is seen (and refused) rather than ending it early.
+int HighestIndex(lua_State* L, int index) {
+    int highest = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) != LUA_TNUMBER) continue;
+        const lua_Number key = lua_tonumber(L, -1);
+        if (key >= 1 && key <= kMaxParameters && key == static_cast<int>(key))
+            highest = std::max(highest, static_cast<int>(key));
+        else if (key > kMaxParameters)
+            throw ScriptError("too many parameters (at most " + std::to_string(kMaxParameters) + ")");
+    }
+    return highest;
+}
+
 // The values of the array at `index` (nil: none) pushed onto the stack.
 ArgumentRange SpreadArray(lua_State* L, int index) {
     ArgumentRange range{lua_gettop(L) + 1, 0};
     if (lua_isnoneornil(L, index)) return range;
     if (!lua_istable(L, index)) lua::ThrowArgError(L, index, "table");
-    const int count = static_cast<int>(lua_objlen(L, index));
+    const int count = HighestIndex(L, index);
     luaL_checkstack(L, count + 4, "parameters");
     for (int i = 1; i <= count; ++i) lua_rawgeti(L, index, i);
     range.count = count;
