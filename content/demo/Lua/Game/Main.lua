@@ -20,6 +20,7 @@ local MODULES = {
   "DemoSigned",
   "DemoNet",
   "DemoBattleMap",
+  "DemoNative",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
