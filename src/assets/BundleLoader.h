@@ -11,10 +11,11 @@
 // Downloads in store mode stream into a temporary file beside the store
 // file; only a whole 2xx answer (of the catalogue's size when it gives one)
 // that opens as a bundle index replaces the store file and records the
-// version. A download streams under the catalogue's size (the largest
-// bundle when it gives none) and keeps the disk's free-space reserve; one
-// that announces or brings more fails before it is stored. In engine-cache mode the verified download moves into the
-// versioned cache. Any failure removes the temporary file.
+// version. In engine-cache mode the verified download moves into the
+// versioned cache. Any failure removes the temporary file. A download
+// streams under the catalogue's size (the largest bundle when it gives
+// none) and keeps the disk's free-space reserve; one that announces or
+// brings more fails like an error answer.
 //
 // The number of downloads in flight is limited process-wide (Loading_Max);
 // a loader over the limit waits for a slot. A download with no new bytes
