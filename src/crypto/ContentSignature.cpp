@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include "crypto/Base64.h"
+#include "crypto/detail/EvpHandles.h"
 
 namespace citadel::crypto {
 namespace {
@@ -14,12 +15,8 @@ namespace {
 constexpr std::size_t kRawKeyBytes = 32;
 constexpr std::size_t kSignatureBytes = 64;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
+using detail::MdCtx;
+using detail::Pkey;
 
 bool Fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -53,14 +50,14 @@ std::optional<Sha256Digest> ParseDigest(std::string_view hex) {
     return out;
 }
 
-std::unique_ptr<EVP_PKEY, PkeyFree> ReadPublicKey(std::string_view text, std::string* error) {
+Pkey ReadPublicKey(std::string_view text, std::string* error) {
     const auto bytes = Base64Decode(TrimSpace(text));
     if (!bytes) {
         Fail(error, "the content public key is not Base64");
         return nullptr;
     }
     const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
-    std::unique_ptr<EVP_PKEY, PkeyFree> key;
+    Pkey key;
     if (bytes->size() == kRawKeyBytes) {
         key.reset(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, data, bytes->size()));
     } else {
@@ -129,7 +126,7 @@ bool VerifyContentSignature(std::string_view publicKeyText, std::string_view mes
     if (!key) return false;
     const auto signature = Base64Decode(TrimSpace(signatureText));
     if (!signature || signature->size() != kSignatureBytes) return Fail(error, "the signature file is not an Ed25519 signature");
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    MdCtx ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return Fail(error, "cannot start the signature check");
     const int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()),

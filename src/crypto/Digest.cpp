@@ -11,13 +11,12 @@
 
 #include <openssl/evp.h>
 
+#include "crypto/detail/EvpHandles.h"
+
 namespace citadel::crypto {
 namespace {
 
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using detail::MdCtx;
 
 template <std::size_t N>
 std::array<std::uint8_t, N> OneShot(const EVP_MD* md, std::string_view bytes) {
