@@ -13,8 +13,8 @@
 
 #include "Command.h"
 #include "ConfigFile.h"
-#include "core/GameConfig.h"
 #include "core/GameLaunch.h"
+#include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"

@@ -9,7 +9,7 @@
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 

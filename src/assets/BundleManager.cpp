@@ -4,9 +4,9 @@
 #include <set>
 
 #include "assets/BundleCatalogue.h"
+#include "core/runtime/GameConfig.h"
+#include "core/runtime/GameLoop.h"
 #include "diagnostics/Logger.h"
-#include "core/GameConfig.h"
-#include "core/GameLoop.h"
 #include "platform/engine/Resources.h"
 
 namespace GameFramework {

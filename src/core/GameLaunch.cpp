@@ -7,11 +7,11 @@
 #include "assets/BundleCfg.h"
 #include "assets/BundleLoader.h"
 #include "assets/BundleManager.h"
-#include "core/GameConfig.h"
-#include "core/GameLoop.h"
-#include "core/LaunchSequence.h"
-#include "core/LuaHost.h"
 #include "core/LuaFileUtilsExtend.h"
+#include "core/LuaHost.h"
+#include "core/runtime/GameConfig.h"
+#include "core/runtime/GameLoop.h"
+#include "core/runtime/LaunchSequence.h"
 #include "localization/LocalizeMgr.h"
 #include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
@@ -21,8 +21,8 @@
 #include "platform/engine/Numbers.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/ScriptError.h"
-#include "util/FileTool.h"
 #include "util/Util.h"
+#include "util/file/FileTool.h"
 
 using citadel::engine::Application;
 using citadel::engine::EngineLog;

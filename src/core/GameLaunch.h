@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/LaunchSequence.h"
+#include "core/runtime/LaunchSequence.h"
 #include "platform/engine/Component.h"
 
 class GameLaunch : public citadel::engine::Component {

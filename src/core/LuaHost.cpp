@@ -3,10 +3,10 @@
 #include <string>
 
 #include "assets/BundleManager.h"
-#include "core/GameConfig.h"
-#include "core/LaunchSequence.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
+#include "core/runtime/GameConfig.h"
+#include "core/runtime/LaunchSequence.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaState.h"

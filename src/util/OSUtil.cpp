@@ -8,8 +8,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/BuildSettings.h"
 #include "platform/engine/SafePath.h"
-#include "util/FileTool.h"
 #include "util/Util.h"
+#include "util/file/FileTool.h"
 
 namespace Core::Utilities {
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "core/GameConfig.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/LuaHost.h"
+#include "core/runtime/GameConfig.h"
 #include "platform/bundle/AssetBundle.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/EngineFixture.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaBindings.h"
-#include "platform/engine/EngineFixture.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -1,0 +1,20 @@
+#include "platform/engine/Object.h"
+#include "platform/engine/bindings/detail/Bindings.h"
+#include "platform/lua/LuaBind.h"
+
+namespace citadel::engine {
+
+void Bind_Object(lua::LuaState& state) {
+    using namespace citadel::lua;
+    Namespace(state, "")
+        .Class<Object>("Object")
+        .Property("name", [](const Object& self) { return self.name(); },
+                  [](Object& self, std::string name) { self.SetName(std::move(name)); })
+        .Method("GetInstanceID", &Object::GetInstanceID)
+        .Function("Destroy", [](Object* obj, float delaySeconds) { Object::Destroy(obj, delaySeconds); })
+        .Function("Destroy", [](Object* obj) { Object::Destroy(obj); })
+        .Function("DestroyImmediate", &Object::DestroyImmediate)
+        .Function("DontDestroyOnLoad", &Object::DontDestroyOnLoad);
+}
+
+}  // namespace citadel::engine
