@@ -128,10 +128,10 @@ bool PrepareFolders(const std::string& data, const std::string& content, std::st
         error = "data folder \"" + data + "\" cannot be made: " + ec.message();
         return false;
     }
-    Application::SetPersistentDataPath(data);
-    Application::SetTemporaryCachePath(data + "/cache");
-    Application::SetDataPath(content);
-    Application::SetStreamingAssetsPath(content);
+    Application::SetPersistentFolder(data);
+    Application::SetTemporaryCacheFolder(data + "/cache");
+    Application::SetDataFolder(content);
+    Application::SetStreamingFolder(content);
     engine::SettingsStore::SetDefaultPath(data + "/settings.db");
     bundle::BundleCache::SetRoot(data + "/bundle_cache/");
     return true;
@@ -179,7 +179,7 @@ int Run(const RunOptions& o) {
             const GameLaunch* launch = GameLaunch::Instance();
             if (launch && launch->startupFailed()) Application::Quit();
         },
-        engine::FramePhase::PostLateUpdate);
+        engine::FramePhase::AfterLateUpdate);
 
     GameLaunch::JoinServices();
     GameConfig::Create(values);

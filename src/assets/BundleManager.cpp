@@ -367,7 +367,7 @@ void BundleManager::Clear(const std::vector<std::string>& withOut) {
             record->Dispose();
         }
     }
-    citadel::engine::Resources::UnloadUnusedAssets();
+    citadel::engine::Resources::UnloadUnused();
 }
 
 void BundleManager::SetBundleLoadMax(std::int32_t maxCount) { BundleLoader::Loading_Max = maxCount; }

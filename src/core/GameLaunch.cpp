@@ -37,8 +37,8 @@ constexpr std::string_view kAppVersionKey = "_appVer";
 
 bool IsPhone() {
     const auto platform = Application::platform();
-    return platform == citadel::engine::RuntimePlatform::Android ||
-           platform == citadel::engine::RuntimePlatform::IPhonePlayer;
+    return platform == citadel::engine::DevicePlatform::Android ||
+           platform == citadel::engine::DevicePlatform::IPhone;
 }
 
 // What the configuration hands to the content services when it is created:
@@ -94,14 +94,14 @@ void GameLaunch::JoinServices() {
 
 void GameLaunch::Awake() {
     g_instance = this;
-    DontDestroyOnLoad(this);
-    if (GameObject* setting = GameObject::Find("Setting")) DontDestroyOnLoad(setting);
-    gameObject()->SetHideFlags(citadel::engine::HideFlags::HideInHierarchy);
+    KeepAcrossLoads(this);
+    if (GameObject* setting = GameObject::Find("Setting")) KeepAcrossLoads(setting);
+    gameObject()->SetObjectFlags(citadel::engine::ObjectFlags::Unlisted);
 }
 
 void GameLaunch::Start() {
     _startupRan = true;
-    if (IsPhone()) citadel::engine::Screen::SetSleepTimeout(citadel::engine::SleepTimeout::NeverSleep);
+    if (IsPhone()) citadel::engine::Screen::SetSleepMode(citadel::engine::SleepMode::Never);
     const std::optional<int> appVersion = CheckNewApp();
     if (!appVersion) return _FailStartup("the application version number cannot be read");
     _appVersion = *appVersion;
@@ -135,12 +135,12 @@ void GameLaunch::AddLuaFolder(const std::string& folderPath, const std::string& 
     loader->AddLuaFolder(folderPath, md5);
 }
 
-void GameLaunch::OnApplicationQuit() {
+void GameLaunch::OnQuit() {
     for (const auto& [name, run] : LaunchSequence::QuitSteps()) {
         try {
             run();
         } catch (...) {
-            EngineLog::LogException(std::current_exception(), "GameLaunch.OnApplicationQuit " + name);
+            EngineLog::LogException(std::current_exception(), "GameLaunch.OnQuit " + name);
         }
     }
 }

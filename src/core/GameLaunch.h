@@ -52,7 +52,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
-    void OnApplicationQuit() override;
+    void OnQuit() override;
 
 private:
     bool _RunStages(LaunchStage first, LaunchStage last, bool reStart);

@@ -38,7 +38,7 @@ void LuaHost::Join() {
 
 void LuaHost::InitLuaEngine() {
     // In development mode scripts are loose files of the content folder.
-    LuaFileUtilsExtend::SetDevelopmentRoot(citadel::engine::Application::dataPath());
+    LuaFileUtilsExtend::SetDevelopmentRoot(citadel::engine::Application::dataFolder());
     LuaFileUtilsExtend::Init();
     LuaFileUtilsExtend* loader = LuaFileUtilsExtend::Instance();
     if (!loader) throw citadel::ScriptError("another script file loader is published");

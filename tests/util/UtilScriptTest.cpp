@@ -17,7 +17,7 @@ class UtilScriptTest : public citadel::testing::LuaTest {
 protected:
     UtilScriptTest() {
         SettingsStore::SetDefaultPath(dir / "settings.db");
-        Application::SetPersistentDataPath(dir / "data");
+        Application::SetPersistentFolder(dir / "data");
         Core::Utilities::OSUtil::EncryptKey = "0123456789abcdef0123456789abcdef";
         citadel::lua::LuaBindings::Clear();
         RegisterEngineBindings();

@@ -63,7 +63,7 @@ void GameConfig::Awake() {
     ScriptLogSwitch()(useLog);
     Application::SetTargetFrameRate(frameRate);
     if (!_ParseVersion()) return;
-    DontDestroyOnLoad(this);
+    KeepAcrossLoads(this);
     _GuardCulture();
 }
 

@@ -12,7 +12,7 @@ namespace GameFramework {
 namespace {
 
 using citadel::engine::GameObject;
-using citadel::engine::HideFlags;
+using citadel::engine::ObjectFlags;
 
 citadel::engine::Handle<GameLoop> g_instance;
 
@@ -38,8 +38,8 @@ GameLoop* GameLoop::Instance() { return g_instance.Get(); }
 void GameLoop::Init() {
     if (Instance()) return;
     GameObject* go = GameObject::Create("GameLoop");
-    go->SetHideFlags(HideFlags::HideAndDontSave);
-    DontDestroyOnLoad(go);
+    go->SetObjectFlags(ObjectFlags::UnlistedUnsaved);
+    KeepAcrossLoads(go);
     go->AddComponent<GameLoop>();
 }
 

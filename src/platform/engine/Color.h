@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/Mathf.h"
+#include "platform/engine/MathUtil.h"
 
 namespace citadel::engine {
 
@@ -29,7 +29,7 @@ struct Color {
     static constexpr Color gray() { return {0.5f, 0.5f, 0.5f, 1}; }
 
     static Color Lerp(Color x, Color y, float t) {
-        t = Mathf::Clamp01(t);
+        t = MathUtil::Clamp01(t);
         return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
     }
     float grayscale() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
@@ -61,7 +61,7 @@ struct Color32 {
 
 private:
     static std::uint8_t ToByte(float v) {
-        return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f));
+        return static_cast<std::uint8_t>(std::lround(MathUtil::Clamp01(v) * 255.0f));
     }
 };
 

@@ -95,7 +95,7 @@ Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
 Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
     const Vector3 n = axis.normalized();
     if (n.sqrMagnitude() == 0.0f) return identity();
-    const float half = angleDeg * Mathf::Deg2Rad * 0.5f;
+    const float half = angleDeg * MathUtil::DegToRad * 0.5f;
     const float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
@@ -124,7 +124,7 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 }
 
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
-    t = Mathf::Clamp01(t);
+    t = MathUtil::Clamp01(t);
     float cosTheta = Dot(a, b);
     if (cosTheta < 0) {
         b = {-b.x, -b.y, -b.z, -b.w};
@@ -146,7 +146,7 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     const float d = std::fmin(std::fabs(Dot(a, b)), 1.0f);
-    return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * Mathf::Rad2Deg;
+    return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * MathUtil::RadToDeg;
 }
 
 Quaternion Quaternion::normalized() const {
@@ -164,7 +164,7 @@ Vector3 Quaternion::eulerAngles() const {
     const float m11 = 1 - 2 * (x * x + z * z);
     const float m00 = 1 - 2 * (y * y + z * z);
     const float m20 = 2 * (x * z - w * y);
-    const float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
+    const float sx = MathUtil::Clamp(-m12, -1.0f, 1.0f);
     float ex, ey, ez;
     ex = std::asin(sx);
     if (std::fabs(sx) < 0.9999f) {
@@ -175,8 +175,8 @@ Vector3 Quaternion::eulerAngles() const {
         ey = std::atan2(-m20, m00);
         ez = 0;
     }
-    return {NormalizeDegrees(ex * Mathf::Rad2Deg), NormalizeDegrees(ey * Mathf::Rad2Deg),
-            NormalizeDegrees(ez * Mathf::Rad2Deg)};
+    return {NormalizeDegrees(ex * MathUtil::RadToDeg), NormalizeDegrees(ey * MathUtil::RadToDeg),
+            NormalizeDegrees(ez * MathUtil::RadToDeg)};
 }
 
 // ---- Matrix4x4 ----
@@ -209,7 +209,7 @@ Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
 }
 
 Matrix4x4 Matrix4x4::Perspective(float fovDeg, float aspect, float zNear, float zFar) {
-    const float f = 1.0f / std::tan(fovDeg * Mathf::Deg2Rad * 0.5f);
+    const float f = 1.0f / std::tan(fovDeg * MathUtil::DegToRad * 0.5f);
     Matrix4x4 m;
     m.m00 = f / aspect;
     m.m11 = f;

@@ -88,7 +88,7 @@ void Object::Destroy(Object* obj, float delaySeconds) {
     Deferred().push_back({Handle<Object>(obj), Time::timeAsDouble() + delay});
 }
 
-void Object::DestroyImmediate(Object* obj) {
+void Object::DestroyNow(Object* obj) {
     if (!obj || obj->IsDying()) return;
     // Keeps the memory for the length of the destroy even when the last
     // owner lets go of it on the way.
@@ -104,7 +104,7 @@ void Object::DestroyImmediate(Object* obj) {
     obj->Unregister();
 }
 
-void Object::DontDestroyOnLoad(Object* obj) {
+void Object::KeepAcrossLoads(Object* obj) {
     if (!IsAlive(obj)) return;
     GameObject* go = dynamic_cast<GameObject*>(obj);
     if (!go) {
@@ -112,7 +112,7 @@ void Object::DontDestroyOnLoad(Object* obj) {
     }
     if (!go) return;
     GameObject* root = go->transform()->root()->gameObject();
-    root->_sceneHandle = SceneManager::DontDestroyOnLoadScene().handle;
+    root->_sceneHandle = SceneManager::KeptScene().handle;
 }
 
 void RunDeferredDestroys() {
@@ -129,7 +129,7 @@ void RunDeferredDestroys() {
             return true;
         });
         if (due.empty()) return;
-        for (const auto& h : due) Object::DestroyImmediate(h.Get());
+        for (const auto& h : due) Object::DestroyNow(h.Get());
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/engine/Mathf.h"
+#include "platform/engine/MathUtil.h"
 
 namespace citadel::engine {
 
@@ -29,7 +29,7 @@ struct Vector2 {
     static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     static float Distance(Vector2 a, Vector2 b) { return Vector2(a.x - b.x, a.y - b.y).magnitude(); }
     static Vector2 Lerp(Vector2 a, Vector2 b, float t) {
-        t = Mathf::Clamp01(t);
+        t = MathUtil::Clamp01(t);
         return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
     }
 
@@ -75,7 +75,7 @@ struct Vector3 {
     static float Distance(Vector3 a, Vector3 b) {
         return Vector3(a.x - b.x, a.y - b.y, a.z - b.z).magnitude();
     }
-    static Vector3 Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+    static Vector3 Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, MathUtil::Clamp01(t)); }
     static Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) {
         return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
     }
@@ -88,7 +88,7 @@ struct Vector3 {
     }
     static Vector3 Project(Vector3 v, Vector3 onNormal) {
         const float sq = Dot(onNormal, onNormal);
-        if (sq < Mathf::Epsilon) return zero();
+        if (sq < MathUtil::Epsilon) return zero();
         const float s = Dot(v, onNormal) / sq;
         return {onNormal.x * s, onNormal.y * s, onNormal.z * s};
     }
@@ -96,7 +96,7 @@ struct Vector3 {
     static float Angle(Vector3 from, Vector3 to) {
         const float denom = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
         if (denom < 1e-15f) return 0.0f;
-        return std::acos(Mathf::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+        return std::acos(MathUtil::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * MathUtil::RadToDeg;
     }
     static Vector3 Min(Vector3 a, Vector3 b) { return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)}; }
     static Vector3 Max(Vector3 a, Vector3 b) { return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)}; }

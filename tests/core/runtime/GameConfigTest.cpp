@@ -58,7 +58,7 @@ TEST_F(GameConfigTest, TheVersionTextGivesAppVerAndStreamingBundleVersion) {
         EXPECT_EQ(config->StreamingBundleVersion(), c.streaming) << c.version;
         EXPECT_EQ(log.Count(LogKind::Error), c.valid ? 0u : 1u) << c.version;
         // A valid version lets creation finish: the object survives scene loads.
-        EXPECT_EQ(config->gameObject()->scene() == citadel::engine::SceneManager::DontDestroyOnLoadScene(), c.valid)
+        EXPECT_EQ(config->gameObject()->scene() == citadel::engine::SceneManager::KeptScene(), c.valid)
             << c.version;
         EXPECT_EQ(GameConfig::instance(), config) << c.version;
     }

@@ -30,8 +30,8 @@ TEST_F(GameLoopTest, InitMakesOneHiddenKeptHubObject) {
     ASSERT_NE(hub, nullptr);
     const citadel::engine::GameObject* go = hub->gameObject();
     EXPECT_EQ(go->name(), "GameLoop");
-    EXPECT_EQ(go->hideFlags(), citadel::engine::HideFlags::HideAndDontSave);
-    EXPECT_EQ(go->scene(), citadel::engine::SceneManager::DontDestroyOnLoadScene());
+    EXPECT_EQ(go->objectFlags(), citadel::engine::ObjectFlags::UnlistedUnsaved);
+    EXPECT_EQ(go->scene(), citadel::engine::SceneManager::KeptScene());
     GameLoop::Init();
     EXPECT_EQ(GameLoop::Instance(), hub);
     EXPECT_EQ(citadel::engine::GameObject::AllObjects().size(), 1u);

@@ -93,7 +93,7 @@ TEST_F(FrameDriverTest, RealtimeModeStopsAtItsWallClockLimit) {
 TEST_F(FrameDriverTest, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     int later = 0;
     FrameDriver::AddFrameHook([] { throw std::runtime_error("hook failed"); });
-    FrameDriver::AddFrameHook([&later] { ++later; }, FramePhase::PostLateUpdate);
+    FrameDriver::AddFrameHook([&later] { ++later; }, FramePhase::AfterLateUpdate);
     auto* counter = GameObject::Create("c")->AddComponent<Counter>();
     driver.RunDeterministic(2, 0.1f);
     EXPECT_EQ(later, 2);

@@ -71,7 +71,7 @@ TEST_F(PhysicsTest, CollidersFollowTheirObjectAndLeaveWithIt) {
     EXPECT_EQ(Physics::ActiveColliderCount(), 0u);
     box->gameObject()->SetActive(true);
     EXPECT_EQ(Physics::ActiveColliderCount(), 1u);
-    Object::DestroyImmediate(box->gameObject());
+    Object::DestroyNow(box->gameObject());
     EXPECT_FALSE(Physics::RaycastDown(origin, 100).has_value());
 }
 

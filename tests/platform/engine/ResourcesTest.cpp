@@ -62,16 +62,16 @@ TEST_F(ResourcesTest, UnusedAssetsAreDroppedAndReloadFresh) {
     auto held = Resources::Load("a");
     Resources::Load("a").reset();
     dir.Write("a.txt", "two");
-    Resources::UnloadUnusedAssets();
+    Resources::UnloadUnused();
     EXPECT_EQ(Resources::Load("a"), held);  // still held, still cached
     held.reset();
-    Resources::UnloadUnusedAssets();
+    Resources::UnloadUnused();
     EXPECT_EQ(Resources::Load("a")->text(), "two");
 }
 
 TEST_F(ResourcesTest, WithoutAFolderSetTheyComeFromTheResourcesFolderOfTheData) {
     Resources::SetRoot({});
-    Application::SetDataPath(dir.str());
+    Application::SetDataFolder(dir.str());
     dir.Write("Resources/config/start.json", "{}");
     EXPECT_EQ(Resources::Root(), dir / "Resources");
     ASSERT_NE(Resources::Load("config/start"), nullptr);

@@ -7,28 +7,26 @@ namespace citadel::engine {
 void Bind_Application(lua::LuaState& state) {
     using namespace citadel::lua;
     Namespace global(state, "");
-    global.Enum<RuntimePlatform>("RuntimePlatform", {{"LinuxPlayer", RuntimePlatform::LinuxPlayer},
-                                                     {"WindowsPlayer", RuntimePlatform::WindowsPlayer},
-                                                     {"OSXPlayer", RuntimePlatform::OSXPlayer},
-                                                     {"Android", RuntimePlatform::Android},
-                                                     {"IPhonePlayer", RuntimePlatform::IPhonePlayer}});
-    global.Enum<NetworkReachability>(
-        "NetworkReachability",
-        {{"NotReachable", NetworkReachability::NotReachable},
-         {"ReachableViaCarrierDataNetwork", NetworkReachability::ReachableViaCarrierDataNetwork},
-         {"ReachableViaLocalAreaNetwork", NetworkReachability::ReachableViaLocalAreaNetwork}});
+    global.Enum<DevicePlatform>("DevicePlatform", {{"Linux", DevicePlatform::Linux},
+                                                   {"Windows", DevicePlatform::Windows},
+                                                   {"MacOS", DevicePlatform::MacOS},
+                                                   {"Android", DevicePlatform::Android},
+                                                   {"IPhone", DevicePlatform::IPhone}});
+    global.Enum<NetworkAccess>("NetworkAccess", {{"Offline", NetworkAccess::Offline},
+                                                 {"MobileData", NetworkAccess::MobileData},
+                                                 {"LocalNetwork", NetworkAccess::LocalNetwork}});
     global.Class<Application>("Application")
-        .StaticProperty("dataPath", [] { return Application::dataPath(); })
-        .StaticProperty("streamingAssetsPath", [] { return Application::streamingAssetsPath(); })
-        .StaticProperty("persistentDataPath", [] { return Application::persistentDataPath(); })
-        .StaticProperty("temporaryCachePath", [] { return Application::temporaryCachePath(); })
+        .StaticProperty("dataFolder", [] { return Application::dataFolder(); })
+        .StaticProperty("streamingFolder", [] { return Application::streamingFolder(); })
+        .StaticProperty("persistentFolder", [] { return Application::persistentFolder(); })
+        .StaticProperty("temporaryCacheFolder", [] { return Application::temporaryCacheFolder(); })
         .StaticProperty("platform", &Application::platform)
-        .StaticProperty("isMobilePlatform", &Application::isMobilePlatform)
+        .StaticProperty("isMobile", &Application::isMobile)
         .StaticProperty("version", [] { return Application::version(); })
         .StaticProperty("identifier", [] { return Application::identifier(); })
         .StaticProperty("targetFrameRate", &Application::targetFrameRate, &Application::SetTargetFrameRate)
         .StaticProperty("systemLanguage", &Application::systemLanguage)
-        .StaticProperty("internetReachability", &Application::internetReachability)
+        .StaticProperty("networkAccess", &Application::networkAccess)
         .StaticProperty("isPlaying", &Application::isPlaying)
         .StaticProperty("isFocused", &Application::isFocused)
         .Function("Quit", &Application::Quit);

@@ -22,7 +22,7 @@ void Bind_GameObject(lua::LuaState& state) {
         .Function("New", [] { return GameObject::Create(); })
         .Property("transform", &GameObject::transform)
         .Property("activeSelf", &GameObject::activeSelf)
-        .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+        .Property("activeInTree", &GameObject::activeInTree)
         .Method("SetActive", &GameObject::SetActive)
         .Property("layer", &GameObject::layer, &GameObject::SetLayer)
         .Method("GetComponent", [](const GameObject& self, std::string_view typeName) {

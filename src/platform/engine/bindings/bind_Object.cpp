@@ -13,8 +13,8 @@ void Bind_Object(lua::LuaState& state) {
         .Method("GetInstanceID", &Object::GetInstanceID)
         .Function("Destroy", [](Object* obj, float delaySeconds) { Object::Destroy(obj, delaySeconds); })
         .Function("Destroy", [](Object* obj) { Object::Destroy(obj); })
-        .Function("DestroyImmediate", &Object::DestroyImmediate)
-        .Function("DontDestroyOnLoad", &Object::DontDestroyOnLoad);
+        .Function("DestroyNow", &Object::DestroyNow)
+        .Function("KeepAcrossLoads", &Object::KeepAcrossLoads);
 }
 
 }  // namespace citadel::engine

@@ -12,7 +12,7 @@ void Bind_Resources(lua::LuaState& state) {
         .Property("bytes", [](const TextAsset& self) { return self.bytes(); });
     global.Class<Resources>("Resources")
         .Function("Load", &Resources::Load)
-        .Function("UnloadUnusedAssets", &Resources::UnloadUnusedAssets);
+        .Function("UnloadUnused", &Resources::UnloadUnused);
 }
 
 }  // namespace citadel::engine

@@ -14,7 +14,7 @@ void Bind_Time(lua::LuaState& state) {
         .StaticProperty("time", &Time::time)
         .StaticProperty("unscaledTime", &Time::unscaledTime)
         .StaticProperty("frameCount", &Time::frameCount)
-        .StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup)
+        .StaticProperty("secondsSinceStart", &Time::secondsSinceStart)
         .StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::SetMaximumDeltaTime);
 }
 

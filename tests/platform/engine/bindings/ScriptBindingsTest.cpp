@@ -83,7 +83,7 @@ TEST_F(EngineScriptTest, ADestroyedObjectReadsAsMissingInScripts) {
     Run(R"(
         go = GameObject.New("doomed")
         t = go.transform
-        Object.DestroyImmediate(go)
+        Object.DestroyNow(go)
         gone = IsNull(go) and IsNull(t)
     )");
     EXPECT_TRUE(Eval<bool>("gone"));
@@ -101,16 +101,16 @@ TEST_F(EngineScriptTest, DeferredDestroyTakesEffectAtTheEndOfTheFrame) {
 }
 
 TEST_F(EngineScriptTest, TimeAndApplicationReadTheRunningEngine) {
-    Application::SetPlatform(RuntimePlatform::Android);
-    Application::SetPersistentDataPath("/data/game");
+    Application::SetPlatform(DevicePlatform::Android);
+    Application::SetPersistentFolder("/data/game");
     driver.RunDeterministic(3, 0.5f);
     Run(R"(
         frames = Time.frameCount
         elapsed = Time.time
         Time.timeScale = 0.5
-        android = Application.platform == RuntimePlatform.Android
-        mobile = Application.isMobilePlatform
-        folder = Application.persistentDataPath
+        android = Application.platform == DevicePlatform.Android
+        mobile = Application.isMobile
+        folder = Application.persistentFolder
         Application.targetFrameRate = 30
     )");
     EXPECT_EQ(Eval<int>("frames"), 3);

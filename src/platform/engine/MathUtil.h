@@ -8,10 +8,10 @@
 
 namespace citadel::engine {
 
-struct Mathf {
+struct MathUtil {
     static constexpr float PI = 3.14159265358979323846f;
-    static constexpr float Deg2Rad = PI / 180.0f;
-    static constexpr float Rad2Deg = 180.0f / PI;
+    static constexpr float DegToRad = PI / 180.0f;
+    static constexpr float RadToDeg = 180.0f / PI;
     static constexpr float Epsilon = std::numeric_limits<float>::denorm_min();
     static constexpr float Infinity = std::numeric_limits<float>::infinity();
 
