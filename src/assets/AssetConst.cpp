@@ -302,7 +302,7 @@ void AssetConst::ResetForTests() {
 namespace {
 
 std::int32_t MaskOfLayer(std::string_view name) {
-    return citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::NameToLayer(name));
+    return citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::LayerIndex(name));
 }
 
 }  // namespace

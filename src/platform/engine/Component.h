@@ -47,7 +47,7 @@ public:
     bool enabled() const { return _enabled; }
     void SetEnabled(bool enabled);
     // enabled and its object active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool activeAndEnabled() const;
 
     // The type's name without namespaces ("Transform", "GameLoop"), used in
     // log lines.

@@ -99,7 +99,7 @@ void Component::SetEnabled(bool enabled) {
         ComponentCalls::Disable(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
+bool Component::activeAndEnabled() const {
     return _enabled && _gameObject && !_gameObject->IsDying() && _gameObject->activeInTree();
 }
 
@@ -322,7 +322,7 @@ Vector3 Transform::lossyScale() const {
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-    const Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
+    const Matrix4x4 local = Matrix4x4::Compose(_localPosition, _localRotation, _localScale);
     return _parent ? _parent->localToWorldMatrix() * local : local;
 }
 

@@ -94,7 +94,7 @@ Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
 
 Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
     const Vector3 n = axis.normalized();
-    if (n.sqrMagnitude() == 0.0f) return identity();
+    if (n.squaredMagnitude() == 0.0f) return identity();
     const float half = angleDeg * MathUtil::DegToRad * 0.5f;
     const float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};
@@ -102,9 +102,9 @@ Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
     const Vector3 f = forward.normalized();
-    if (f.sqrMagnitude() == 0.0f) return identity();
+    if (f.squaredMagnitude() == 0.0f) return identity();
     const Vector3 r = Vector3::Cross(upwards, f).normalized();
-    if (r.sqrMagnitude() == 0.0f) return FromToRotation(Vector3::forward(), f);
+    if (r.squaredMagnitude() == 0.0f) return FromToRotation(Vector3::forward(), f);
     const Vector3 u = Vector3::Cross(f, r);
     return FromBasis(r, u, f);
 }
@@ -112,11 +112,11 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
 Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
     const Vector3 a = from.normalized();
     const Vector3 b = to.normalized();
-    if (a.sqrMagnitude() == 0.0f || b.sqrMagnitude() == 0.0f) return identity();
+    if (a.squaredMagnitude() == 0.0f || b.squaredMagnitude() == 0.0f) return identity();
     const float d = Vector3::Dot(a, b);
     if (d < -0.999999f) {
         Vector3 axis = Vector3::Cross(Vector3::right(), a);
-        if (axis.sqrMagnitude() < 1e-6f) axis = Vector3::Cross(Vector3::up(), a);
+        if (axis.squaredMagnitude() < 1e-6f) axis = Vector3::Cross(Vector3::up(), a);
         return AngleAxis(180.0f, axis);
     }
     const Vector3 c = Vector3::Cross(a, b);
@@ -187,7 +187,7 @@ Matrix4x4 Matrix4x4::identity() {
     return m;
 }
 
-Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
+Matrix4x4 Matrix4x4::Compose(Vector3 p, Quaternion q, Vector3 s) {
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
     const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
@@ -310,7 +310,7 @@ bool operator==(const Matrix4x4& a, const Matrix4x4& b) {
 
 // ---- ColorUtility ----
 
-std::optional<Color> ColorUtility::TryParseHtmlString(std::string_view text) {
+std::optional<Color> ColorUtility::TryParseHex(std::string_view text) {
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);
     const std::size_t n = text.size();
     if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
@@ -329,15 +329,15 @@ std::optional<Color> ColorUtility::TryParseHtmlString(std::string_view text) {
     return Color(v[0], v[1], v[2], v[3]);
 }
 
-std::string ColorUtility::ToHtmlStringRGB(Color c) {
-    const Color32 b(c);
+std::string ColorUtility::ToHexRGB(Color c) {
+    const ColorBytes b(c);
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02X%02X%02X", b.r, b.g, b.b);
     return buf;
 }
 
-std::string ColorUtility::ToHtmlStringRGBA(Color c) {
-    const Color32 b(c);
+std::string ColorUtility::ToHexRGBA(Color c) {
+    const ColorBytes b(c);
     char buf[10];
     std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", b.r, b.g, b.b, b.a);
     return buf;

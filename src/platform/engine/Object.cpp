@@ -85,7 +85,7 @@ void Object::Unregister() {
 void Object::Destroy(Object* obj, float delaySeconds) {
     if (!obj || obj->IsDying()) return;
     const double delay = delaySeconds > 0.0f ? static_cast<double>(delaySeconds) : 0.0;
-    Deferred().push_back({Handle<Object>(obj), Time::timeAsDouble() + delay});
+    Deferred().push_back({Handle<Object>(obj), Time::preciseTime() + delay});
 }
 
 void Object::DestroyNow(Object* obj) {
@@ -120,7 +120,7 @@ void RunDeferredDestroys() {
     // A destroy may schedule more (an OnDestroy destroying others); those
     // that are due run in the same pass.
     for (;;) {
-        const double now = Time::timeAsDouble();
+        const double now = Time::preciseTime();
         std::vector<Handle<Object>> due;
         std::erase_if(list, [&](const DeferredDestroy& d) {
             if (!d.target) return true;

@@ -43,7 +43,7 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object();
 
-    InstanceId GetInstanceID() const { return _instanceId; }
+    InstanceId instanceId() const { return _instanceId; }
     virtual const std::string& name() const { return _name; }
     virtual void SetName(std::string name) { _name = std::move(name); }
 

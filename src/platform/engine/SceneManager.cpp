@@ -81,7 +81,7 @@ bool KeptAcrossLoads(const GameObject& root) {
 
 }  // namespace
 
-std::vector<std::string> SceneManager::HierarchyListing() {
+std::vector<std::string> SceneManager::SceneListing() {
     std::vector<std::string> out;
     for (const auto& o : EngineWorld::Snapshot())
         if (!o->transform()->parent()) ListInto(o->transform(), {}, out);

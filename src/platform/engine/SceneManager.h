@@ -57,7 +57,7 @@ public:
     // The names of the objects shown in a hierarchy listing: every live
     // object not marked Unlisted (nor under such an object), as
     // "parent/child" paths, depth first in creation order.
-    static std::vector<std::string> HierarchyListing();
+    static std::vector<std::string> SceneListing();
 
     // Runs a load that was requested inside a frame (frame driver only).
     static void ProcessPendingLoad();

@@ -18,7 +18,7 @@ public:
     static void SetTimeScale(float scale);
     // Scaled seconds since the first frame began.
     static float time();
-    static double timeAsDouble();
+    static double preciseTime();
     static float unscaledTime();
     // Frames begun so far (1 during the first frame).
     static std::int64_t frameCount();

@@ -19,8 +19,8 @@ struct Vector2 {
     static constexpr Vector2 up() { return {0, 1}; }
     static constexpr Vector2 right() { return {1, 0}; }
 
-    float sqrMagnitude() const { return x * x + y * y; }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    float squaredMagnitude() const { return x * x + y * y; }
+    float magnitude() const { return std::sqrt(squaredMagnitude()); }
     // The unit vector, or zero for a vector too short to normalise.
     Vector2 normalized() const {
         const float m = magnitude();
@@ -42,7 +42,7 @@ struct Vector2 {
     Vector2& operator+=(Vector2 o) { return *this = *this + o; }
     Vector2& operator-=(Vector2 o) { return *this = *this - o; }
     // Equality within 1e-5 in distance, as the engine compares vectors.
-    friend bool operator==(Vector2 a, Vector2 b) { return (a - b).sqrMagnitude() < 1e-10f; }
+    friend bool operator==(Vector2 a, Vector2 b) { return (a - b).squaredMagnitude() < 1e-10f; }
 };
 
 struct Vector3 {
@@ -60,8 +60,8 @@ struct Vector3 {
     static constexpr Vector3 forward() { return {0, 0, 1}; }
     static constexpr Vector3 back() { return {0, 0, -1}; }
 
-    float sqrMagnitude() const { return x * x + y * y + z * z; }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    float squaredMagnitude() const { return x * x + y * y + z * z; }
+    float magnitude() const { return std::sqrt(squaredMagnitude()); }
     // The unit vector, or zero for a vector too short to normalise.
     Vector3 normalized() const {
         const float m = magnitude();
@@ -94,7 +94,7 @@ struct Vector3 {
     }
     // The unsigned angle in degrees between two vectors; 0 when either is zero.
     static float Angle(Vector3 from, Vector3 to) {
-        const float denom = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
+        const float denom = std::sqrt(from.squaredMagnitude() * to.squaredMagnitude());
         if (denom < 1e-15f) return 0.0f;
         return std::acos(MathUtil::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * MathUtil::RadToDeg;
     }
@@ -111,7 +111,7 @@ struct Vector3 {
     Vector3& operator-=(Vector3 o) { return *this = *this - o; }
     Vector3& operator*=(float s) { return *this = *this * s; }
     // Equality within 1e-5 in distance, as the engine compares vectors.
-    friend bool operator==(Vector3 a, Vector3 b) { return (a - b).sqrMagnitude() < 1e-10f; }
+    friend bool operator==(Vector3 a, Vector3 b) { return (a - b).squaredMagnitude() < 1e-10f; }
 
     constexpr operator Vector2() const { return {x, y}; }
 };
@@ -124,13 +124,13 @@ struct Vector4 {
     constexpr Vector4(Vector3 v, float w_) : x(v.x), y(v.y), z(v.z), w(w_) {}
 
     static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-    float sqrMagnitude() const { return Dot(*this, *this); }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    float squaredMagnitude() const { return Dot(*this, *this); }
+    float magnitude() const { return std::sqrt(squaredMagnitude()); }
 
     friend constexpr Vector4 operator+(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
     friend constexpr Vector4 operator-(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
     friend constexpr Vector4 operator*(Vector4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-    friend bool operator==(Vector4 a, Vector4 b) { return (a - b).sqrMagnitude() < 1e-10f; }
+    friend bool operator==(Vector4 a, Vector4 b) { return (a - b).squaredMagnitude() < 1e-10f; }
 
     constexpr operator Vector3() const { return {x, y, z}; }
 };

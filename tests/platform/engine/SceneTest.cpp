@@ -67,7 +67,7 @@ TEST_F(SceneTest, HiddenObjectsAndTheirChildrenStayOutOfTheListing) {
     GameObject* hidden = GameObject::Create("GameLoop");
     hidden->SetObjectFlags(ObjectFlags::Unlisted);
     GameObject::Create("under")->transform()->SetParent(hidden->transform());
-    EXPECT_EQ(SceneManager::HierarchyListing(), (Strings{"a", "a/b"}));
+    EXPECT_EQ(SceneManager::SceneListing(), (Strings{"a", "a/b"}));
 }
 
 TEST_F(SceneTest, FindLooksUpActiveObjectsByNameOrPath) {

@@ -11,7 +11,7 @@ void Bind_Component(lua::LuaState& state) {
         .Property("gameObject", &Component::gameObject)
         .Property("transform", &Component::transform)
         .Property("enabled", &Component::enabled, &Component::SetEnabled)
-        .Property("isActiveAndEnabled", &Component::isActiveAndEnabled);
+        .Property("activeAndEnabled", &Component::activeAndEnabled);
 }
 
 }  // namespace citadel::engine

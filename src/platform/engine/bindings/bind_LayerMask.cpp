@@ -9,7 +9,7 @@ namespace {
 int GetMask(lua_State* L) {
     std::uint32_t mask = 0;
     for (int i = 1, n = lua_gettop(L); i <= n; ++i) {
-        const int layer = LayerMask::NameToLayer(lua::detail::CheckString(L, i));
+        const int layer = LayerMask::LayerIndex(lua::detail::CheckString(L, i));
         if (layer >= 0) mask |= static_cast<std::uint32_t>(LayerMask::Bit(layer));
     }
     lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::int32_t>(mask)));
@@ -23,8 +23,8 @@ void Bind_LayerMask(lua::LuaState& state) {
     Namespace(state, "")
         .Class<LayerMask>("LayerMask")
         .Field("value", &LayerMask::value)
-        .Function("NameToLayer", &LayerMask::NameToLayer)
-        .Function("LayerToName", &LayerMask::LayerToName)
+        .Function("LayerIndex", &LayerMask::LayerIndex)
+        .Function("LayerName", &LayerMask::LayerName)
         .Raw("GetMask", &GetMask);
 }
 

@@ -10,7 +10,7 @@ void Bind_Object(lua::LuaState& state) {
         .Class<Object>("Object")
         .Property("name", [](const Object& self) { return self.name(); },
                   [](Object& self, std::string name) { self.SetName(std::move(name)); })
-        .Method("GetInstanceID", &Object::GetInstanceID)
+        .Property("instanceId", &Object::instanceId)
         .Function("Destroy", [](Object* obj, float delaySeconds) { Object::Destroy(obj, delaySeconds); })
         .Function("Destroy", [](Object* obj) { Object::Destroy(obj); })
         .Function("DestroyNow", &Object::DestroyNow)

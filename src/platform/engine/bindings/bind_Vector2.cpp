@@ -17,7 +17,7 @@ void Bind_Vector2(lua::LuaState& state) {
         .StaticProperty("up", &Vector2::up)
         .StaticProperty("right", &Vector2::right)
         .Property("magnitude", &Vector2::magnitude)
-        .Property("sqrMagnitude", &Vector2::sqrMagnitude)
+        .Property("squaredMagnitude", &Vector2::squaredMagnitude)
         .Function("Dot", &Vector2::Dot)
         .Function("Distance", &Vector2::Distance)
         .Function("Lerp", &Vector2::Lerp);

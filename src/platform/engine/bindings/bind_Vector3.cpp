@@ -23,7 +23,7 @@ void Bind_Vector3(lua::LuaState& state) {
         .StaticProperty("forward", &Vector3::forward)
         .StaticProperty("back", &Vector3::back)
         .Property("magnitude", &Vector3::magnitude)
-        .Property("sqrMagnitude", &Vector3::sqrMagnitude)
+        .Property("squaredMagnitude", &Vector3::squaredMagnitude)
         .Property("normalized", &Vector3::normalized)
         .Function("Dot", &Vector3::Dot)
         .Function("Cross", &Vector3::Cross)

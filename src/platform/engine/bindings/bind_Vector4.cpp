@@ -15,7 +15,7 @@ void Bind_Vector4(lua::LuaState& state) {
         .Field("z", &Vector4::z)
         .Field("w", &Vector4::w)
         .Property("magnitude", &Vector4::magnitude)
-        .Property("sqrMagnitude", &Vector4::sqrMagnitude)
+        .Property("squaredMagnitude", &Vector4::squaredMagnitude)
         .Function("Dot", &Vector4::Dot);
     state.DoString(R"(
 local mt = getmetatable(Vector4.New())

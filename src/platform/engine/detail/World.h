@@ -53,7 +53,7 @@ struct ComponentCalls {
             if (go->IsDying() || !go->activeInTree()) continue;
             const auto components = go->_components;
             for (const auto& c : components)
-                if (!c->IsDying() && c->isActiveAndEnabled()) call(*c);
+                if (!c->IsDying() && c->activeAndEnabled()) call(*c);
         }
     }
 };

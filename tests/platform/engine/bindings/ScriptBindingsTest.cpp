@@ -131,7 +131,7 @@ TEST_F(EngineScriptTest, LogLayersResourcesAndScenesAreReachable) {
     Run(R"(
         Debug.LogWarning("from a script")
         mask = LayerMask.GetMask("UI", "Ground", "Nope")
-        ui = LayerMask.NameToLayer("UI")
+        ui = LayerMask.LayerIndex("UI")
         text = Resources.Load("ui/hello").text
         missing = Resources.Load("ui/none") == nil
         loaded = SceneManager.LoadScene("Battle")
