@@ -9,6 +9,7 @@
 #include "assets/BundleManager.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/LuaHost.h"
+#include "core/ReflechInvoke.h"
 #include "core/runtime/GameConfig.h"
 #include "core/runtime/GameLoop.h"
 #include "core/runtime/LaunchSequence.h"
@@ -80,6 +81,8 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+    LaunchSequence::Register(LaunchStage::PlatformBridge, "ReflechInvoke.Init",
+                             [](const LaunchContext&) { GameFramework::ReflechInvoke::Init(); });
     LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {
         GameFramework::AssetManager::CreateInstance(GameConfig::instance()->useLocalAssets);
     });

@@ -5,6 +5,9 @@
 #include "platform/lua/LuaBindings.h"
 
 void citadel::core::RegisterCoreBindings() {
+    using citadel::lua::LuaBindings;
     RegisterCoreRuntimeBindings();
-    citadel::lua::LuaBindings::Add("GameLaunch", &Bind_GameLaunch);
+    LuaBindings::Add("GameLaunch", &Bind_GameLaunch);
+    LuaBindings::Add("GameFramework.ReflechInvoke", &Bind_ReflechInvoke);
+    LuaBindings::Add("Core.Utilities.LocalNotification", &Bind_LocalNotification);
 }
