@@ -18,7 +18,7 @@
 #include "crypto/pack/ContentSigning.h"
 #include "crypto/pack/IOSBundleToXXTea.h"
 #include "platform/engine/BuildSettings.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace citadel::pack {
 namespace {

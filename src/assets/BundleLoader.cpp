@@ -12,7 +12,7 @@
 #include "platform/bundle/Respak.h"
 #include "platform/engine/StorageLimits.h"
 #include "platform/http/HttpClient.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 
