@@ -8,7 +8,7 @@
 #include "crypto/ContentSignature.h"
 #include "diagnostics/Logger.h"
 #include "platform/engine/BuildSettings.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 namespace {

@@ -14,7 +14,7 @@
 #include "crypto/Base64.h"
 #include "crypto/ContentSignature.h"
 #include "platform/engine/ScriptError.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace citadel::crypto {
 namespace {
