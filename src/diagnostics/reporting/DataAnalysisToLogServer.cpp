@@ -44,7 +44,9 @@ std::string FillNumbered(std::string format, const std::vector<std::string>& val
 citadel::engine::Task Upload(citadel::http::RequestOptions options) {
     co_await citadel::engine::WaitForFrames{1};
     citadel::http::HttpRequest request = citadel::http::HttpClient::Shared().Start(options);
-    co_await citadel::engine::WaitUntil{[request] { return request.IsDone(); }};
+    // Polled by frames rather than with a predicate: GCC 12 mishandles
+    // lambdas with captures inside a co_await expression.
+    while (!request.IsDone()) co_await citadel::engine::WaitForFrames{1};
     if (request.Succeeded())
         EngineLog::Log("DataAnalysisToLogServer PostData Form upload complete!");
     else
