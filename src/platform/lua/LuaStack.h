@@ -78,6 +78,8 @@ struct ClassInfo {
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
     bool hasProperties = false;
+    int indexGetter = LUA_NOREF;  // obj[key] for keys naming no member (Indexer)
+    int indexSetter = LUA_NOREF;
     std::vector<Base> bases;
 };
 
