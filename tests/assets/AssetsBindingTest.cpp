@@ -119,6 +119,29 @@ TEST_F(AssetsBindingTest, ScriptsReadAndWriteTheCatalogueAndBundleManagerState) 
     EXPECT_TRUE(Eval<bool>("notOpened"));
 }
 
+// The script-facing operations that read a file by path read only inside
+// the client's folders.
+TEST_F(AssetsBindingTest, FilesReadByPathMustLieInTheClientsFolders) {
+    dir.Write("data/assets/version.txt", "__Version:3\nui/a:3:10\n");
+    dir.Write("data/labels.json", R"({"OK": {"EN": "OK"}})");
+    dir.Write("elsewhere/version.txt", "__Version:3\nui/a:3:10\n");
+    dir.Write("elsewhere/labels.json", R"({"OK": {"EN": "OK"}})");
+    Run("inside = [[" + (dir / "data") + "]]; outside = [[" + (dir / "elsewhere") + "]]");
+    Run(R"(
+        catalogue = GameFramework.BundleCfg.InitRemoteBundleVersion(3, inside .. "/assets/version.txt")
+        digest = AssetConst.GetMD5(inside .. "/labels.json")
+        labels = GameFramework.LocalizeMgr.ReadJsonByFile(inside .. "/labels.json").OK.EN
+    )");
+    EXPECT_TRUE(Eval<bool>("catalogue"));
+    EXPECT_EQ(Eval<std::string>("digest").size(), 32u);
+    EXPECT_EQ(Eval<std::string>("labels"), "OK");
+    for (const char* call : {"GameFramework.BundleCfg.InitRemoteBundleVersion(3, outside .. '/version.txt')",
+                             "AssetConst.GetMD5(outside .. '/labels.json')",
+                             "GameFramework.LocalizeMgr.ReadJsonByFile(outside .. '/labels.json')",
+                             "AssetConst.GetMD5(inside .. '/../elsewhere/labels.json')"})
+        EXPECT_NE(ErrorOf(call).find("file path \""), std::string::npos) << call;
+}
+
 TEST_F(AssetsBindingTest, ConverterFailuresArriveAsLuaErrors) {
     EXPECT_NE(ErrorOf("AssetConst.StrToDic('no-colon')").find("no \":\" in entry \"no-colon\""), std::string::npos);
     EXPECT_NE(ErrorOf("AssetConst.StringKeyVerToDic('x@#@y')").find("Input string was not in a correct format"),
