@@ -4,6 +4,7 @@
 
 #include <array>
 #include <iostream>
+#include <map>
 
 #include "core/LuaHost.h"
 #include "inventory/NameInventory.h"
@@ -32,9 +33,12 @@ TEST_F(NameInventoryTest, EveryListedNameResolvesWithItsKind) {
 
     std::array<int, kNameKindWords.size()> counts{};
     int total = 0;
+    std::map<std::string, std::string> seen;  // path -> where it was listed first
     for (const auto& list : lists) {
         std::vector<std::string> errors;
         for (const auto& name : citadel::testing::ReadNameList(list, errors)) {
+            if (const auto [first, fresh] = seen.emplace(name.path, name.where); !fresh)
+                ADD_FAILURE() << name.where << ": " << name.path << " is listed already at " << first->second;
             ++counts[static_cast<std::size_t>(name.kind)];
             ++total;
             if (const auto problem = citadel::testing::CheckName(state.L(), name))
