@@ -48,6 +48,18 @@ TEST_F(NameInventoryTest, EveryListedNameResolvesWithItsKind) {
         for (const auto& error : errors) ADD_FAILURE() << error;
     }
 
+    // Names a listed class binds but no list mentions: told, not failed, so
+    // that a binding added without its list line shows up here.
+    std::vector<std::string> unlisted;
+    for (const auto& [path, where] : seen) {
+        for (const std::string& member : citadel::testing::MembersOf(state.L(), path))
+            if (!seen.count(path + "." + member)) unlisted.push_back(path + "." + member);
+    }
+    if (!unlisted.empty()) {
+        std::cout << "bound but not listed (" << unlisted.size() << "):";
+        for (const auto& name : unlisted) std::cout << " " << name;
+        std::cout << "\n";
+    }
     std::cout << "name inventory: " << total << " names checked in " << lists.size() << " lists (";
     for (std::size_t i = 0; i < counts.size(); ++i) std::cout << (i ? ", " : "") << kNameKindWords[i] << " " << counts[i];
     std::cout << ")\n";
