@@ -40,8 +40,9 @@ namespace detail {
 void PushArgMessage(lua_State* L, const FunctionSet& set, const ArgError& error) {
     int narg = error.index();
     lua_Debug ar;
-    if (set.site.indexer ||
-        (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.namewhat && std::string_view(ar.namewhat) == "method")) {
+    const bool calledAsMethod = lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.namewhat &&
+                                std::string_view(ar.namewhat) == "method";
+    if (set.site.indexer || calledAsMethod) {
         --narg;  // obj:Name(...) and obj[key] do not count self
     }
     luaL_where(L, 1);
