@@ -38,6 +38,7 @@ CommandDefinition BundleCommand();
 CommandDefinition KeygenCommand();
 CommandDefinition PackageCommand();
 CommandDefinition ScrambleCommand();
+CommandDefinition SealCommand();
 CommandDefinition StringKeyCommand();
 
 }  // namespace citadel::pack

@@ -27,6 +27,7 @@ constexpr CommandFactory kCommands[] = {
     KeygenCommand,
     PackageCommand,
     ScrambleCommand,
+    SealCommand,
     StringKeyCommand,
 };
 
