@@ -14,6 +14,7 @@
 #include "localization/ScriptBindings.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/SettingsStore.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"
@@ -30,6 +31,7 @@ protected:
         AssetConst::ResetForTests();
         BundleCfg::ResetForTests();
         BundleManager::ResetForTests();
+        citadel::engine::BackgroundWork::Reset();
         LocalizeMgr::ResetForTests();
         AssetManager::DestroyInstance();
         citadel::assets::Bind_AssetConst(state);
@@ -44,6 +46,7 @@ protected:
     ~AssetsBindingTest() override {
         AssetManager::DestroyInstance();
         BundleManager::ResetForTests();
+        citadel::engine::BackgroundWork::Reset();
         LocalizeMgr::ResetForTests();
         BundleCfg::ResetForTests();
         AssetConst::ResetForTests();
@@ -51,6 +54,7 @@ protected:
 
     void StepUntil(const std::string& condition) {
         for (int i = 0; i < 2000 && !Eval<bool>(condition); ++i) {
+            citadel::engine::BackgroundWork::Deliver();
             BundleManager::Update(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
