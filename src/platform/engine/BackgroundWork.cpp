@@ -46,16 +46,17 @@ Table& Get() {
     return *table;
 }
 
-void MarkFinished(std::uint64_t id, std::function<void()>* result) {
+bool MarkFinished(std::uint64_t id, std::function<void()>* result) {
     auto& t = Get();
     {
         std::lock_guard lock(t.mutex);
         const auto it = t.entries.find(id);
-        if (it == t.entries.end() || it->second.finished) return;
+        if (it == t.entries.end() || it->second.finished) return false;
         it->second.finished = true;
         if (result) it->second.result = std::move(*result);
     }
     t.finished.notify_all();
+    return true;
 }
 
 bool Visible(const Entry& e, bool deterministic, std::int64_t frame) {
@@ -83,14 +84,16 @@ void RunContained(const std::function<void()>& apply) {
 
 WorkTicket::~WorkTicket() { MarkFinished(_id, nullptr); }
 
-void WorkTicket::Report(std::function<void()> apply) {
+bool WorkTicket::Report(std::function<void()> apply) {
     auto& t = Get();
     std::lock_guard lock(t.mutex);
     const auto it = t.entries.find(_id);
-    if (it != t.entries.end() && !it->second.finished) it->second.report = std::move(apply);
+    if (it == t.entries.end() || it->second.finished) return false;
+    it->second.report = std::move(apply);
+    return true;
 }
 
-void WorkTicket::Finish(std::function<void()> apply) { MarkFinished(_id, &apply); }
+bool WorkTicket::Finish(std::function<void()> apply) { return MarkFinished(_id, &apply); }
 
 WorkTicketPtr BackgroundWork::Begin(std::int64_t frames) {
     auto& t = Get();

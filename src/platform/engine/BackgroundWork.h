@@ -36,10 +36,12 @@ public:
     WorkTicket(const WorkTicket&) = delete;
     WorkTicket& operator=(const WorkTicket&) = delete;
 
-    // Any thread: replaces the pending progress report.
-    void Report(std::function<void()> apply);
-    // Any thread: posts the result; later posts are ignored.
-    void Finish(std::function<void()> apply);
+    // Any thread: replaces the pending progress report. False (nothing
+    // posted) once the ticket is finished or forgotten.
+    bool Report(std::function<void()> apply);
+    // Any thread: posts the result (may be empty). False (nothing posted)
+    // when it was finished or forgotten before.
+    bool Finish(std::function<void()> apply);
 
     // The frame at which a deterministic run sees the result.
     std::int64_t dueFrame() const { return _dueFrame; }
