@@ -15,7 +15,10 @@
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/ScriptBindings.h"
 #include "platform/engine/SettingsStore.h"
+#include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"
 
@@ -155,6 +158,36 @@ TEST_F(AssetsBindingTest, AssetManagerAnswersStaticStyleCallsThroughItsInstance)
     EXPECT_EQ(Eval<std::string>("sync"), "static style");
     EXPECT_TRUE(Eval<bool>("ready"));
     EXPECT_EQ(BundleManager::GetBundleInfo("config/demotext", false)->reference, 0);
+}
+
+TEST_F(AssetsBindingTest, LoadSceneAsyncGivesScriptsAnOperationThatEndsWithTheSceneActive) {
+    citadel::lua::LuaBindings::Clear();
+    citadel::engine::RegisterEngineBindings();
+    citadel::lua::LuaBindings::BindAll(state);
+    citadel::lua::LuaBindings::Clear();
+    citadel::engine::ResetEngine();
+    citadel::engine::SceneManager::RegisterScene("Battle");
+    citadel::engine::SceneManager::RegisterScene("Camp");
+    AssetManager::CreateInstance(false);
+    citadel::engine::FrameDriver driver;
+    Run(R"(
+        local M = GameFramework.AssetManager
+        battle = M.LoadSceneAsync("Battle")
+        camp = M.Instance:LoadSceneAsync("Camp")
+        missing = M.LoadSceneAsync("Nowhere")
+        active = {}
+        battle:OnDone(function() active[#active + 1] = SceneManager.GetActiveSceneName() end)
+        camp:OnDone(function() active[#active + 1] = SceneManager.GetActiveSceneName() end)
+        startDone = battle.done
+    )");
+    driver.RunDeterministic(4, 0.02f);
+    EXPECT_FALSE(Eval<bool>("startDone"));
+    EXPECT_TRUE(Eval<bool>("battle.done and camp.done"));
+    EXPECT_EQ(Eval<std::string>("table.concat(active, ',')"), "Battle,Camp");
+    EXPECT_TRUE(Eval<bool>("missing.done"));
+    EXPECT_NE(Eval<std::string>("missing.error"), "");
+    Run("battle, camp, missing, active = nil, nil, nil, nil");
+    citadel::engine::ResetEngine();
 }
 
 }  // namespace
