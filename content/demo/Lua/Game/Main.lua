@@ -25,6 +25,7 @@ local MODULES = {
   "DemoUpdate",
   "DemoNet",
   "DemoBattleMap",
+  "DemoNative",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
