@@ -16,7 +16,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/ScriptBindings.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/engine/SettingsStore.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
@@ -28,8 +28,8 @@ namespace {
 class AssetsBindingTest : public citadel::testing::LuaTest {
 protected:
     AssetsBindingTest() {
-        citadel::engine::Application::SetPersistentDataPath(dir / "data");
-        citadel::engine::Application::SetStreamingAssetsPath(dir / "pkg");
+        citadel::engine::Application::SetPersistentFolder(dir / "data");
+        citadel::engine::Application::SetStreamingFolder(dir / "pkg");
         citadel::engine::SettingsStore::SetDefaultPath(dir / "settings.db");
         AssetConst::ResetForTests();
         BundleCfg::ResetForTests();

@@ -81,12 +81,12 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     Time::BeginFrame(unscaledSeconds);
     EngineLog::DeliverQueued();
     BackgroundWork::Deliver();
-    RunHooks(FramePhase::PreUpdate);
+    RunHooks(FramePhase::BeforeUpdate);
     Tasks::Step();
     StartNewComponents();
     UpdateAll();
     LateUpdateAll();
-    RunHooks(FramePhase::PostLateUpdate);
+    RunHooks(FramePhase::AfterLateUpdate);
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

@@ -47,7 +47,7 @@ local demo = { maxSeconds = maxSeconds, maxPeerSeconds = maxPeerSeconds, Log = L
 
 -- Wall-clock seconds since the client started.
 function demo.RealSeconds()
-  return Time.realtimeSinceStartup
+  return Time.secondsSinceStart
 end
 
 -- The content server is the origin of the bundle address the configuration
@@ -112,7 +112,7 @@ local function Watchdog(dt)
     end
     return
   end
-  UpdateBeat:Remove(Watchdog)
+  FrameEvent:Remove(Watchdog)
   local left = Pending()
   Finish("time is up" .. (#left > 0 and (", still running: " .. table.concat(left, ", ")) or ""))
 end
@@ -120,7 +120,7 @@ end
 function Main.Start()
   Log("Main.Start: " .. #MODULES .. " demo modules")
   startedAt = demo.RealSeconds()
-  UpdateBeat:Add(Watchdog)
+  FrameEvent:Add(Watchdog)
   starting = true
   for _, fileName in ipairs(MODULES) do RunModule(fileName) end
   starting = false
@@ -129,7 +129,7 @@ end
 
 function Main.Dispose()
   disposed = true
-  UpdateBeat:Remove(Watchdog)
+  FrameEvent:Remove(Watchdog)
   for i = #started, 1, -1 do
     local module = started[i]
     if module.Dispose then pcall(module.Dispose) end
