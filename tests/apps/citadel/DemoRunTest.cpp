@@ -63,8 +63,9 @@ TEST_F(DemoRunTest, WithItsServersADeterministicRunEndsOnlyWhenEveryModuleIsDone
     ASSERT_TRUE(game.Listen());
     game.Start();
     const std::string url = content.Url("");
-    dir.Write("config.json", R"({"version": "1.0.1", "logLevel": "DEBUG", "versionUrl": ")" + url +
-                                 R"(", "remoteBundleUrl": ")" + url + R"("})");
+    dir.Write("config.json", R"({"useLocalAssets": false, "version": "1.0.1", "logLevel": "DEBUG",
+                                  "platformTag": "ENTest", "isPC": true, "versionUrl": ")" +
+                                 url + R"(", "remoteBundleUrl": ")" + url + R"("})");
     ::setenv("CITADEL_GAME_SERVER", ("127.0.0.1:" + std::to_string(game.port())).c_str(), 1);
     const Outcome run = RunCitadel("run --config " + Quote(dir / "config.json") + " --fixed-frame-time 0.033 " +
                                    DataOption());
