@@ -406,7 +406,7 @@ void BundleLoaderCache::Update() {
         BundleLoaderRemote::Update();
         return;
     }
-    if (!localReq->isDone()) {
+    if (!localReq->done()) {
         _onProgress(localReq->progress());
         return;
     }
