@@ -4,10 +4,10 @@
 #include "assets/BundleCatalogue.h"
 #include "assets/BundleManager.h"
 #include "diagnostics/Logger.h"
+#include "platform/engine/RegularFile.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
-#include "util/FileTool.h"
 
 namespace GameFramework {
 
@@ -64,11 +64,15 @@ void BundleCfg::InitStreamingFile(const std::optional<std::string>& streamPath) 
 }
 
 bool BundleCfg::InitRemoteBundleVersion(std::uint32_t newVersion, const std::string& path) {
-    const auto lines = Core::FileTool::ReadAllLines(path);
-    if (!lines) return false;
+    std::string reason;
+    const auto text = citadel::engine::ReadRegularFile(path, citadel::engine::kMaxCatalogueFileBytes, &reason);
+    if (!text) {
+        Logger::LogError("InitRemoteBundleVersion: catalogue " + path + " not read: " + reason);
+        return false;
+    }
     ParsedCatalogue catalogue;
     std::size_t badLine = 0;
-    switch (ParseRemoteCatalogue(*lines, newVersion, catalogue, &badLine)) {
+    switch (ParseRemoteCatalogue(SplitCatalogueLines(*text), newVersion, catalogue, &badLine)) {
         case CatalogueRejection::None:
             break;
         case CatalogueRejection::Empty:

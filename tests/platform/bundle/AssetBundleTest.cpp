@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include "platform/engine/MainThread.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace citadel::bundle {
 namespace {
@@ -66,6 +69,20 @@ TEST_F(AssetBundleTest, MissingOrDamagedFilesDoNotOpen) {
     EXPECT_EQ(error, "index CRC mismatch");
 }
 
+TEST_F(AssetBundleTest, FifosAndDevicesAreRefusedWithoutBlocking) {
+    const std::string fifo = dir / "pipe.respak";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+        std::string error;
+        EXPECT_EQ(AssetBundle::LoadFromFile(path, &error), nullptr) << path;
+        EXPECT_EQ(error, "not a regular file") << path;
+    }
+    auto request = AssetBundle::LoadFromFileAsync(fifo);
+    WaitDone(*request);
+    EXPECT_EQ(request->assetBundle(), nullptr);
+    EXPECT_EQ(request->error(), "not a regular file");
+}
+
 TEST_F(AssetBundleTest, DamagedAssetBytesAreNeverHandedOut) {
     auto bytes = SampleBytes();
     bytes[bytes.size() - 1] ^= 0x01;  // the last asset in name order: "main"
@@ -115,9 +132,18 @@ TEST_F(AssetBundleTest, DestroyedAssetIsLoadedAfreshOnTheNextRequest) {
 
 TEST_F(AssetBundleTest, AsyncOpenCompletesOnlyWhenPolledOnTheMainThread) {
     auto request = AssetBundle::LoadFromFileAsync(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // Finished on the worker, but the request is handed its result only here.
-    WaitDone(*request);
+    ASSERT_TRUE(testing::WaitFor([&] { return request->progress() >= 0.999f; })) << "the worker never finished";
+    // Finished on the worker; asked from another thread the request is still
+    // pending, because only the main thread hands results over.
+    bool doneElsewhere = true;
+    bool bundleElsewhere = true;
+    std::thread([&] {
+        doneElsewhere = request->isDone();
+        bundleElsewhere = request->assetBundle() != nullptr;
+    }).join();
+    EXPECT_FALSE(doneElsewhere);
+    EXPECT_FALSE(bundleElsewhere);
+    EXPECT_TRUE(request->isDone());
     ASSERT_TRUE(request->assetBundle());
     EXPECT_FLOAT_EQ(request->progress(), 1.0f);
     EXPECT_EQ(request->assetBundle()->LoadAsset("main")->text(), "main object");
