@@ -55,8 +55,8 @@ run_recorded() {
 # One line per target: its status, runs and final coverage.
 summary() {
   local name=$1 status=$2 log="$BUILD/logs/$1.log" runs cov
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)
-  cov=$(grep -E '^#[0-9]+' "$log" | grep -o 'cov: [0-9]* ft: [0-9]*' | tail -n 1 || true)
+  runs=$(grep -ao 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  cov=$(grep -aE '^#[0-9]+' "$log" | grep -ao 'cov: [0-9]* ft: [0-9]*' | tail -n 1 || true)
   printf '%-24s %-6s runs %-10s %s\n' "$name" "$status" "${runs:-?}" "${cov:-}"
 }
 

@@ -189,7 +189,7 @@ bool ParseConfigText(const std::string& text, const std::string& origin, GameCon
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // parse_error, and out_of_range for numbers like 1e999
         error = "configuration \"" + origin + "\" is not valid JSON (" + e.what() + ")";
         return false;
     }

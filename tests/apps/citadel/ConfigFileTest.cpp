@@ -59,6 +59,7 @@ TEST(ConfigFileTest, MalformedConfigurationsAreRefusedWithAReasonAndChangeNothin
     const std::vector<Case> cases = {
         {"", "not valid JSON"},
         {R"({"version": "1.0.1",})", "not valid JSON"},
+        {R"({"cameraAngle": 66666666E666666666})", "not valid JSON"},
         {"[1, 2]", "must be a JSON object"},
         {R"({"verison": "1.0.1"})", "unknown field \"verison\""},
         {R"({"useLocalAssets": "yes"})", "\"useLocalAssets\" must be true or false"},

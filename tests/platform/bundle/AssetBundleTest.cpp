@@ -72,10 +72,10 @@ TEST_F(AssetBundleTest, MissingOrDamagedFilesDoNotOpen) {
 TEST_F(AssetBundleTest, FifosAndDevicesAreRefusedWithoutBlocking) {
     const std::string fifo = dir / "pipe.respak";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    for (const std::string& special : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
         std::string error;
-        EXPECT_EQ(AssetBundle::LoadFromFile(path, &error), nullptr) << path;
-        EXPECT_EQ(error, "not a regular file") << path;
+        EXPECT_EQ(AssetBundle::LoadFromFile(special, &error), nullptr) << special;
+        EXPECT_EQ(error, "not a regular file") << special;
     }
     auto request = AssetBundle::LoadFromFileAsync(fifo);
     WaitDone(*request);
