@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang (the targets and the libraries
 # they use, nothing else) and runs each on a copy of its seed corpus for
-# CITADEL_FUZZ_SECONDS seconds (default 20), CITADEL_JOBS at a time (default
-# nproc). A target that does not build, crashes, leaks, trips a sanitizer,
+# CITADEL_FUZZ_SECONDS seconds (default 20), CITADEL_FUZZ_JOBS at a time
+# (default CITADEL_JOBS, else nproc; CITADEL_JOBS also sets the build's). A target that does not build, crashes, leaks, trips a sanitizer,
 # spends more than 10 s on one input or more than 2 GB of memory fails the
 # run. Seeds live in fuzz/<folder>/seeds/<target>/; the grown corpora,
 # logs and failing inputs under the build folder.
@@ -12,6 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 JOBS=${CITADEL_JOBS:-$(nproc)}
+RUN_JOBS=${CITADEL_FUZZ_JOBS:-$JOBS}
 FUZZ_SECONDS=${CITADEL_FUZZ_SECONDS:-20}
 BUILD=${CITADEL_FUZZ_BUILD:-build/fuzz}
 
@@ -62,7 +63,7 @@ summary() {
 
 for name in "${targets[@]}"; do
   rm -f "$BUILD/logs/$name.status"
-  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+  while [ "$(jobs -rp | wc -l)" -ge "$RUN_JOBS" ]; do wait -n || true; done
   run_recorded "$name" &
 done
 wait
