@@ -12,7 +12,7 @@
 #include "platform/engine/RegularFile.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 

@@ -9,6 +9,9 @@
 // mismatch answers 200 with the whole current content. Connections are kept
 // alive unless the client asks otherwise.
 //
+// A POST to a path with an entry is answered with the entry's content, and
+// its body is recorded with the request.
+//
 // Faults are set per path (`SetFault`): stalls before the headers or after
 // the first body bytes, a forced status, a slow body, a connection closed
 // mid-body, a range ignored, a body without a length; `ChangeAfterEachRequest`
@@ -61,6 +64,7 @@ struct RecordedRequest {
     std::string method;
     std::string path;
     std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;                             // what a POST sent
 
     std::string Header(const std::string& lowerName) const {
         auto it = headers.find(lowerName);

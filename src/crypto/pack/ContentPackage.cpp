@@ -13,7 +13,7 @@
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/SafePath.h"
 #include "platform/engine/ScriptError.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace citadel::crypto {
 namespace {

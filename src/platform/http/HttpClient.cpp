@@ -305,6 +305,12 @@ void Configure(RequestState& state) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(o.totalTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     if (o.headOnly) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (o.postBody) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(o.postBody->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, o.postBody->data());
+        state.headerList = curl_slist_append(state.headerList, ("Content-Type: " + o.postContentType).c_str());
+    }
     if (!o.reuseConnection) {
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);

@@ -178,3 +178,39 @@ bool HttpRequest::StreamEnded() const {
 }
 
 }  // namespace citadel::http
+
+namespace citadel::http {
+namespace {
+
+void AppendFormEncoded(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+}
+
+}  // namespace
+
+std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty()) body += '&';
+        AppendFormEncoded(body, name);
+        body += '=';
+        AppendFormEncoded(body, value);
+    }
+    return body;
+}
+
+}  // namespace citadel::http

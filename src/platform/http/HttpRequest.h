@@ -57,10 +57,18 @@ enum class ErrorKind {
 // between "--" marks in the download failure texts.
 std::string_view ErrorKindName(ErrorKind kind);
 
+// A URL-encoded form body ("a=1&b=x%20y"): names and values percent-encoded
+// as forms are (letters, digits and -._~ kept, blanks as "+"), in order.
+std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& fields);
+
 struct RequestOptions {
     std::string url;
     // Only the headers are wanted (HEAD).
     bool headOnly = false;
+    // A POST with this body (and `postContentType`) instead of a GET. The
+    // body is copied into the request; it crosses to the worker with it.
+    std::optional<std::string> postBody;
+    std::string postContentType = "application/x-www-form-urlencoded";
     // Extra request headers, each "Name: value".
     std::vector<std::string> headers;
 
