@@ -11,6 +11,7 @@
 #include "assets/AssetConst.h"
 #include "assets/BundleCatalogue.h"
 #include "platform/engine/ScriptError.h"
+#include "util/file/FileTool.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     GameFramework::ParsedCatalogue catalogue;
-    const auto lines = GameFramework::SplitCatalogueLines(text);
+    const auto lines = Core::FileTool::SplitLines(text);
     std::uint32_t version = 0;
     if (!lines.empty()) {
         const auto colon = lines[0].find(':');

@@ -77,25 +77,6 @@ CatalogueRejection ParseRemoteCatalogue(const std::vector<std::string>& lines, s
     return CatalogueRejection::None;
 }
 
-std::vector<std::string> SplitCatalogueLines(std::string_view text) {
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
-    std::vector<std::string> lines;
-    std::string current;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(std::move(current));
-            current.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            current.push_back(c);
-        }
-    }
-    if (!current.empty()) lines.push_back(std::move(current));
-    return lines;
-}
-
 std::vector<std::string> ParseStreamingList(std::string_view text) {
     std::vector<std::string> entries;
     std::size_t start = 0;

@@ -29,10 +29,6 @@ enum class CatalogueRejection {
     BadLine,          // a line without a valid path, version or size
 };
 
-// The lines of a catalogue text: split at "\r\n", "\r" or "\n", a UTF-8
-// byte-order mark dropped, an empty last line not counted.
-std::vector<std::string> SplitCatalogueLines(std::string_view text);
-
 // Parses every line of a remote version catalogue ("path:version[:size]",
 // further fields ignored). Bundle paths must be safe relative paths (no
 // "..", no absolute names, no backslashes). On a bad line, `badLine` gets

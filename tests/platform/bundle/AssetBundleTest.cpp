@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "platform/bundle/AssetBundle.h"
 #include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/MainThread.h"
+#include "platform/engine/Time.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "support/WaitFor.h"
 
 namespace citadel::bundle {
 namespace {
@@ -29,11 +29,18 @@ protected:
         path = dir.Write("ui/main.respak", SampleBytes());
     }
 
-    // Polls like a loader does once a frame, bounded so a lost result fails
-    // the test instead of hanging it.
-    static void WaitDone(AssetBundleCreateRequest& request) {
-        for (int i = 0; i < 5000 && !request.isDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(request.isDone());
+    void TearDown() override { engine::BackgroundWork::Reset(); }
+
+    // Waits, as a deterministic frame does, for the worker to finish what was
+    // asked so far (bounded, so a lost result fails instead of hanging).
+    static void WaitFinished() {
+        ASSERT_TRUE(engine::BackgroundWork::AwaitDue(engine::Time::frameCount() + 1, std::chrono::seconds(20)));
+    }
+    // Then hands the results over, as the start of a frame does.
+    static void WaitDone(const BundleOpening& opening) {
+        WaitFinished();
+        engine::BackgroundWork::Deliver();
+        ASSERT_TRUE(opening.done());
     }
 
     testing::TempDir dir;
@@ -130,23 +137,21 @@ TEST_F(AssetBundleTest, DestroyedAssetIsLoadedAfreshOnTheNextRequest) {
     EXPECT_NE(first, second);
 }
 
-TEST_F(AssetBundleTest, AsyncOpenCompletesOnlyWhenPolledOnTheMainThread) {
-    auto request = AssetBundle::LoadFromFileAsync(path);
-    ASSERT_TRUE(testing::WaitFor([&] { return request->progress() >= 0.999f; })) << "the worker never finished";
-    // Finished on the worker; asked from another thread the request is still
-    // pending, because only the main thread hands results over.
-    bool doneElsewhere = true;
-    bool bundleElsewhere = true;
-    std::thread([&] {
-        doneElsewhere = request->isDone();
-        bundleElsewhere = request->assetBundle() != nullptr;
-    }).join();
-    EXPECT_FALSE(doneElsewhere);
-    EXPECT_FALSE(bundleElsewhere);
-    EXPECT_TRUE(request->isDone());
-    ASSERT_TRUE(request->assetBundle());
-    EXPECT_FLOAT_EQ(request->progress(), 1.0f);
-    EXPECT_EQ(request->assetBundle()->LoadAsset("main")->text(), "main object");
+TEST_F(AssetBundleTest, AsyncOpenFinishedOnTheWorkerIsDoneOnlyOnceHandedToTheMainThread) {
+    auto opening = AssetBundle::LoadFromFileAsync(path);
+    bool called = false;
+    opening->OnDone([&called] { called = true; });
+    WaitFinished();
+    EXPECT_FALSE(opening->done());
+    EXPECT_FALSE(called);
+    EXPECT_EQ(opening->assetBundle(), nullptr);
+    engine::BackgroundWork::Deliver();
+    EXPECT_TRUE(opening->done());
+    EXPECT_TRUE(called);
+    ASSERT_TRUE(opening->assetBundle());
+    EXPECT_FLOAT_EQ(opening->progress(), 1.0f);
+    EXPECT_EQ(opening->error(), "");
+    EXPECT_EQ(opening->assetBundle()->LoadAsset("main")->text(), "main object");
 }
 
 TEST_F(AssetBundleTest, AsyncOpenReportsFailuresAsDoneWithoutBundle) {
@@ -155,7 +160,9 @@ TEST_F(AssetBundleTest, AsyncOpenReportsFailuresAsDoneWithoutBundle) {
     bytes[bytes.size() - 1] ^= 0x01;
     auto damaged = AssetBundle::LoadFromMemoryAsync(bytes);
     auto good = AssetBundle::LoadFromMemoryAsync(SampleBytes());
-    for (auto* request : {missing.get(), damaged.get(), good.get()}) WaitDone(*request);
+    WaitDone(*good);  // the wait covers every open asked so far
+    EXPECT_TRUE(missing->done());
+    EXPECT_TRUE(damaged->done());
     EXPECT_EQ(missing->assetBundle(), nullptr);
     EXPECT_FALSE(missing->error().empty());
     EXPECT_EQ(damaged->assetBundle(), nullptr);
@@ -164,13 +171,13 @@ TEST_F(AssetBundleTest, AsyncOpenReportsFailuresAsDoneWithoutBundle) {
 }
 
 TEST_F(AssetBundleTest, DroppedAsyncRequestDiscardsItsResult) {
-    std::weak_ptr<AssetBundleCreateRequest> weak;
+    std::weak_ptr<BundleOpening> weak;
     {
         auto request = AssetBundle::LoadFromFileAsync(path);
         weak = request;
     }
     auto other = AssetBundle::LoadFromFileAsync(path);
-    WaitDone(*other);  // the worker is in order: the dropped one finished first
+    WaitDone(*other);  // the dropped one finished too
     EXPECT_TRUE(weak.expired());
 }
 
