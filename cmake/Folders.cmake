@@ -6,6 +6,7 @@ set(CITADEL_FOLDERS
   platform/http
   platform/archive
   platform/lua
+  platform/audio
   platform/tween
   platform/ui
   platform/java

@@ -16,6 +16,8 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev
   libssl-dev
   libpng-dev
+  libopenal-dev libvorbis-dev libsndfile1-dev
+  sox vorbis-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light
   aria2

@@ -10,6 +10,7 @@
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
+#include "platform/audio/ScriptBindings.h"
 #include "platform/engine/ScriptBindings.h"
 #include "platform/tween/ScriptBindings.h"
 #include "platform/ui/ScriptBindings.h"
@@ -19,6 +20,7 @@ namespace GameFramework {
 
 void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
+    citadel::audio::RegisterAudioBindings();
     citadel::tween::RegisterTweenBindings();
     citadel::uikit::RegisterUIBindings();
     citadel::core::RegisterCoreBindings();
