@@ -1,6 +1,9 @@
 #include "platform/engine/Engine.h"
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Graphics.h"
+#include "platform/engine/KeptObjects.h"
+#include "platform/engine/RenderTarget.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/detail/World.h"
 
@@ -15,6 +18,7 @@ void ResetEngine() {
     for (const auto& o : EngineWorld::Snapshot()) Object::DestroyImmediate(o.get());
     detail::ClearDeferredDestroys();
     Tasks::Clear();
+    KeptObjects::Clear();
     world.objects.clear();
     world.activeScene = kFirstSceneHandle;
     world.activeSceneName.clear();
@@ -30,6 +34,9 @@ void ResetEngine() {
     Screen::SetSleepTimeout(SleepTimeout::SystemSetting);
     Screen::SetResolution(1280, 720);
     Graphics::SetActiveTier(GraphicsTier::Tier3);
+    Camera::ClearRenders();
+    RenderTarget::SetActive(nullptr);
+    RenderTargetPool::ClearPool();
 }
 
 }  // namespace citadel::engine

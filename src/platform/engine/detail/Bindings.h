@@ -24,5 +24,9 @@ void Bind_GameObject(lua::LuaState& state);
 void Bind_LayerMask(lua::LuaState& state);
 void Bind_Resources(lua::LuaState& state);
 void Bind_SceneManager(lua::LuaState& state);
+void Bind_Rect(lua::LuaState& state);
+void Bind_Camera(lua::LuaState& state);
+void Bind_RenderTarget(lua::LuaState& state);
+void Bind_PixelTexture(lua::LuaState& state);
 
 }  // namespace citadel::engine
