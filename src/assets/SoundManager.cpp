@@ -1,5 +1,6 @@
 #include "assets/SoundManager.h"
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ScriptError.h"
 
@@ -34,7 +35,7 @@ void SoundManager::SetInstance(std::shared_ptr<SoundManager> manager) { Instance
 void SoundManager::SetScriptCall(ScriptCall call) { ScriptCallSlot() = call; }
 
 void SoundManager::Init() {
-    GameObject* camera = GameObject::FindByTag("MainCamera");
+    GameObject* camera = GameObject::FindByTag(citadel::engine::Camera::kMainTag);
     if (!camera) throw citadel::ScriptError("SoundManager.Init: no object is tagged \"MainCamera\"");
     _sources.clear();
     for (int i = 0; i < _maxAudioCount; ++i) {

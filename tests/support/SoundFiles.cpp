@@ -25,6 +25,8 @@ bool MakeTone(const std::string& path, const Tone& tone) {
     const std::string synth = " synth " + std::to_string(tone.seconds) + " sine " + std::to_string(tone.frequency) +
                               " vol " + std::to_string(tone.amplitude);
     const std::filesystem::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
     if (target.extension() == ".ogg") {
         const std::string wav = path + ".source.wav";
         const bool ok = Shell(format + Quoted(wav) + synth) == 0 &&

@@ -20,7 +20,8 @@ struct Tone {
 };
 
 // Writes a sine `tone` to `path` ("x.wav" 16-bit PCM, "x.flac", or "x.ogg"
-// through oggenc at high quality). False when a tool fails.
+// through oggenc at high quality), its folder made when missing. False when
+// a tool fails.
 bool MakeTone(const std::string& path, const Tone& tone);
 
 struct Recording {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/engine/AudioSource.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/EngineLog.h"
-#include "platform/engine/GameObject.h"
 
 namespace citadel::audio {
 
@@ -45,7 +45,8 @@ ALenum DistanceModel(AudioSource::Attenuation a) {
 }
 
 engine::Transform* MainCameraTransform() {
-    return nullptr;  // until objects carry tags
+    engine::Camera* camera = engine::Camera::Main();
+    return camera ? camera->transform() : nullptr;
 }
 
 // OpenAL Soft probes its playback drivers when first used. A loopback
@@ -64,11 +65,13 @@ struct ClipBuffers {
 struct Voice {
     ALuint source = 0;
     SoundClipPtr clip;  // held while the voice may still read its buffer
+    float volumeScale = 1.0f;
 };
 
 struct Mirror {
     Voice main;
     std::uint64_t playCount = 0;
+    std::uint64_t stopCount = 0;
     std::unordered_map<std::uint64_t, Voice> shots;
 };
 
@@ -215,12 +218,18 @@ struct SoundMixer::Impl {
         alSourcefv(source, AL_POSITION, position);
     }
 
+    static bool Finished(const Voice& voice) {
+        ALint state = 0;
+        alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+        return state == AL_STOPPED;
+    }
+
     void SyncClip(Mirror& m, const AudioSource& src) {
-        const bool sounding = src.clipPlaying() || src.isPaused();
         const bool restarted = src.playCount() != m.playCount;
-        if (m.main.source && (restarted || !sounding || m.main.clip != src.clip())) Release(m.main);
         m.playCount = src.playCount();
-        if (!m.main.source && src.clipPlaying() && restarted) {
+        if (m.main.source && (restarted || src.wasStopped() || m.main.clip != src.clip() || Finished(m.main)))
+            Release(m.main);
+        if (!m.main.source && restarted && src.clipPlaying()) {
             if (!Start(m.main, src, src.clip())) return;
             Place(m.main.source, src, src.volume(), src.loop());
             alSourcePlay(m.main.source);
@@ -234,12 +243,17 @@ struct SoundMixer::Impl {
         if (!src.isPaused() && state == AL_PAUSED) alSourcePlay(m.main.source);
     }
 
+    // One-shots that ran out by frame time keep their voice until it has
+    // played its last sample; a Stop ends them all at once.
     void SyncShots(Mirror& m, const AudioSource& src) {
         const auto& shots = src.shots();
+        const bool stopped = src.stopCount() != m.stopCount;
+        m.stopCount = src.stopCount();
         for (auto it = m.shots.begin(); it != m.shots.end();) {
-            const bool sounding =
+            const bool listed =
                 std::any_of(shots.begin(), shots.end(), [&](const AudioSource::Shot& s) { return s.id == it->first; });
-            if (sounding) {
+            if (!stopped && (listed || !Finished(it->second))) {
+                if (!listed) Place(it->second.source, src, src.volume() * it->second.volumeScale, false);
                 ++it;
                 continue;
             }
@@ -253,6 +267,7 @@ struct SoundMixer::Impl {
                     m.shots.erase(it);
                     continue;
                 }
+                it->second.volumeScale = shot.volumeScale;
                 Place(it->second.source, src, src.volume() * shot.volumeScale, false);
                 alSourcePlay(it->second.source);
             } else {

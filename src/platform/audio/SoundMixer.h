@@ -16,7 +16,8 @@
 // channels for them). Spatial sources play mono clips placed against the
 // listener, in the engine's left-handed axes.
 //
-// The listener follows the object tagged "MainCamera" unless one is set.
+// The listener follows the main camera (Camera::Main) unless one is set;
+// without either it sits at the origin facing +z.
 // Main thread only; one mixer is current at a time (each call makes its
 // context current).
 #pragma once

@@ -61,6 +61,7 @@ void AudioSource::Play() {
 void AudioSource::Stop() {
     _state = State::Stopped;
     _shots.clear();
+    ++_stopCount;
 }
 
 void AudioSource::Pause() {

@@ -90,9 +90,15 @@ public:
     // Position in the clip, seconds (wraps when looping); 0 when stopped.
     double time() const;
 
-    // For the mixer: increases with every Play, so a restart is seen even
-    // between two frames; and the one-shots still sounding.
+    // For the mixer. playCount increases with every Play and stopCount with
+    // every Stop, so a restart or a stop is seen even between two frames;
+    // wasStopped: the clip was stopped (Stop, a new clip, never played), as
+    // opposed to having run out; clipPlaying: the clip is sounding; shots:
+    // the one-shots still sounding. The mixer lets a clip or one-shot that
+    // ran out by frame time finish its last samples.
     std::uint64_t playCount() const { return _playCount; }
+    std::uint64_t stopCount() const { return _stopCount; }
+    bool wasStopped() const { return _state == State::Stopped; }
     bool clipPlaying() const;
     const std::vector<Shot>& shots() const;
 
@@ -126,6 +132,7 @@ private:
     double _start = 0;      // frame time the clip began, moved on by pauses
     double _pausedAt = 0;   // position held while paused
     std::uint64_t _playCount = 0;
+    std::uint64_t _stopCount = 0;
     mutable std::vector<Shot> _shots;
 };
 

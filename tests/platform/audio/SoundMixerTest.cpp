@@ -8,6 +8,7 @@
 
 #include "platform/audio/SoundMixer.h"
 #include "platform/engine/AudioSource.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/EngineFixture.h"
 #include "support/SoundFiles.h"
 
@@ -199,6 +200,20 @@ TEST_F(SpatialTest, ASourceToTheRightIsLouderOnTheRightUntilTheListenerTurnsArou
     const Recording turned = Mix(4);
     EXPECT_GT(citadel::testing::Rms(turned.Channel(0, kFrameSamples)),
               2 * citadel::testing::Rms(turned.Channel(1, kFrameSamples)));
+}
+
+TEST_F(SpatialTest, TheListenerIsTheMainCamera) {
+    auto* camera = GameObject::Create("camera");
+    camera->SetTag(std::string(citadel::engine::Camera::kMainTag));
+    camera->AddComponent<citadel::engine::Camera>();
+    camera->transform()->SetPosition(Vector3(-5, 0, 0));  // the source at the origin is on its right
+    AudioSource* source = Source(Sine(440, 0.5, 2.0));
+    source->SetSpatial(true);
+    source->SetAttenuation(AudioSource::Attenuation::None);
+    source->Play();
+    const Recording mixed = Mix(4);
+    EXPECT_GT(citadel::testing::Rms(mixed.Channel(1, kFrameSamples)),
+              2 * citadel::testing::Rms(mixed.Channel(0, kFrameSamples)));
 }
 
 TEST_F(SoundMixerTest, ADestroyedSourceGivesItsVoicesBack) {

@@ -19,6 +19,7 @@ local MODULES = {
   "DemoUpdate",
   "DemoNet",
   "DemoBattleMap",
+  "DemoSound",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
