@@ -86,7 +86,8 @@ function M.Run(demo)
   sound.musicVolume, sound.soundVolume = 0.6, 0.9
   sound.isMusicOpen, sound.isAudioOpen = true, true
   sound:Init()
-  demo.Log("sound: three sources under the main camera, music at " .. sound.musicVolume)
+  demo.Log(string.format("sound: three sources under the main camera, music at %.2f, sounds at %.2f",
+    sound.musicVolume, sound.soundVolume))
   WithClip(MUSIC, function(clip)
     local music = Source(0)
     music.clip = clip
