@@ -23,6 +23,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/SettingsStore.h"
+#include "platform/java/NativeBridge.h"
 
 namespace citadel::app {
 namespace {
@@ -41,6 +42,7 @@ struct RunOptions {
     std::optional<std::int64_t> frameRate;
     std::optional<double> seconds;
     std::optional<double> fixedFrameTime;
+    std::optional<std::string> platform;
 };
 
 std::atomic<bool> g_interrupted{false};
@@ -123,6 +125,22 @@ std::optional<std::string> CheckNumbers(const RunOptions& o) {
     return std::nullopt;
 }
 
+// "desktop" (the default): this host, no native side. "android-sim": the
+// phone paths, with the simulated device standing in for the activity and
+// the maker's plug-ins.
+bool SelectPlatform(const std::optional<std::string>& name) {
+    if (!name || *name == "desktop") {
+        java::NativeBridge::SetSide(java::NativeSide::None);
+        return true;
+    }
+    if (*name == "android-sim") {
+        Application::SetPlatform(engine::RuntimePlatform::Android);
+        java::NativeBridge::SetSide(java::NativeSide::Simulated);
+        return true;
+    }
+    return false;
+}
+
 bool PrepareFolders(const std::string& data, const std::string& content, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
@@ -167,6 +185,7 @@ int Run(const RunOptions& o) {
     const std::string data = o.data.value_or(DefaultDataFolder());
     const std::string content = o.content.value_or(DefaultContentFolder());
     if (!PrepareFolders(data, content, error)) return Fail(error);
+    if (!SelectPlatform(o.platform)) return Fail("--platform must be desktop or android-sim");
 
     const Console console;
     if (!audio::AudioOutput::Start(o.audioOut, &error)) return Fail("--audio-out: " + error);
@@ -188,6 +207,8 @@ int Run(const RunOptions& o) {
     GameConfig::Create(values);
     GameLaunch::Create();
     Logger::Log("citadel run: data \"{0}\", content \"{1}\"", data, content);
+    if (java::NativeBridge::Side() == java::NativeSide::Simulated)
+        Logger::Log("citadel run: platform android-sim: the native side is the simulated device");
 
     const std::int64_t frames = DriveFrames(driver, o);
     const GameLaunch* launch = GameLaunch::Instance();
@@ -195,6 +216,7 @@ int Run(const RunOptions& o) {
     Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
     audio::AudioOutput::Stop();
     engine::ResetEngine();
+    java::NativeBridge::Reset();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     return failed ? 1 : 0;
@@ -221,6 +243,8 @@ void RegisterRunCommand(Command& root) {
     run.Option("--audio-out", o->audioOut,
                "Mix the sound into this WAV file (float stereo, 48000 Hz), frame-synchronous, instead of "
                "the default playback device");
+    run.Option("--platform", o->platform,
+               "desktop (default: no native side) or android-sim (the phone paths on a simulated device)");
     run.Action([o] { return Run(*o); });
 }
 

@@ -20,6 +20,7 @@ local MODULES = {
   "DemoNet",
   "DemoBattleMap",
   "DemoSound",
+  "DemoNative",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
