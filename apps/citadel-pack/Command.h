@@ -37,6 +37,7 @@ struct CommandDefinition {
 CommandDefinition BundleCommand();
 CommandDefinition PackageCommand();
 CommandDefinition ScrambleCommand();
+CommandDefinition SealCommand();
 CommandDefinition StringKeyCommand();
 
 }  // namespace citadel::pack

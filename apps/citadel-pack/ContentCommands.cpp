@@ -117,6 +117,13 @@ int RunScramble(const CommandArgs& args) {
     });
 }
 
+int RunSeal(const CommandArgs& args) {
+    return Guarded(args, [&] {
+        IOSBundleToXXTea::SealWithNameKeys(args.Value("folder"));
+        std::cout << "sealed the files of " << args.Value("folder") << "\n";
+    });
+}
+
 int RunStringKey(const CommandArgs& args) {
     return Guarded(args, [&] {
         const auto source = Core::FileTool::ReadAllText(args.Value("source"));
@@ -158,6 +165,14 @@ CommandDefinition ScrambleCommand() {
              {"--sizes-out", "file receiving the size of every file by its name (name:size,...)", false},
              kSettingsArg},
             RunScramble};
+}
+
+CommandDefinition SealCommand() {
+    return {"seal",
+            "XXTEA-encrypts every file of a folder in place, each under a fresh key kept as the first characters "
+            "of its new name (the client restores them with DecryptWithPath)",
+            {{"folder", "folder to process in place"}, kSettingsArg},
+            RunSeal};
 }
 
 CommandDefinition StringKeyCommand() {

@@ -26,6 +26,7 @@ constexpr CommandFactory kCommands[] = {
     BundleCommand,
     PackageCommand,
     ScrambleCommand,
+    SealCommand,
     StringKeyCommand,
 };
 

@@ -39,6 +39,7 @@ void Bind_AssetManager(lua::LuaState& state) {
         .StaticProperty("Instance", [] { return AssetManager::Instance(); })
         .Field("DefaultUnloadBundle", &AssetManager::DefaultUnloadBundle)
         .Function("CreateInstance", &AssetManager::CreateInstance);
+    Both<>(cls, "_Init", [](AssetManager& m) { m._Init(); });
     Both<std::string, AssetCallback>(cls, "GetAssetAsync", [](AssetManager& m, std::string path, AssetCallback onDone) {
         m.GetAssetAsync(path, std::move(onDone));
     });

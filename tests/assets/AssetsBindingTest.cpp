@@ -34,6 +34,7 @@ protected:
         AssetManager::DestroyInstance();
         citadel::assets::Bind_AssetConst(state);
         citadel::assets::Bind_Asset(state);
+        citadel::assets::Bind_Bundle(state);
         citadel::assets::Bind_BundleCfg(state);
         citadel::assets::Bind_BundleInfo(state);
         citadel::assets::Bind_BundleManager(state);
@@ -81,6 +82,43 @@ TEST_F(AssetsBindingTest, ConstantsPathsAndConvertersFromScripts) {
     EXPECT_EQ(Eval<std::string>("dir"), "Lua/");
 }
 
+TEST_F(AssetsBindingTest, AbsentOrEmptyTextsGiveEmptyMaps) {
+    for (const char* call : {"AssetConst.StrToDic(nil)", "AssetConst.StrToDic('')", "AssetConst.StrToDic()",
+                             "AssetConst.StringKeyVerToDic(nil)", "AssetConst.StringKeyVerToDic('')"}) {
+        EXPECT_EQ(ErrorOf(std::string("map = ") + call), "") << call;
+        EXPECT_TRUE(Eval<bool>("type(map) == 'table' and next(map) == nil")) << call;
+    }
+}
+
+TEST_F(AssetsBindingTest, ScriptsReadAndWriteTheCatalogueAndBundleManagerState) {
+    BundleCfg::SetBundleVersion("ui/a", 7);
+    Run(R"(
+        local GF = GameFramework
+        nullHash = GF.BundleCfg.Null_Hash
+        sameAsVersionZero = GF.BundleCfg.Null_Hash == GF.BundleCfg.ToHash(0)
+        GF.BundleCfg._LoadTypeMap = {["ui/a"] = GF.Bundle_Load_Type.Remote_Only}
+        policy = GF.BundleCfg.GetBundleLoadType("ui/a")
+        GF.BundleCfg._CacheBundlePathMap = {["ui/a"] = "/cache/ui/a.respak"}
+        memo = GF.BundleCfg._CacheBundlePathMap["ui/a"]
+        local info = GF.BundleManager.GetBundleInfo("UI/Main", true)
+        recorded = GF.BundleManager._bundleCache["ui/main"] == info
+        sweeping = GF.BundleManager._isUpdate
+        GF.BundleManager._tempBundle = {["ui/new"] = GF.BundleInfo("ui/new")}
+        found = GF.BundleManager.GetBundleInfo("ui/new", false).path
+        notOpened = info:GetBundle() == nil
+    )");
+    EXPECT_EQ(Eval<std::string>("nullHash"), std::string(32, '0'));
+    EXPECT_TRUE(Eval<bool>("sameAsVersionZero"));
+    EXPECT_EQ(Eval<int>("policy"), Remote_Only);
+    EXPECT_EQ(BundleCfg::_LoadTypeMap.at("ui/a"), Remote_Only);
+    EXPECT_EQ(Eval<std::string>("memo"), "/cache/ui/a.respak");
+    EXPECT_EQ(BundleCfg::_CacheBundlePathMap.at("ui/a").version, 7u);  // stored for the current version
+    EXPECT_TRUE(Eval<bool>("recorded"));
+    EXPECT_FALSE(Eval<bool>("sweeping"));
+    EXPECT_EQ(Eval<std::string>("found"), "ui/new");
+    EXPECT_TRUE(Eval<bool>("notOpened"));
+}
+
 TEST_F(AssetsBindingTest, ConverterFailuresArriveAsLuaErrors) {
     EXPECT_NE(ErrorOf("AssetConst.StrToDic('no-colon')").find("no \":\" in entry \"no-colon\""), std::string::npos);
     EXPECT_NE(ErrorOf("AssetConst.StringKeyVerToDic('x@#@y')").find("Input string was not in a correct format"),
@@ -102,6 +140,12 @@ TEST_F(AssetsBindingTest, ScriptRequestsAnAssetAndReleasesIt) {
     )");
     StepUntil("got ~= nil");
     EXPECT_EQ(Eval<std::string>("got"), "hello from ui/main");
+    Run(R"(
+        local bundle = GameFramework.BundleManager.GetBundleInfo("ui/main", false):GetBundle()
+        bundleName, holdsMain = bundle.name, bundle:Contains("main")
+    )");
+    EXPECT_EQ(Eval<std::string>("bundleName"), "ui/main");
+    EXPECT_TRUE(Eval<bool>("holdsMain"));
     Run("GameFramework.AssetManager.Instance:ReleaseAsset('ui/main')");
     EXPECT_EQ(Eval<int>("GameFramework.BundleManager.GetBundleInfo('ui/main', false).reference"), 0);
     EXPECT_EQ(Eval<int>("GameFramework.BundleManager.CacheTime"), 100);

@@ -536,6 +536,57 @@ int NewTableIn(LuaState& state, int table, std::string_view name) {
 
 }  // namespace detail
 
+namespace {
+
+const detail::ClassInfo* ClassAt(lua_State* L, int index) {
+    if (!lua_istable(L, index)) return nullptr;
+    for (const auto& cls : detail::ImplOf(L).classes) {
+        detail::PushRef(L, cls->classTable);
+        const bool same = lua_rawequal(L, -1, index) != 0;
+        lua_pop(L, 1);
+        if (same) return cls.get();
+    }
+    return nullptr;
+}
+
+// Appends the string keys of the registry table `table`, each as `kind`.
+void ListKeys(lua_State* L, int table, MemberKind kind, std::vector<BoundMember>& out) {
+    detail::PushRef(L, table);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) out.push_back({lua_tostring(L, -2), kind});
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+MemberKind KindOfClassEntry(lua_State* L, int valueIndex) {
+    if (!lua_isfunction(L, valueIndex)) return MemberKind::StaticValue;
+    const detail::FunctionSet* set = detail::SetOf(L, valueIndex);
+    return set && set->site.method ? MemberKind::Method : MemberKind::Function;
+}
+
+}  // namespace
+
+std::vector<BoundMember> ListMembers(lua_State* L, int index) {
+    std::vector<BoundMember> members;
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    const detail::ClassInfo* cls = ClassAt(L, index);
+    if (!cls) return members;
+    const int top = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) members.push_back({lua_tostring(L, -2), KindOfClassEntry(L, -1)});
+        lua_pop(L, 1);
+    }
+    ListKeys(L, cls->staticGetters, MemberKind::StaticValue, members);
+    ListKeys(L, cls->staticSetters, MemberKind::StaticValue, members);
+    ListKeys(L, cls->getters, MemberKind::InstanceValue, members);
+    ListKeys(L, cls->setters, MemberKind::InstanceValue, members);
+    lua_settop(L, top);
+    return members;
+}
+
 Namespace::Namespace(LuaState& state, std::string_view dottedPath)
     : _state(&state), _table(detail::NamespaceTable(state, LUA_NOREF, dottedPath)) {}
 

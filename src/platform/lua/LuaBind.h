@@ -694,6 +694,25 @@ private:
     detail::ClassInfo* _cls;
 };
 
+// What a bound class offers, for tools that check bindings against a list
+// of names (the script interface is only ever spelled in bind_<Class>.cpp,
+// so a checker asks the state). Accessors have no value of their own in the
+// class table, which is why a field whose value is nil is found only here.
+enum class MemberKind {
+    Function,        // a function of the class table, called without self
+    Method,          // a function of the class table taking self
+    StaticValue,     // a static field or property, or a constant or enum table
+    InstanceValue,   // an instance field or property
+};
+struct BoundMember {
+    std::string name;
+    MemberKind kind;
+};
+// The members of the class whose class table is at stack index `index`, in
+// no particular order; empty when that value is not a bound class table.
+// Leaves the stack as it was.
+std::vector<BoundMember> ListMembers(lua_State* L, int index);
+
 // A namespace: a (nested) table of the global table.
 class Namespace {
 public:

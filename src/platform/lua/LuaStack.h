@@ -13,6 +13,7 @@
 //   std::vector<uint8_t>, std::vector<std::byte>   string (byte arrays)
 //   std::vector<T>         array table (1-based)
 //   std::map<std::string, T>, std::unordered_map<std::string, T>   table
+//   std::map<std::int32_t, T>  table with number keys
 //   std::optional<T>       nil or T
 //   std::nullptr_t         nil
 //   LuaRef                 any value
@@ -465,6 +466,41 @@ template <class T>
 struct Stack<std::map<std::string, T>> : StringMapStack<std::map<std::string, T>> {};
 template <class T>
 struct Stack<std::unordered_map<std::string, T>> : StringMapStack<std::unordered_map<std::string, T>> {};
+
+// Number keys; other keys of a table read in are skipped.
+template <class T>
+struct Stack<std::map<std::int32_t, T>> {
+    using Map = std::map<std::int32_t, T>;
+    static void Push(lua_State* L, const Map& values) {
+        luaL_checkstack(L, 3, "map");
+        lua_createtable(L, 0, static_cast<int>(values.size()));
+        for (const auto& [key, value] : values) {
+            lua_pushinteger(L, key);
+            Stack<T>::Push(L, value);
+            lua_rawset(L, -3);
+        }
+    }
+    static Map Get(lua_State* L, int index) {
+        if (lua_type(L, index) != LUA_TTABLE) ThrowArgError(L, index, "table");
+        const int table = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+        Map values;
+        luaL_checkstack(L, 3, "map");
+        lua_pushnil(L);
+        while (lua_next(L, table) != 0) {
+            if (lua_type(L, -2) == LUA_TNUMBER) {
+                try {
+                    values.emplace(Stack<std::int32_t>::Get(L, -2), Stack<T>::Get(L, -1));
+                } catch (const ArgError& e) {
+                    lua_pop(L, 2);
+                    throw ArgError(table, "table of " + e.expected(), "a value of type " + e.got());
+                }
+            }
+            lua_pop(L, 1);
+        }
+        return values;
+    }
+    static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TTABLE; }
+};
 
 template <class T>
 struct Stack<std::optional<T>> {
