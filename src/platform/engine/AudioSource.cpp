@@ -31,7 +31,7 @@ const std::vector<AudioSource*>& AudioSource::All() { return Registry(); }
 
 void AudioSource::SetClip(SoundClipPtr clip) {
     if (clip == _clip) return;
-    if (_state != State::Stopped) _state = State::Stopped;
+    _state = State::Stopped;
     _clip = std::move(clip);
 }
 

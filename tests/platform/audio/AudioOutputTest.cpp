@@ -3,8 +3,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/AudioSource.h"
@@ -15,13 +13,6 @@
 namespace {
 
 using citadel::audio::AudioOutput;
-
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class AudioOutputTest : public citadel::testing::EngineTest {
 protected:
@@ -70,7 +61,7 @@ TEST_F(AudioOutputTest, TwoDeterministicRunsWriteTheSameFile) {
         citadel::engine::GameObject::DestroyImmediate(source->gameObject());
     }
     EXPECT_GT(citadel::testing::Peak(citadel::testing::ReadSound(files[0]).samples), 0.9);
-    EXPECT_EQ(Bytes(files[0]), Bytes(files[1]));
+    EXPECT_EQ(dir.Read("a.wav"), dir.Read("b.wav"));
     EXPECT_TRUE(log.Contains("audio: wrote 32000 sample frames (0.667 s) to \"" + files[0] + "\""));
 }
 

@@ -1,9 +1,6 @@
 // Decoding real sound files made by sox and oggenc.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/audio/SoundDecoder.h"
 #include "support/SoundFiles.h"
 #include "support/TempDir.h"
@@ -12,13 +9,6 @@ namespace {
 
 using citadel::audio::DecodeSound;
 using citadel::testing::Tone;
-
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class SoundDecoderTest : public ::testing::Test {
 protected:
@@ -48,7 +38,7 @@ TEST_F(SoundDecoderTest, ReadsWavFlacAndOggVorbisWithTheirShapeLevelAndPitch) {
         const std::string path = dir / c.file;
         ASSERT_TRUE(citadel::testing::MakeTone(path, c.tone));
         std::string error;
-        const auto clip = DecodeSound(Bytes(path), c.file, &error);
+        const auto clip = DecodeSound(dir.Read(c.file), c.file, &error);
         ASSERT_NE(clip, nullptr) << error;
         EXPECT_EQ(clip->name(), c.file);
         EXPECT_EQ(clip->channels(), c.tone.channels);
@@ -65,14 +55,13 @@ TEST_F(SoundDecoderTest, ReadsWavFlacAndOggVorbisWithTheirShapeLevelAndPitch) {
 }
 
 TEST_F(SoundDecoderTest, RefusesWhatIsNotAPlayableSound) {
-    const std::string sixChannels = dir / "six.wav";
-    ASSERT_TRUE(citadel::testing::MakeTone(sixChannels, {440, 0.5, 0.1, 48000, 6}));
+    ASSERT_TRUE(citadel::testing::MakeTone(dir / "six.wav", {440, 0.5, 0.1, 48000, 6}));
     const struct {
         const char* what;
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"six channels", Bytes(sixChannels), "6 channels"},
+        {"six channels", dir.Read("six.wav"), "6 channels"},
         {"nothing", "", "not a readable sound file"},
         {"text", "this is not a sound at all, only words", "not a readable sound file"},
         {"a RIFF header alone", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16), "not a readable sound file"},
