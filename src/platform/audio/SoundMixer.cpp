@@ -9,6 +9,8 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,8 +64,21 @@ struct ClipBuffers {
     ALuint twoChannel = 0;
 };
 
+// What a voice was last told, so unchanged values are not sent again.
+struct Placement {
+    float gain = 1.0f;
+    bool loop = false;
+    bool spatial = false;
+    std::array<ALfloat, 3> position{};
+    ALenum model = AL_NONE;
+    float nearDistance = 1.0f;
+    float farDistance = 1.0f;
+    bool operator==(const Placement&) const = default;
+};
+
 struct Voice {
     ALuint source = 0;
+    std::optional<Placement> placed;
     SoundClipPtr clip;  // held while the voice may still read its buffer
     float volumeScale = 1.0f;
 };
@@ -86,6 +101,7 @@ struct SoundMixer::Impl {
     LPALCRENDERSAMPLESSOFT render = nullptr;
     engine::Handle<engine::Transform> listener;
     bool listenerSet = false;
+    std::optional<std::array<ALfloat, 9>> listenerPlaced;
 
     std::unordered_map<const SoundClip*, ClipBuffers> buffers;
     std::unordered_map<engine::InstanceId, Mirror> mirrors;
@@ -200,22 +216,30 @@ struct SoundMixer::Impl {
         return true;
     }
 
-    static void Place(ALuint source, const AudioSource& src, float gain, bool loop) {
-        alSourcef(source, AL_GAIN, src.mute() ? 0.0f : gain);
-        alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-        ALfloat position[3] = {0, 0, 0};
-        if (src.spatial()) {
-            ToAl(src.transform()->position(), position);
-            alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
-            alSourcei(source, AL_DISTANCE_MODEL, DistanceModel(src.attenuation()));
-            alSourcef(source, AL_REFERENCE_DISTANCE, src.nearDistance());
-            alSourcef(source, AL_MAX_DISTANCE, src.farDistance());
-            alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
-        } else {
-            alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSourcei(source, AL_DISTANCE_MODEL, AL_NONE);
+    // Only what changed reaches OpenAL: every property set makes the mixer
+    // recompute the source's panning and filters.
+    static void Place(Voice& voice, const AudioSource& src, float gain, bool loop) {
+        Placement p;
+        p.gain = src.mute() ? 0.0f : gain;
+        p.loop = loop;
+        p.spatial = src.spatial();
+        if (p.spatial) {
+            ToAl(src.transform()->position(), p.position.data());
+            p.model = DistanceModel(src.attenuation());
+            p.nearDistance = src.nearDistance();
+            p.farDistance = src.farDistance();
         }
-        alSourcefv(source, AL_POSITION, position);
+        if (voice.placed == p) return;
+        const ALuint source = voice.source;
+        alSourcef(source, AL_GAIN, p.gain);
+        alSourcei(source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+        alSourcei(source, AL_SOURCE_RELATIVE, p.spatial ? AL_FALSE : AL_TRUE);
+        alSourcei(source, AL_DISTANCE_MODEL, p.model);
+        alSourcef(source, AL_REFERENCE_DISTANCE, p.nearDistance);
+        alSourcef(source, AL_MAX_DISTANCE, p.farDistance);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
+        alSourcefv(source, AL_POSITION, p.position.data());
+        voice.placed = p;
     }
 
     static bool Finished(const Voice& voice) {
@@ -231,12 +255,12 @@ struct SoundMixer::Impl {
             Release(m.main);
         if (!m.main.source && restarted && src.clipPlaying()) {
             if (!Start(m.main, src, src.clip())) return;
-            Place(m.main.source, src, src.volume(), src.loop());
+            Place(m.main, src, src.volume(), src.loop());
             alSourcePlay(m.main.source);
             return;
         }
         if (!m.main.source) return;
-        Place(m.main.source, src, src.volume(), src.loop());
+        Place(m.main, src, src.volume(), src.loop());
         ALint state = 0;
         alGetSourcei(m.main.source, AL_SOURCE_STATE, &state);
         if (src.isPaused() && state == AL_PLAYING) alSourcePause(m.main.source);
@@ -253,7 +277,7 @@ struct SoundMixer::Impl {
             const bool listed =
                 std::any_of(shots.begin(), shots.end(), [&](const AudioSource::Shot& s) { return s.id == it->first; });
             if (!stopped && (listed || !Finished(it->second))) {
-                if (!listed) Place(it->second.source, src, src.volume() * it->second.volumeScale, false);
+                if (!listed) Place(it->second, src, src.volume() * it->second.volumeScale, false);
                 ++it;
                 continue;
             }
@@ -268,25 +292,26 @@ struct SoundMixer::Impl {
                     continue;
                 }
                 it->second.volumeScale = shot.volumeScale;
-                Place(it->second.source, src, src.volume() * shot.volumeScale, false);
+                Place(it->second, src, src.volume() * shot.volumeScale, false);
                 alSourcePlay(it->second.source);
             } else {
-                Place(it->second.source, src, src.volume() * shot.volumeScale, false);
+                Place(it->second, src, src.volume() * shot.volumeScale, false);
             }
         }
     }
 
     void SyncListener() {
         engine::Transform* t = listenerSet ? listener.Get() : MainCameraTransform();
-        ALfloat position[3] = {0, 0, 0};
-        ALfloat orientation[6] = {0, 0, -1, 0, 1, 0};
+        std::array<ALfloat, 9> placed{0, 0, 0, 0, 0, -1, 0, 1, 0};  // position, forward, up
         if (t) {
-            ToAl(t->position(), position);
-            ToAl(t->forward(), orientation);
-            ToAl(t->up(), orientation + 3);
+            ToAl(t->position(), placed.data());
+            ToAl(t->forward(), placed.data() + 3);
+            ToAl(t->up(), placed.data() + 6);
         }
-        alListenerfv(AL_POSITION, position);
-        alListenerfv(AL_ORIENTATION, orientation);
+        if (placed == listenerPlaced) return;
+        alListenerfv(AL_POSITION, placed.data());
+        alListenerfv(AL_ORIENTATION, placed.data() + 3);
+        listenerPlaced = placed;
     }
 
     void Sync() {
