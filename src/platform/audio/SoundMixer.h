@@ -13,8 +13,9 @@
 //
 // Sources that are not spatial play unpanned: both output channels carry the
 // clip's samples times the volume (a mono clip is uploaded as two equal
-// channels for them). Spatial sources play mono clips placed against the
-// listener, in the engine's left-handed axes.
+// channels for them). Spatial sources place mono clips against the
+// listener, in the engine's left-handed axes (OpenAL Soft places no stereo
+// clip).
 //
 // The listener follows the main camera (Camera::Main) unless one is set;
 // without either it sits at the origin facing +z.
