@@ -13,8 +13,8 @@
 
 #include "Command.h"
 #include "ConfigFile.h"
-#include "core/GameConfig.h"
 #include "core/GameLaunch.h"
+#include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/bundle/BundleCache.h"
@@ -134,7 +134,7 @@ bool SelectPlatform(const std::optional<std::string>& name) {
         return true;
     }
     if (*name == "android-sim") {
-        Application::SetPlatform(engine::RuntimePlatform::Android);
+        Application::SetPlatform(engine::DevicePlatform::Android);
         java::NativeBridge::SetSide(java::NativeSide::Simulated);
         return true;
     }
@@ -148,10 +148,10 @@ bool PrepareFolders(const std::string& data, const std::string& content, std::st
         error = "data folder \"" + data + "\" cannot be made: " + ec.message();
         return false;
     }
-    Application::SetPersistentDataPath(data);
-    Application::SetTemporaryCachePath(data + "/cache");
-    Application::SetDataPath(content);
-    Application::SetStreamingAssetsPath(content);
+    Application::SetPersistentFolder(data);
+    Application::SetTemporaryCacheFolder(data + "/cache");
+    Application::SetDataFolder(content);
+    Application::SetStreamingFolder(content);
     engine::SettingsStore::SetDefaultPath(data + "/settings.db");
     bundle::BundleCache::SetRoot(data + "/bundle_cache/");
     return true;
@@ -201,7 +201,7 @@ int Run(const RunOptions& o) {
             const GameLaunch* launch = GameLaunch::Instance();
             if (launch && launch->startupFailed()) Application::Quit();
         },
-        engine::FramePhase::PostLateUpdate);
+        engine::FramePhase::AfterLateUpdate);
 
     GameLaunch::JoinServices();
     GameConfig::Create(values);

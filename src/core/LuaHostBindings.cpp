@@ -10,10 +10,10 @@
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
-#include "platform/audio/ScriptBindings.h"
-#include "platform/engine/ScriptBindings.h"
-#include "platform/tween/ScriptBindings.h"
-#include "platform/ui/ScriptBindings.h"
+#include "platform/audio/bindings/ScriptBindings.h"
+#include "platform/engine/bindings/ScriptBindings.h"
+#include "platform/tween/bindings/ScriptBindings.h"
+#include "platform/ui/bindings/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
 namespace GameFramework {

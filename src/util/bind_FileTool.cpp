@@ -5,7 +5,7 @@
 // FileTool are not confined.
 #include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 #include "util/detail/Bindings.h"
 
 namespace citadel::util {

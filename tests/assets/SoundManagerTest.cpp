@@ -45,7 +45,7 @@ protected:
         citadel::audio::AudioOutput::Stop();
         SoundManager::SetInstance(nullptr);
         GivenAsset().reset();
-        GameObject::DestroyImmediate(client->gameObject());
+        GameObject::DestroyNow(client->gameObject());
     }
 
     void Run(const std::string& code) { client->luaState()->DoString(code, "=test"); }
@@ -124,7 +124,7 @@ TEST_F(SoundManagerTest, TheInstanceIsMadeOnFirstUseReplaceableAndForgottenByShu
 }
 
 TEST_F(SoundManagerTest, InitWithoutAMainCameraIsAScriptError) {
-    GameObject::DestroyImmediate(camera);
+    GameObject::DestroyNow(camera);
     camera = nullptr;
     try {
         Run("Common.Asset.SoundManager.instance:Init()");

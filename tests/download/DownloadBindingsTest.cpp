@@ -27,7 +27,7 @@ class DownloadBindingsTest : public citadel::testing::LuaTest {
 protected:
     void SetUp() override {
         // Scripts may only download into the client's own folders.
-        citadel::engine::Application::SetPersistentDataPath(dir.str());
+        citadel::engine::Application::SetPersistentFolder(dir.str());
         DownLoadFile::Reset();
         MultiDownloader::Reset();
         RegisterDownloadBindings();

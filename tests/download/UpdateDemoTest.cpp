@@ -26,7 +26,7 @@ protected:
         if (!NginxServer::Available()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps.sh)";
         // The update lands in the client's data folder, the only place the
         // scripts may write.
-        citadel::engine::Application::SetPersistentDataPath(cache.str());
+        citadel::engine::Application::SetPersistentFolder(cache.str());
         DownLoadFile::Reset();
         RegisterDownloadBindings();
         citadel::lua::LuaBindings::BindAll(state);

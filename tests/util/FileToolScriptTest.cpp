@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "ZipFixture.h"
+#include "util/file/ZipFixture.h"
 #include "platform/engine/Application.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"
@@ -18,10 +18,10 @@ using citadel::engine::Application;
 class FileToolScriptTest : public citadel::testing::LuaTest {
 protected:
     FileToolScriptTest() {
-        Application::SetPersistentDataPath(dir / "data");
-        Application::SetTemporaryCachePath(dir / "cache");
-        Application::SetDataPath(dir / "content");
-        Application::SetStreamingAssetsPath(dir / "content/stream");
+        Application::SetPersistentFolder(dir / "data");
+        Application::SetTemporaryCacheFolder(dir / "cache");
+        Application::SetDataFolder(dir / "content");
+        Application::SetStreamingFolder(dir / "content/stream");
         citadel::util::Bind_FileTool(state);
         Run("DATA = [[" + (dir / "data") + "]] OUTSIDE = [[" + (dir / "outside") + "]]");
     }

@@ -67,7 +67,7 @@ bool AudioOutput::Start(const std::optional<std::string>& wavPath, std::string* 
     }
     if (out->mixer) {
         Output* raw = out.get();
-        out->hook = engine::FrameDriver::AddFrameHook([raw] { MixFrame(*raw); }, engine::FramePhase::PostLateUpdate);
+        out->hook = engine::FrameDriver::AddFrameHook([raw] { MixFrame(*raw); }, engine::FramePhase::AfterLateUpdate);
     }
     Current() = std::move(out);
     return true;

@@ -320,7 +320,7 @@ struct SoundMixer::Impl {
         std::unordered_set<engine::InstanceId> seen;
         for (const AudioSource* src : AudioSource::All()) {
             if (src->IsDestroyed()) continue;
-            const engine::InstanceId id = src->GetInstanceID();
+            const engine::InstanceId id = src->instanceId();
             seen.insert(id);
             Mirror& m = mirrors[id];
             SyncClip(m, *src);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/Mathf.h"
+#include "platform/engine/MathUtil.h"
 #include "platform/engine/Time.h"
 
 namespace citadel::engine {
@@ -14,7 +14,7 @@ std::vector<AudioSource*>& Registry() {
     return sources;
 }
 
-double Now() { return Time::unscaledTimeAsDouble(); }
+double Now() { return Time::preciseUnscaledTime(); }
 
 std::uint64_t NextShotId() {
     static std::uint64_t next = 0;
@@ -37,7 +37,7 @@ void AudioSource::SetClip(SoundClipPtr clip) {
 
 void AudioSource::SetVolume(float volume) {
     if (std::isnan(volume)) return;
-    _volume = Mathf::Clamp01(volume);
+    _volume = MathUtil::Clamp01(volume);
 }
 
 void AudioSource::SetNearDistance(float distance) {
@@ -52,7 +52,7 @@ void AudioSource::SetFarDistance(float distance) {
 }
 
 void AudioSource::Play() {
-    if (!_clip || !isActiveAndEnabled()) return;
+    if (!_clip || !activeAndEnabled()) return;
     _state = State::Playing;
     _start = Now();
     ++_playCount;
@@ -77,8 +77,8 @@ void AudioSource::Resume() {
 }
 
 void AudioSource::PlayOnce(SoundClipPtr clip, float volumeScale) {
-    if (!clip || !isActiveAndEnabled()) return;
-    const float scale = std::isnan(volumeScale) ? 1.0f : Mathf::Clamp01(volumeScale);
+    if (!clip || !activeAndEnabled()) return;
+    const float scale = std::isnan(volumeScale) ? 1.0f : MathUtil::Clamp01(volumeScale);
     _shots.push_back(Shot{NextShotId(), std::move(clip), scale, Now()});
 }
 

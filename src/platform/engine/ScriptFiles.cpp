@@ -26,10 +26,10 @@ std::string Resolved(const std::string& path) {
 }
 
 std::vector<std::string> Roots(ScriptAccess access) {
-    std::vector<std::string> roots{Application::persistentDataPath(), Application::temporaryCachePath()};
+    std::vector<std::string> roots{Application::persistentFolder(), Application::temporaryCacheFolder()};
     if (access == ScriptAccess::Read) {
-        roots.push_back(Application::dataPath());
-        roots.push_back(Application::streamingAssetsPath());
+        roots.push_back(Application::dataFolder());
+        roots.push_back(Application::streamingFolder());
     }
     return roots;
 }
@@ -41,7 +41,7 @@ std::optional<std::string> Candidate(std::string_view path) {
     const bool absolute = !path.empty() && path.front() == '/';
     if (!NormalizeRelative(absolute ? path.substr(1) : path)) return std::nullopt;
     if (absolute) return std::string(path);
-    const std::string home = Resolved(Application::persistentDataPath());
+    const std::string home = Resolved(Application::persistentFolder());
     if (home.empty()) return std::nullopt;
     return path.empty() ? home : home + "/" + std::string(path);
 }

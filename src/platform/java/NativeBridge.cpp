@@ -180,8 +180,8 @@ void NativeBridge::Start() {
     BridgeState& state = State();
     if (state.pump) return;
     engine::GameObject* go = engine::GameObject::Create("NativeBridge");
-    go->SetHideFlags(engine::HideFlags::HideAndDontSave);
-    engine::Object::DontDestroyOnLoad(go);
+    go->SetObjectFlags(engine::ObjectFlags::UnlistedUnsaved);
+    engine::Object::KeepAcrossLoads(go);
     go->AddComponent<NativeMessagePump>();
     state.pump = go;
 }

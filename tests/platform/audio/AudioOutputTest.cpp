@@ -58,7 +58,7 @@ TEST_F(AudioOutputTest, TwoDeterministicRunsWriteTheSameFile) {
         source->SetLoop(true);
         source->Play();
         Record(file, 20, 1.0f / 30);
-        citadel::engine::GameObject::DestroyImmediate(source->gameObject());
+        citadel::engine::GameObject::DestroyNow(source->gameObject());
     }
     EXPECT_GT(citadel::testing::Peak(citadel::testing::ReadSound(files[0]).samples), 0.9);
     EXPECT_EQ(dir.Read("a.wav"), dir.Read("b.wav"));

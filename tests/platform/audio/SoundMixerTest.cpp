@@ -92,7 +92,7 @@ TEST_F(SoundMixerTest, AnUnpannedSourceCarriesItsClipSampleForSampleAtItsVolumeO
         const Recording mixed = Mix(8);
         for (int c = 0; c < 2; ++c)
             EXPECT_LT(Deviation(mixed, c, [&](long i) { return 0.6 * At(clip, i, c); }), 1e-6);
-        GameObject::DestroyImmediate(source->gameObject());
+        GameObject::DestroyNow(source->gameObject());
     }
 }
 
@@ -162,7 +162,7 @@ protected:
         source->transform()->SetPosition(Vector3(0, 0, distance));
         source->Play();
         const Recording mixed = Mix(6);
-        GameObject::DestroyImmediate(source->gameObject());
+        GameObject::DestroyNow(source->gameObject());
         return citadel::testing::Rms(mixed.Channel(0, kFrameSamples));
     }
 };
@@ -222,7 +222,7 @@ TEST_F(SoundMixerTest, ADestroyedSourceGivesItsVoicesBack) {
     source->PlayOnce(Sine(880, 0.5, 1.0));
     Mix(1);
     EXPECT_EQ(mixer->voiceCount(), 2u);
-    GameObject::DestroyImmediate(source->gameObject());
+    GameObject::DestroyNow(source->gameObject());
     const Recording after = Mix(2);
     EXPECT_EQ(mixer->voiceCount(), 0u);
     EXPECT_EQ(citadel::testing::Peak(after.samples), 0.0);

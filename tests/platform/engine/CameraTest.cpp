@@ -5,7 +5,7 @@
 #include "EngineFixture.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
-#include "platform/engine/ScriptBindings.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
 

@@ -18,10 +18,10 @@ class ScriptFilesTest : public ::testing::Test {
 protected:
     ScriptFilesTest() {
         ResetEngine();
-        Application::SetPersistentDataPath(dir / "data");
-        Application::SetTemporaryCachePath(dir / "cache");
-        Application::SetDataPath(dir / "content");
-        Application::SetStreamingAssetsPath(dir / "content/stream");
+        Application::SetPersistentFolder(dir / "data");
+        Application::SetTemporaryCacheFolder(dir / "cache");
+        Application::SetDataFolder(dir / "content");
+        Application::SetStreamingFolder(dir / "content/stream");
         dir.Write("outside/secret.txt", "key");
         dir.Write("data/keep.txt", "x");
         std::filesystem::create_directory_symlink(dir.path() / "outside", dir.path() / "data/link");

@@ -72,7 +72,7 @@ local function Watch()
   if frames == 10 then sound:PlayAudio(CLICK) end
   local music = Source(0)
   if musicStarted and clickStarted and not music.isPlaying and not Source(2).isPlaying then
-    UpdateBeat:Remove(Watch)
+    FrameEvent:Remove(Watch)
     demoRef.Log("sound: music and UI sound finished")
     demoRef.Done(M.name)
   end
@@ -96,11 +96,11 @@ function M.Run(demo)
     demo.Log(string.format("sound: music %s playing on Audio_0 (%.2f s, %d Hz, %d channel)", MUSIC, clip.length,
       clip.frequency, clip.channels))
   end)
-  UpdateBeat:Add(Watch)
+  FrameEvent:Add(Watch)
 end
 
 function M.Dispose()
-  if UpdateBeat then UpdateBeat:Remove(Watch) end
+  if FrameEvent then FrameEvent:Remove(Watch) end
   for _, path in ipairs(loaded) do manager:ReleaseAsset(path) end
   loaded = {}
 end

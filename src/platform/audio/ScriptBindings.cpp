@@ -1,9 +1,0 @@
-#include "platform/audio/ScriptBindings.h"
-
-#include "platform/audio/detail/Bindings.h"
-#include "platform/lua/LuaBindings.h"
-
-void citadel::audio::RegisterAudioBindings() {
-    using citadel::lua::LuaBindings;
-    LuaBindings::Add("SoundClip.FromAsset", &Bind_SoundClip);
-}
