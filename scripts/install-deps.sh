@@ -14,7 +14,7 @@ PACKAGES=(
   libfmt-dev
   libcli11-dev
   zlib1g-dev libdeflate-dev
-  libssl-dev
+  libssl-dev openssl
   libpng-dev
   libopenal-dev libvorbis-dev libsndfile1-dev
   sox vorbis-tools

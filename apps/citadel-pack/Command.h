@@ -35,6 +35,7 @@ struct CommandDefinition {
 };
 
 CommandDefinition BundleCommand();
+CommandDefinition KeygenCommand();
 CommandDefinition PackageCommand();
 CommandDefinition ScrambleCommand();
 CommandDefinition SealCommand();

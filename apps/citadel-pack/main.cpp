@@ -24,6 +24,7 @@ using CommandFactory = CommandDefinition (*)();
 // One line per command.
 constexpr CommandFactory kCommands[] = {
     BundleCommand,
+    KeygenCommand,
     PackageCommand,
     ScrambleCommand,
     SealCommand,

@@ -1,5 +1,6 @@
 #include "assets/AssetConst.h"
 #include "assets/detail/Bindings.h"
+#include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 
 namespace citadel::assets {
@@ -117,7 +118,9 @@ void Bind_AssetConst(lua::LuaState& state) {
         .Function("AESDecrypt", &AssetConst::AESDecrypt)
         .Function("SimpleEncrypt", &AssetConst::SimpleEncrypt)
         .Function("SimpleDecrypt", &AssetConst::SimpleDecrypt)
-        .Function("GetMD5", &AssetConst::GetMD5);
+        .Function("GetMD5", [](std::string_view path) {
+            return AssetConst::GetMD5(engine::ScriptPath(path, engine::ScriptAccess::Read));
+        });
 }
 
 }  // namespace citadel::assets

@@ -1,5 +1,6 @@
 #include "assets/BundleCfg.h"
 #include "assets/detail/Bindings.h"
+#include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 
 namespace citadel::assets {
@@ -45,7 +46,11 @@ void Bind_BundleCfg(lua::LuaState& state) {
         .Function("Init", &BundleCfg::Init)
         .Function("InitStreamingFile", [] { BundleCfg::InitStreamingFile(); })
         .Function("InitStreamingFile", [](std::string streamPath) { BundleCfg::InitStreamingFile(streamPath); })
-        .Function("InitRemoteBundleVersion", &BundleCfg::InitRemoteBundleVersion)
+        .Function("InitRemoteBundleVersion",
+                  [](std::uint32_t newVersion, std::string_view path) {
+                      return BundleCfg::InitRemoteBundleVersion(newVersion,
+                                                                engine::ScriptPath(path, engine::ScriptAccess::Read));
+                  })
         .Function("HasBundle", &BundleCfg::HasBundle)
         .Function("SetBundleLoadType", &BundleCfg::SetBundleLoadType)
         .Function("GetBundleLoadType", &BundleCfg::GetBundleLoadType)

@@ -3,8 +3,12 @@
 //
 // A key is packed like data: a key shorter than 16 bytes (4 words) is
 // zero-padded, and only the first 16 bytes of a longer one count, so a
-// 3-byte key equals those 3 bytes and 13 zero bytes. Byte strings cross the text forms unchanged: the framework never reinterprets
-// bytes as characters, so every round trip restores its input exactly.
+// 3-byte key equals those 3 bytes and 13 zero bytes (content and saved data
+// enciphered with such keys stay readable).
+//
+// Byte strings cross the text forms unchanged: the framework never
+// reinterprets bytes as characters, so every round trip restores its input
+// exactly.
 //
 // Failures throw citadel::ScriptError. Not reachable from scripts.
 #pragma once

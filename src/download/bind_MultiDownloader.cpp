@@ -28,7 +28,8 @@ void Bind_MultiDownloader(citadel::lua::LuaState& state) {
         .Function("Download",
                   [](const std::string& url, std::string_view savePath, M::CompleteCallback onCom,
                      DownloadSettings* cfg) {
-                      return M::Download(url, citadel::engine::ScriptPath(savePath, citadel::engine::ScriptAccess::Write),
+                      using citadel::engine::ScriptAccess;
+                      return M::Download(url, citadel::engine::ScriptPath(savePath, ScriptAccess::Write),
                                          std::move(onCom), cfg ? cfg->Clone() : nullptr);
                   })
         .Function("GetDownloader", &M::GetDownloader)

@@ -5,7 +5,6 @@
 
 void citadel::util::RegisterUtilBindings() {
     using citadel::lua::LuaBindings;
-    LuaBindings::Add("Core.FileTool", &Bind_FileTool);
     LuaBindings::Add("Util", &Bind_Util);
     LuaBindings::Add("Core.Utilities.OSUtil", &Bind_OSUtil);
     LuaBindings::Add("Common.Utils.GameUtility", &Bind_GameUtility);

@@ -1,4 +1,4 @@
-// Makes Core.FileTool, Util, Core.Utilities.OSUtil, Common.Utils.GameUtility and LuaTween
+// Makes Util, Core.Utilities.OSUtil, Common.Utils.GameUtility and LuaTween
 // visible to every script state created from now on. The bindings of the
 // engine, the tween library and the UI toolkit must be registered first:
 // these operations take game objects, transforms, panels and widgets and

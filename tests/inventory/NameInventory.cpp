@@ -86,6 +86,24 @@ std::optional<std::string> CheckInParent(lua_State* L, const ListedName& name, c
            std::string(kNameKindWords[static_cast<std::size_t>(name.kind)]);
 }
 
+// Pushes the table at segments [0, count) of the path, or returns the
+// dotted part that is not a table (nothing pushed then).
+std::optional<std::string> PushTable(lua_State* L, const std::vector<std::string>& segments, std::size_t count) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    std::string walked;
+    for (std::size_t i = 0; i < count; ++i) {
+        walked += (i ? "." : "") + segments[i];
+        lua_pushlstring(L, segments[i].data(), segments[i].size());
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 2);
+            return walked;
+        }
+        lua_remove(L, -2);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<ListedName> ReadNameList(const std::filesystem::path& file, std::vector<std::string>& errors) {
@@ -121,21 +139,20 @@ std::vector<std::filesystem::path> NameLists(const std::filesystem::path& folder
     return files;
 }
 
+std::vector<std::string> MembersOf(lua_State* L, const std::string& path) {
+    const std::vector<std::string> segments = Segments(path);
+    std::set<std::string> names;
+    if (!PushTable(L, segments, segments.size())) {
+        for (const lua::BoundMember& member : lua::ListMembers(L, -1)) names.insert(member.name);
+        lua_pop(L, 1);
+    }
+    return {names.begin(), names.end()};
+}
+
 std::optional<std::string> CheckName(lua_State* L, const ListedName& name) {
     const int top = lua_gettop(L);
     const std::vector<std::string> segments = Segments(name.path);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    std::string walked;
-    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
-        walked += (i ? "." : "") + segments[i];
-        lua_pushlstring(L, segments[i].data(), segments[i].size());
-        lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) {
-            lua_settop(L, top);
-            return walked + " is not bound";
-        }
-        lua_remove(L, -2);
-    }
+    if (const auto missing = PushTable(L, segments, segments.size() - 1)) return *missing + " is not bound";
     auto problem = CheckInParent(L, name, segments.back());
     lua_settop(L, top);
     return problem;

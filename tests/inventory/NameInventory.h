@@ -37,6 +37,10 @@ std::vector<ListedName> ReadNameList(const std::filesystem::path& file, std::vec
 // Every "*.names" file of `folder`, in name order.
 std::vector<std::filesystem::path> NameLists(const std::filesystem::path& folder);
 
+// The names bound by the class table at the dotted `path` (none when the
+// path is not a bound class), each once, in name order.
+std::vector<std::string> MembersOf(lua_State* L, const std::string& path);
+
 // Why `name` does not resolve with its kind in `L`, or nullopt when it does.
 std::optional<std::string> CheckName(lua_State* L, const ListedName& name);
 

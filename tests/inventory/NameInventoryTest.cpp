@@ -4,6 +4,7 @@
 
 #include <array>
 #include <iostream>
+#include <map>
 
 #include "core/LuaHost.h"
 #include "inventory/NameInventory.h"
@@ -32,9 +33,12 @@ TEST_F(NameInventoryTest, EveryListedNameResolvesWithItsKind) {
 
     std::array<int, kNameKindWords.size()> counts{};
     int total = 0;
+    std::map<std::string, std::string> seen;  // path -> where it was listed first
     for (const auto& list : lists) {
         std::vector<std::string> errors;
         for (const auto& name : citadel::testing::ReadNameList(list, errors)) {
+            if (const auto [first, fresh] = seen.emplace(name.path, name.where); !fresh)
+                ADD_FAILURE() << name.where << ": " << name.path << " is listed already at " << first->second;
             ++counts[static_cast<std::size_t>(name.kind)];
             ++total;
             if (const auto problem = citadel::testing::CheckName(state.L(), name))
@@ -44,6 +48,18 @@ TEST_F(NameInventoryTest, EveryListedNameResolvesWithItsKind) {
         for (const auto& error : errors) ADD_FAILURE() << error;
     }
 
+    // Names a listed class binds but no list mentions: told, not failed, so
+    // that a binding added without its list line shows up here.
+    std::vector<std::string> unlisted;
+    for (const auto& [path, where] : seen) {
+        for (const std::string& member : citadel::testing::MembersOf(state.L(), path))
+            if (!seen.count(path + "." + member)) unlisted.push_back(path + "." + member);
+    }
+    if (!unlisted.empty()) {
+        std::cout << "bound but not listed (" << unlisted.size() << "):";
+        for (const auto& name : unlisted) std::cout << " " << name;
+        std::cout << "\n";
+    }
     std::cout << "name inventory: " << total << " names checked in " << lists.size() << " lists (";
     for (std::size_t i = 0; i < counts.size(); ++i) std::cout << (i ? ", " : "") << kNameKindWords[i] << " " << counts[i];
     std::cout << ")\n";

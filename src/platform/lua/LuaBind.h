@@ -42,6 +42,7 @@
 //     and raises a Lua error with the exception's message. Wrong arguments
 //     raise Lua's own wording: "bad argument #2 to 'Load' (string expected,
 //     got nil)", "calling 'IsLoaded' on bad self (BundleInfo expected, got nil)".
+//   - Indexer(get, set) makes obj[key] reach C++ for keys that name no member.
 //   - Debug builds assert that every thunk leaves exactly its results on the stack.
 //
 // Binding errors (a base not bound, a name clash between kinds) throw
@@ -73,7 +74,8 @@ namespace detail {
 
 struct CallSite {
     std::string name;
-    bool method = false;  // the first Lua argument is self
+    bool method = false;   // the first Lua argument is self
+    bool indexer = false;  // reached through obj[key]: self is not an argument the script wrote
 };
 
 struct ParamType;  // below, with the rules that fill it
@@ -541,6 +543,9 @@ void AddRawFunction(LuaState& state, int table, const void* owner, std::string_v
 // Adds a getter and/or a setter to `cls` (static ones live on the class table).
 void AddAccessor(LuaState& state, ClassInfo* cls, std::string_view name, bool isStatic, Overload* getter,
                  Overload* setter);
+// Makes obj[key] and obj[key] = value reach `getter` (self, key) and
+// `setter` (self, key, value) for keys that name no member of `cls`.
+void AddIndexer(LuaState& state, ClassInfo* cls, Overload getter, Overload setter);
 // Pushes the registry table `table` and the key, for a raw set by the caller.
 lua_State* BeginSet(LuaState& state, int table, std::string_view name);
 void EndSet(lua_State* L);
@@ -638,6 +643,16 @@ public:
         auto get = detail::MakeMethod<C>(std::move(getter));
         auto set = detail::MakeMethod<C>(std::move(setter));
         detail::AddAccessor(*_state, _cls, name, false, &get, &set);
+        return *this;
+    }
+
+    // obj[key] and obj[key] = value for keys that name no member (a method,
+    // field or property of the class wins): `getter` takes (self, key),
+    // `setter` (self, key, value). Not inherited by derived classes.
+    template <class G, class S>
+    ClassBuilder& Indexer(G getter, S setter) {
+        detail::AddIndexer(*_state, _cls, detail::MakeMethod<C>(std::move(getter)),
+                           detail::MakeMethod<C>(std::move(setter)));
         return *this;
     }
 

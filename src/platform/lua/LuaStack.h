@@ -78,6 +78,8 @@ struct ClassInfo {
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
     bool hasProperties = false;
+    int indexGetter = LUA_NOREF;  // obj[key] for keys naming no member (Indexer)
+    int indexSetter = LUA_NOREF;
     std::vector<Base> bases;
 };
 
@@ -427,55 +429,19 @@ struct Stack<std::vector<T>,
     static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TTABLE; }
 };
 
+// Maps with string or int32 keys; keys of another Lua type are skipped when
+// a table is read in.
 template <class Map>
-struct StringMapStack {
+struct MapStack {
+    using K = typename Map::key_type;
     using T = typename Map::mapped_type;
-    static void Push(lua_State* L, const Map& values) {
-        luaL_checkstack(L, 3, "map");
-        lua_createtable(L, 0, static_cast<int>(values.size()));
-        for (const auto& [key, value] : values) {
-            lua_pushlstring(L, key.data(), key.size());
-            Stack<T>::Push(L, value);
-            lua_rawset(L, -3);
-        }
-    }
-    static Map Get(lua_State* L, int index) {
-        if (lua_type(L, index) != LUA_TTABLE) ThrowArgError(L, index, "table");
-        const int table = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-        Map values;
-        luaL_checkstack(L, 3, "map");
-        lua_pushnil(L);
-        while (lua_next(L, table) != 0) {
-            if (lua_type(L, -2) == LUA_TSTRING) {
-                std::size_t length = 0;
-                const char* key = lua_tolstring(L, -2, &length);
-                try {
-                    values.emplace(std::string(key, length), Stack<T>::Get(L, -1));
-                } catch (const ArgError& e) {
-                    lua_pop(L, 2);
-                    throw ArgError(table, "table of " + e.expected(), "a value of type " + e.got());
-                }
-            }
-            lua_pop(L, 1);
-        }
-        return values;
-    }
-    static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TTABLE; }
-};
-template <class T>
-struct Stack<std::map<std::string, T>> : StringMapStack<std::map<std::string, T>> {};
-template <class T>
-struct Stack<std::unordered_map<std::string, T>> : StringMapStack<std::unordered_map<std::string, T>> {};
+    static constexpr int kKeyType = std::is_same_v<K, std::string> ? LUA_TSTRING : LUA_TNUMBER;
 
-// Number keys; other keys of a table read in are skipped.
-template <class T>
-struct Stack<std::map<std::int32_t, T>> {
-    using Map = std::map<std::int32_t, T>;
     static void Push(lua_State* L, const Map& values) {
         luaL_checkstack(L, 3, "map");
         lua_createtable(L, 0, static_cast<int>(values.size()));
         for (const auto& [key, value] : values) {
-            lua_pushinteger(L, key);
+            Stack<K>::Push(L, key);
             Stack<T>::Push(L, value);
             lua_rawset(L, -3);
         }
@@ -487,9 +453,9 @@ struct Stack<std::map<std::int32_t, T>> {
         luaL_checkstack(L, 3, "map");
         lua_pushnil(L);
         while (lua_next(L, table) != 0) {
-            if (lua_type(L, -2) == LUA_TNUMBER) {
+            if (lua_type(L, -2) == kKeyType) {
                 try {
-                    values.emplace(Stack<std::int32_t>::Get(L, -2), Stack<T>::Get(L, -1));
+                    values.emplace(Stack<K>::Get(L, -2), Stack<T>::Get(L, -1));
                 } catch (const ArgError& e) {
                     lua_pop(L, 2);
                     throw ArgError(table, "table of " + e.expected(), "a value of type " + e.got());
@@ -501,6 +467,12 @@ struct Stack<std::map<std::int32_t, T>> {
     }
     static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TTABLE; }
 };
+template <class T>
+struct Stack<std::map<std::string, T>> : MapStack<std::map<std::string, T>> {};
+template <class T>
+struct Stack<std::unordered_map<std::string, T>> : MapStack<std::unordered_map<std::string, T>> {};
+template <class T>
+struct Stack<std::map<std::int32_t, T>> : MapStack<std::map<std::int32_t, T>> {};
 
 template <class T>
 struct Stack<std::optional<T>> {

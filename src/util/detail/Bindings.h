@@ -7,7 +7,6 @@ class LuaState;
 
 namespace citadel::util {
 
-void Bind_FileTool(lua::LuaState& state);
 void Bind_Util(lua::LuaState& state);
 void Bind_OSUtil(lua::LuaState& state);
 void Bind_GameUtility(lua::LuaState& state);

@@ -171,8 +171,11 @@ TEST_F(IOSBundleToXXTeaTest, DecryptWithPathRestoresWhatThePackagingToolSealed) 
         EXPECT_TRUE(std::all_of(file.begin(), file.begin() + 8, InAlphabet)) << name;
         EXPECT_EQ(sealed.count(name.substr(0, name.size() - file.size()) + file.substr(8)), 0u) << name;
     }
-    for (const auto& name : sealed)
-        if (name.rfind("lua/", 0) == 0) EXPECT_EQ(dir.Read("files/" + name).size(), 4u * (26 / 4 + 2)) << name;
+    for (const auto& name : sealed) {
+        if (name.rfind("lua/", 0) == 0) {
+            EXPECT_EQ(dir.Read("files/" + name).size(), 4u * (26 / 4 + 2)) << name;
+        }
+    }
 
     IOSBundleToXXTea::DecryptWithPath(dir / "files");
     EXPECT_EQ(FilesIn(dir.path() / "files"),

@@ -6,7 +6,7 @@
 #include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 #include "util/file/FileTool.h"
-#include "util/detail/Bindings.h"
+#include "util/file/ScriptBindings.h"
 
 namespace citadel::util {
 
@@ -109,7 +109,9 @@ void Bind_FileTool(lua::LuaState& state) {
                       FileTool::ReplaceExt(Writable(root), old, news);
                   })
         .Function("MoveFolderTo",
-                  [](std::string_view from, std::string_view to) { FileTool::MoveFolderTo(Writable(from), Writable(to)); })
+                  [](std::string_view from, std::string_view to) {
+                      FileTool::MoveFolderTo(Writable(from), Writable(to));
+                  })
         .Function("CopyFolderTo",
                   [](std::string_view from, std::string_view to, std::optional<bool> isCover) {
                       FileTool::CopyFolderTo(Readable(from), Writable(to), isCover.value_or(false));

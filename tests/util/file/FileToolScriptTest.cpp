@@ -9,7 +9,7 @@
 #include "platform/engine/Application.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"
-#include "util/detail/Bindings.h"
+#include "util/file/ScriptBindings.h"
 
 namespace {
 
