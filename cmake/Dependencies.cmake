@@ -16,6 +16,7 @@ pkg_check_modules(LIBDEFLATE IMPORTED_TARGET libdeflate)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 
 if(CITADEL_BUILD_TESTS)
   find_package(GTest REQUIRED)

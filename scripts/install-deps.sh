@@ -18,6 +18,7 @@ PACKAGES=(
   libpng-dev
   libopenal-dev libvorbis-dev libsndfile1-dev
   sox vorbis-tools
+  libopencore-amrnb-dev espeak-ng libcpp-httplib-dev pocketsphinx pocketsphinx-en-us apertium apertium-eng-spa
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   nginx-light

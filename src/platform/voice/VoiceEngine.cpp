@@ -1,0 +1,261 @@
+#include "platform/voice/VoiceEngine.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/SafePath.h"
+#include "platform/voice/AmrFile.h"
+
+namespace citadel::voice {
+namespace {
+
+constexpr std::size_t kMaxVoiceFileBytes = std::size_t{4} << 20;
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxVoiceFileBytes) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (!in || !(bytes << in.rdbuf())) return std::nullopt;
+    return bytes.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
+}
+
+// One text field of the service's JSON answer; nullopt when absent.
+std::optional<std::string> AnswerField(const http::HttpRequest& request, const char* name) {
+    auto answer = nlohmann::json::parse(request.Body(), nullptr, false);
+    if (!answer.is_object() || !answer.contains(name) || !answer[name].is_string()) return std::nullopt;
+    return answer[name].get<std::string>();
+}
+
+}  // namespace
+
+std::string_view VoiceCodeName(int code) {
+    switch (code) {
+        case kVoiceOk: return "Ok";
+        case kKeyApplied: return "KeyApplied";
+        case kUploadDone: return "UploadDone";
+        case kDownloadDone: return "DownloadDone";
+        case kPlayDone: return "PlayDone";
+        case kSpeechToTextDone: return "SpeechToTextDone";
+        case kTranslateDone: return "TranslateDone";
+        case kNotSignedIn: return "NotSignedIn";
+        case kBusy: return "Busy";
+        case kNotRecording: return "NotRecording";
+        case kFileError: return "FileError";
+        case kUnsafeFileId: return "UnsafeFileId";
+        case kNetworkError: return "NetworkError";
+        case kTimedOut: return "TimedOut";
+        case kRefused: return "Refused";
+        case kBadAnswer: return "BadAnswer";
+        case kInputError: return "InputError";
+        default: return "Unknown";
+    }
+}
+
+int CodeOfRequest(const http::HttpRequest& request, int success) {
+    if (request.Succeeded()) return success;
+    switch (request.Kind()) {
+        case http::ErrorKind::Timeout: return kTimedOut;
+        case http::ErrorKind::HttpStatus: return kRefused;
+        case http::ErrorKind::File: return kFileError;
+        default: return kNetworkError;
+    }
+}
+
+VoiceEngine::VoiceEngine(http::HttpClient& client) : _client(client) {}
+
+VoiceEngine::~VoiceEngine() {
+    for (auto& pending : _pending) pending.request.Abort();
+    for (auto& pending : _pending) pending.request.Wait(std::chrono::seconds(5));
+}
+
+void VoiceEngine::SetServer(std::string baseUrl) {
+    while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
+    _baseUrl = std::move(baseUrl);
+}
+
+int VoiceEngine::SetAccount(std::string appId, std::string appKey, std::string userId) {
+    if (appId.empty()) return kNotSignedIn;
+    _appId = std::move(appId);
+    _appKey = std::move(appKey);
+    _userId = std::move(userId);
+    return kVoiceOk;
+}
+
+void VoiceEngine::SetEvents(VoiceEvents events) { _events = std::move(events); }
+
+void VoiceEngine::SetRecordingSource(RecordingSource source) { _source = std::move(source); }
+
+http::HttpRequest VoiceEngine::_Post(const std::string& path, std::string body, std::string contentType,
+                                     std::chrono::milliseconds timeout) {
+    http::RequestOptions options;
+    options.url = _baseUrl + path;
+    options.postBody = std::move(body);
+    options.postContentType = std::move(contentType);
+    options.totalTimeout = timeout;
+    options.connectTimeout = timeout;
+    options.maxMemoryBody = kMaxVoiceFileBytes;
+    if (!_key.empty()) options.headers.push_back("X-Voice-Key: " + _key);
+    return _client.Start(options);
+}
+
+void VoiceEngine::_Track(http::HttpRequest request, std::function<void(const http::HttpRequest&)> finish) {
+    _pending.push_back({std::move(request), std::move(finish)});
+}
+
+int VoiceEngine::_Refuse(int code, std::function<void(int)> report) {
+    _ready.push_back([code, report = std::move(report)] { report(code); });
+    return code;
+}
+
+int VoiceEngine::SignIn(std::chrono::milliseconds timeout) {
+    auto report = [this](int code) {
+        if (_events.keyApplied) _events.keyApplied(code);
+    };
+    if (_appId.empty() || _baseUrl.empty()) return _Refuse(kNotSignedIn, report);
+    _key.clear();
+    auto body = http::EncodeForm({{"appId", _appId}, {"appKey", _appKey}, {"userId", _userId}});
+    _Track(_Post("/signin", body, "application/x-www-form-urlencoded", timeout),
+           [this, report](const http::HttpRequest& request) {
+               int code = CodeOfRequest(request, kKeyApplied);
+               auto key = code == kKeyApplied ? AnswerField(request, "key") : std::nullopt;
+               if (code == kKeyApplied && (!key || key->empty())) code = kBadAnswer;
+               if (code == kKeyApplied) _key = *key;
+               report(code);
+           });
+    return kVoiceOk;
+}
+
+void VoiceEngine::Poll() {
+    // Handlers may start new requests: they join the next poll.
+    std::deque<std::function<void()>> ready;
+    ready.swap(_ready);
+    std::vector<Pending> done;
+    for (auto it = _pending.begin(); it != _pending.end();) {
+        if (it->request.IsDone()) {
+            done.push_back(std::move(*it));
+            it = _pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& call : ready) call();
+    for (auto& pending : done) pending.finish(pending.request);
+}
+
+int VoiceEngine::StartRecording(const std::string& path) {
+    if (_recordingPath) return kBusy;
+    if (path.empty()) return kFileError;
+    _recordingPath = path;
+    return kVoiceOk;
+}
+
+int VoiceEngine::StopRecording() {
+    if (!_recordingPath) return kNotRecording;
+    std::string path = *_recordingPath;
+    _recordingPath.reset();
+    auto pcm = CaptureRecording(_source);
+    if (!pcm) return kInputError;
+    return WriteFile(path, EncodeAmr(*pcm)) ? kVoiceOk : kFileError;
+}
+
+std::optional<double> VoiceEngine::FileSeconds(const std::string& path) {
+    auto bytes = ReadFile(path);
+    if (!bytes) return std::nullopt;
+    return AmrSeconds(*bytes);
+}
+
+int VoiceEngine::Upload(const std::string& path, std::chrono::milliseconds timeout) {
+    auto report = [this, path](int code, const std::string& fileId) {
+        if (_events.uploaded) _events.uploaded(code, path, fileId);
+    };
+    auto refuse = [report](int code) { report(code, ""); };
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, refuse);
+    auto bytes = ReadFile(path);
+    if (!bytes || !AmrSeconds(*bytes)) return _Refuse(kFileError, refuse);
+    _Track(_Post("/voice", std::move(*bytes), "audio/amr", timeout), [report](const http::HttpRequest& request) {
+        int code = CodeOfRequest(request, kUploadDone);
+        auto fileId = code == kUploadDone ? AnswerField(request, "fileId") : std::nullopt;
+        if (code == kUploadDone && (!fileId || fileId->empty())) code = kBadAnswer;
+        report(code, code == kUploadDone ? *fileId : "");
+    });
+    return kVoiceOk;
+}
+
+int VoiceEngine::Download(const std::string& fileId, const std::string& folder, std::chrono::milliseconds timeout) {
+    auto target = engine::SafeJoin(folder, fileId);
+    auto report = [this, fileId](int code, const std::string& path) {
+        if (_events.downloaded) _events.downloaded(code, path, fileId);
+    };
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, [report](int code) { report(code, ""); });
+    if (!target) return _Refuse(kUnsafeFileId, [report](int code) { report(code, ""); });
+    // The bytes land beside the target and take its name only once whole,
+    // so a broken download never passes for a cached message.
+    http::RequestOptions options;
+    options.url = _baseUrl + "/voice/" + http::EncodeForm({{"", fileId}}).substr(1);
+    options.sink = http::BodySink::File;
+    options.filePath = *target + ".part";
+    options.maxBytes = static_cast<std::int64_t>(kMaxVoiceFileBytes);
+    options.totalTimeout = timeout;
+    options.connectTimeout = timeout;
+    options.headers.push_back("X-Voice-Key: " + _key);
+    _Track(_client.Start(options), [report, path = *target](const http::HttpRequest& request) {
+        int code = CodeOfRequest(request, kDownloadDone);
+        std::error_code ec;
+        if (code == kDownloadDone) {
+            std::filesystem::rename(path + ".part", path, ec);
+            if (ec) code = kFileError;
+        }
+        if (code != kDownloadDone) std::filesystem::remove(path + ".part", ec);
+        report(code, code == kDownloadDone ? path : "");
+    });
+    return kVoiceOk;
+}
+
+int VoiceEngine::SpeechToText(const std::string& fileId, int language, std::chrono::milliseconds timeout) {
+    auto report = [this, fileId](int code, const std::string& text) {
+        if (_events.speechToText) _events.speechToText(code, fileId, text);
+    };
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, [report](int code) { report(code, ""); });
+    auto body = http::EncodeForm({{"fileId", fileId}, {"language", std::to_string(language)}});
+    _Track(_Post("/speech-to-text", body, "application/x-www-form-urlencoded", timeout),
+           [report](const http::HttpRequest& request) {
+               int code = CodeOfRequest(request, kSpeechToTextDone);
+               auto text = code == kSpeechToTextDone ? AnswerField(request, "text") : std::nullopt;
+               if (code == kSpeechToTextDone && !text) code = kBadAnswer;
+               report(code, code == kSpeechToTextDone ? *text : "");
+           });
+    return kVoiceOk;
+}
+
+int VoiceEngine::TranslateText(const std::string& text, const std::string& srcLang, const std::string& targetLang,
+                               std::chrono::milliseconds timeout) {
+    auto report = [this, text, srcLang, targetLang](int code, const std::string& translated) {
+        if (_events.textTranslated) _events.textTranslated(code, srcLang, text, targetLang, translated);
+    };
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, [report](int code) { report(code, ""); });
+    auto body = http::EncodeForm({{"text", text}, {"from", srcLang}, {"to", targetLang}});
+    _Track(_Post("/translate", body, "application/x-www-form-urlencoded", timeout),
+           [report](const http::HttpRequest& request) {
+               int code = CodeOfRequest(request, kTranslateDone);
+               auto translated = code == kTranslateDone ? AnswerField(request, "text") : std::nullopt;
+               if (code == kTranslateDone && !translated) code = kBadAnswer;
+               report(code, code == kTranslateDone ? *translated : "");
+           });
+    return kVoiceOk;
+}
+
+}  // namespace citadel::voice
