@@ -11,4 +11,8 @@ void AudioSource::SetVolume(float volume) {
     _volume = Mathf::Clamp01(volume);
 }
 
+std::shared_ptr<Component> AudioSource::CopyForClone() const {
+    return CopyAs<AudioSource>([this](AudioSource& copy) { copy._volume = _volume; });
+}
+
 }  // namespace citadel::engine

@@ -14,6 +14,8 @@ public:
     float volume() const { return _volume; }
     void SetVolume(float volume);
 
+    std::shared_ptr<Component> CopyForClone() const override;
+
 private:
     float _volume = 1.0f;
 };

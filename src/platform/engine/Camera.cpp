@@ -217,10 +217,7 @@ const std::vector<RenderRecord>& Camera::Renders() { return State().renders; }
 void Camera::ClearRenders() { State().renders.clear(); }
 
 std::shared_ptr<Component> Camera::CopyForClone() const {
-    auto copy = std::make_shared<Camera>();
-    CopyBaseInto(*copy);
-    copy->_s = _s;
-    return copy;
+    return CopyAs<Camera>([this](Camera& copy) { copy._s = _s; });
 }
 
 }  // namespace citadel::engine

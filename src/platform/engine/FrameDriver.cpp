@@ -7,6 +7,7 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/MainThread.h"
+#include "platform/engine/Messages.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/detail/World.h"
@@ -78,6 +79,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     g_inFrame = true;
     Time::BeginFrame(unscaledSeconds);
     EngineLog::DeliverQueued();
+    Messages::DeliverQueued();
     RunHooks(FramePhase::PreUpdate);
     Tasks::Step();
     StartNewComponents();

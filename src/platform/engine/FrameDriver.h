@@ -1,6 +1,7 @@
 // The frame driver owns the main loop. Each frame, in this order:
 //   1. Time advances (fixed step, or the measured wall-clock step);
-//   2. queued engine-log lines from worker threads are delivered;
+//   2. queued engine-log lines from worker threads are delivered, then
+//      queued messages to named objects (Messages.h);
 //   3. PreUpdate frame hooks run;
 //   4. tasks whose waits are over resume;
 //   5. components that have not started get Start;

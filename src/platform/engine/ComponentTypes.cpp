@@ -1,0 +1,80 @@
+#include "platform/engine/ComponentTypes.h"
+
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Physics.h"
+#include "platform/engine/PostEffectLayer.h"
+#include "platform/engine/Prefab.h"
+#include "platform/engine/Renderer.h"
+
+namespace citadel::engine {
+namespace {
+
+template <class T, class V, class S>
+void Apply(T& target, const std::optional<V>& value, S setter) {
+    if (value) (target.*setter)(*value);
+}
+
+void ReadCamera(Camera& c, const PrefabFields& f) {
+    Apply(c, f.Choice<Projection>("projection", {{"perspective", Projection::Perspective},
+                                                 {"orthographic", Projection::Orthographic}}),
+          &Camera::SetProjection);
+    Apply(c, f.Number("fieldOfView"), &Camera::SetFieldOfView);
+    Apply(c, f.Number("orthoHalfHeight"), &Camera::SetOrthoHalfHeight);
+    Apply(c, f.Number("nearPlane"), &Camera::SetNearPlane);
+    Apply(c, f.Number("farPlane"), &Camera::SetFarPlane);
+    Apply(c, f.Area("viewport"), &Camera::SetViewport);
+    Apply(c, f.Integer("cullMask"), &Camera::SetCullMask);
+    Apply(c, f.Choice<ClearMode>("clearMode", {{"sky", ClearMode::Sky},
+                                               {"solidColor", ClearMode::SolidColor},
+                                               {"depthOnly", ClearMode::DepthOnly},
+                                               {"nothing", ClearMode::Nothing}}),
+          &Camera::SetClearMode);
+    Apply(c, f.Colour("backdrop"), &Camera::SetBackdrop);
+    Apply(c, f.Boolean("hdr"), &Camera::SetHdr);
+    Apply(c, f.Number("drawOrder"), &Camera::SetDrawOrder);
+}
+
+void ReadPostEffectLayer(PostEffectLayer& p, const PrefabFields& f) {
+    if (GameObject* trigger = f.Reference("trigger")) p.SetTrigger(trigger->transform());
+    Apply(p, f.Integer("volumeMask"), &PostEffectLayer::SetVolumeMask);
+    if (const auto name = f.Text("resources")) p.Init(nullptr, *name);
+}
+
+void ReadBoxCollider(BoxCollider& b, const PrefabFields& f) {
+    if (const auto center = f.Vec3("center")) b.center = *center;
+    if (const auto size = f.Vec3("size")) b.size = *size;
+}
+
+template <class T>
+void RegisterRenderer(const char* name) {
+    GameObject::RegisterComponentType<T>(name);
+    Prefab::RegisterFields<T>(name, [](T& r, const PrefabFields& f) {
+        Apply(r, f.Integer("sortingOrder"), &Renderer::SetSortingOrder);
+    });
+}
+
+}  // namespace
+
+void RegisterEngineComponentTypes() {
+    GameObject::RegisterComponentType<AudioSource>("AudioSource");
+    Prefab::RegisterFields<AudioSource>("AudioSource", [](AudioSource& a, const PrefabFields& f) {
+        Apply(a, f.Number("volume"), &AudioSource::SetVolume);
+    });
+    GameObject::RegisterComponentType<Camera>("Camera");
+    Prefab::RegisterFields<Camera>("Camera", &ReadCamera);
+    GameObject::RegisterComponentType<PostEffectLayer>("PostEffectLayer");
+    Prefab::RegisterFields<PostEffectLayer>("PostEffectLayer", &ReadPostEffectLayer);
+    GameObject::RegisterComponentType<BoxCollider>("BoxCollider");
+    Prefab::RegisterFields<BoxCollider>("BoxCollider", &ReadBoxCollider);
+    RegisterRenderer<MeshRenderer>("MeshRenderer");
+    RegisterRenderer<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+    RegisterRenderer<ParticleSystemRenderer>("ParticleSystemRenderer");
+    GameObject::RegisterComponentType<ParticleSystem>("ParticleSystem");
+    Prefab::RegisterFields<ParticleSystem>("ParticleSystem", [](ParticleSystem& p, const PrefabFields& f) {
+        if (f.Boolean("playing").value_or(false)) p.Play();
+    });
+}
+
+}  // namespace citadel::engine
