@@ -7,6 +7,7 @@
 #include "assets/BundleCfg.h"
 #include "assets/BundleLoader.h"
 #include "assets/BundleManager.h"
+#include "assets/SceneCite.h"
 #include "core/GameConfig.h"
 #include "core/GameLoop.h"
 #include "core/LaunchSequence.h"
@@ -80,6 +81,8 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+    LaunchSequence::Register(LaunchStage::SceneAnchors, "SceneCite.Init",
+                             [](const LaunchContext&) { GameFramework::SceneCite::Init(); });
     LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {
         GameFramework::AssetManager::CreateInstance(GameConfig::instance()->useLocalAssets);
     });
