@@ -39,4 +39,7 @@ CommandDefinition PackageCommand();
 CommandDefinition ScrambleCommand();
 CommandDefinition StringKeyCommand();
 
+// Makes every builder check the assets whose types have a check (prefabs).
+void RegisterAssetChecks();
+
 }  // namespace citadel::pack

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     }
 
     CLI11_PARSE(app, argc, argv);
+    RegisterAssetChecks();
     for (const auto& command : commands)
         if (command->app->parsed()) return command->definition.run(command->args);
     return 1;

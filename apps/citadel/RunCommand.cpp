@@ -13,6 +13,7 @@
 
 #include "Command.h"
 #include "ConfigFile.h"
+#include "FirstScene.h"
 #include "core/GameConfig.h"
 #include "core/GameLaunch.h"
 #include "diagnostics/Logger.h"
@@ -182,6 +183,7 @@ int Run(const RunOptions& o) {
         engine::FramePhase::PostLateUpdate);
 
     GameLaunch::JoinServices();
+    LoadFirstScene(content);
     GameConfig::Create(values);
     GameLaunch::Create();
     Logger::Log("citadel run: data \"{0}\", content \"{1}\"", data, content);

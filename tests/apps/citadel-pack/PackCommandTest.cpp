@@ -30,6 +30,26 @@ TEST(PackCommandTest, BundleCommandPacksAFolderNamedAfterTheOutput) {
     EXPECT_EQ(AssetBundle::LoadFromFile(dir / "named.respak")->name(), "lua/launch");
 }
 
+TEST(PackCommandTest, PrefabsArePackedOnlyWhenTheyDecode) {
+    testing::TempDir dir;
+    const std::string prefab = R"({"prefab": 1, "root": {"name": "Box", "components": [{"type": "Camera"}]}})";
+    dir.Write("good/Box.prefab", prefab);
+    ASSERT_EQ(Pack("bundle " + Quote(dir / "good") + " " + Quote(dir / "good.respak")), 0);
+    auto bundle = AssetBundle::LoadFromFile(dir / "good.respak");
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->GetAssetType("box"), "prefab");
+    EXPECT_EQ(bundle->LoadAsset("box")->bytes(), prefab);
+
+    dir.Write("bad/Box.prefab", R"({"prefab": 1, "root": {"name": "Box", "components": [{"type": "Camara"}]}})");
+    const std::string command = std::string(CITADEL_PACK_EXE) + " bundle " + Quote(dir / "bad") + " " +
+                                Quote(dir / "bad.respak") + " 2> " + Quote(dir / "err.txt");
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.respak"));
+    EXPECT_NE(dir.Read("err.txt").find("not a valid prefab: root.components[0]: no component type \"Camara\""),
+              std::string::npos)
+        << dir.Read("err.txt");
+}
+
 TEST(PackCommandTest, BundleCommandFailsOnAMissingFolderOrMissingArguments) {
     testing::TempDir dir;
     EXPECT_NE(Pack("bundle " + Quote(dir / "absent") + " " + Quote(dir / "x.respak")), 0);

@@ -40,6 +40,13 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
         << run.output;
     EXPECT_NE(run.output.find("[demo] frame events: done"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[demo] assets: done"), std::string::npos) << run.output;
+    // The first scene comes from its prefabs, and the scene anchors find it.
+    EXPECT_TRUE(InOrder(run.output, {"citadel run: first scene \"scene/first\": Main Camera, UIRootPrefab",
+                                     "[demo] scene: main camera \"Main Camera\" tagged MainCamera, UI camera "
+                                     "\"UIRootPrefab/Camera\"",
+                                     "[demo] scene: 2 camera passes drawn", "[demo] scene: done"}))
+        << run.output;
+    EXPECT_EQ(run.output.find("SceneCite.Init:"), std::string::npos) << "no anchor is missing";
     EXPECT_EQ(run.output.find("citadel run: 400 frames"), std::string::npos) << "the demo did not end itself";
 }
 

@@ -19,6 +19,7 @@ local MODULES = {
   "DemoUpdate",
   "DemoNet",
   "DemoBattleMap",
+  "DemoScene",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
