@@ -23,6 +23,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/SettingsStore.h"
+#include "platform/java/NativeBridge.h"
 
 namespace citadel::app {
 namespace {
@@ -40,6 +41,7 @@ struct RunOptions {
     std::optional<std::int64_t> frameRate;
     std::optional<double> seconds;
     std::optional<double> fixedFrameTime;
+    std::optional<std::string> platform;
 };
 
 std::atomic<bool> g_interrupted{false};
@@ -122,6 +124,22 @@ std::optional<std::string> CheckNumbers(const RunOptions& o) {
     return std::nullopt;
 }
 
+// "desktop" (the default): this host, no native side. "android-sim": the
+// phone paths, with the simulated device standing in for the activity and
+// the maker's plug-ins.
+bool SelectPlatform(const std::optional<std::string>& name) {
+    if (!name || *name == "desktop") {
+        java::NativeBridge::SetSide(java::NativeSide::None);
+        return true;
+    }
+    if (*name == "android-sim") {
+        Application::SetPlatform(engine::RuntimePlatform::Android);
+        java::NativeBridge::SetSide(java::NativeSide::Simulated);
+        return true;
+    }
+    return false;
+}
+
 bool PrepareFolders(const std::string& data, const std::string& content, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
@@ -166,6 +184,7 @@ int Run(const RunOptions& o) {
     const std::string data = o.data.value_or(DefaultDataFolder());
     const std::string content = o.content.value_or(DefaultContentFolder());
     if (!PrepareFolders(data, content, error)) return Fail(error);
+    if (!SelectPlatform(o.platform)) return Fail("--platform must be desktop or android-sim");
 
     const Console console;
     engine::FrameDriver driver;
@@ -187,12 +206,15 @@ int Run(const RunOptions& o) {
     GameConfig::Create(values);
     GameLaunch::Create();
     Logger::Log("citadel run: data \"{0}\", content \"{1}\"", data, content);
+    if (java::NativeBridge::Side() == java::NativeSide::Simulated)
+        Logger::Log("citadel run: platform android-sim: the native side is the simulated device");
 
     const std::int64_t frames = DriveFrames(driver, o);
     const GameLaunch* launch = GameLaunch::Instance();
     const bool failed = launch && launch->startupFailed();
     Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
     engine::ResetEngine();
+    java::NativeBridge::Reset();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     return failed ? 1 : 0;
@@ -216,6 +238,8 @@ void RegisterRunCommand(Command& root) {
                "Log threshold: OFF, FATAL, ERROR, INFO, DEBUG or 1-5 (replaces the configuration's logLevel)");
     run.Option("--build-settings", o->buildSettings,
                "Build settings file (default: $CITADEL_BUILD_SETTINGS, else build-settings.ini beside the executable)");
+    run.Option("--platform", o->platform,
+               "desktop (default: no native side) or android-sim (the phone paths on a simulated device)");
     run.Action([o] { return Run(*o); });
 }
 

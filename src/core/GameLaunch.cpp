@@ -13,6 +13,7 @@
 #include "core/LaunchSequence.h"
 #include "core/LuaHost.h"
 #include "core/LuaFileUtilsExtend.h"
+#include "core/ReflechInvoke.h"
 #include "localization/LocalizeMgr.h"
 #include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
@@ -81,6 +82,8 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+    LaunchSequence::Register(LaunchStage::PlatformBridge, "ReflechInvoke.Init",
+                             [](const LaunchContext&) { GameFramework::ReflechInvoke::Init(); });
     LaunchSequence::Register(LaunchStage::SceneAnchors, "SceneCite.Init",
                              [](const LaunchContext&) { GameFramework::SceneCite::Init(); });
     LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {

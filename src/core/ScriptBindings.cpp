@@ -9,4 +9,6 @@ void citadel::core::RegisterCoreBindings() {
     LuaBindings::Add("GameFramework.GameLoop", &Bind_GameLoop);
     LuaBindings::Add("Common.Utils.Tick", &Bind_Tick);
     LuaBindings::Add("GameLaunch", &Bind_GameLaunch);
+    LuaBindings::Add("GameFramework.ReflechInvoke", &Bind_ReflechInvoke);
+    LuaBindings::Add("Core.Utilities.LocalNotification", &Bind_LocalNotification);
 }

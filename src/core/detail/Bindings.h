@@ -11,5 +11,7 @@ void Bind_GameConfig(lua::LuaState& state);
 void Bind_GameLoop(lua::LuaState& state);
 void Bind_Tick(lua::LuaState& state);
 void Bind_GameLaunch(lua::LuaState& state);
+void Bind_ReflechInvoke(lua::LuaState& state);
+void Bind_LocalNotification(lua::LuaState& state);
 
 }  // namespace citadel::core

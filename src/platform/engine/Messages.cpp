@@ -39,7 +39,13 @@ ListenerState& Listeners() {
 }
 
 void Drop(const Message& m, const std::string& why) {
-    EngineLog::LogWarning("SendMessage " + m.method + " to \"" + m.receiver + "\" dropped: " + why);
+    EngineLog::LogWarning("message to " + m.receiver + "." + m.method + " dropped: " + why);
+}
+
+MessageReceiver* FirstReceiver(const GameObject& object) {
+    for (Component* c : object.GetAllComponents())
+        if (auto* r = dynamic_cast<MessageReceiver*>(c)) return r;
+    return nullptr;
 }
 
 // The handlers for a message, copied so a handler may (un)register others.
@@ -78,17 +84,18 @@ std::size_t Messages::DeliverQueued() {
             continue;
         }
         const auto handlers = HandlersFor(*receiver, m.method);
-        if (handlers.empty()) {
-            Drop(m, "the object has no receiver for it");
+        MessageReceiver* component = handlers.empty() ? FirstReceiver(*receiver) : nullptr;
+        if (handlers.empty() && !component) {
+            Drop(m, "the object takes no messages of that name");
             continue;
         }
+        // A receiver may destroy its own object: the memory stays for the call.
         const auto keep = receiver->weak_from_this().lock();
-        for (const auto& handler : handlers) {
-            try {
-                handler(m.arg);
-            } catch (...) {
-                EngineLog::LogException(std::current_exception(), "SendMessage " + m.method);
-            }
+        try {
+            if (component) component->OnMessage(m.method, m.arg);
+            for (const auto& handler : handlers) handler(m.arg);
+        } catch (...) {
+            EngineLog::LogException(std::current_exception(), "message " + m.receiver + "." + m.method);
         }
         ++delivered;
     }

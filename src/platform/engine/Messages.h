@@ -4,21 +4,30 @@
 // own); the queue is drained by the frame driver.
 //
 // An object receives a method's messages through listeners registered on
-// it. The receiver is looked up by name at delivery: a message whose
-// receiver was destroyed or renamed in the meantime, or that no listener
-// of the receiver takes, is dropped with a log line. A listener goes when
-// its object is destroyed.
+// it or, when none of them takes the method, through its first component
+// that is a MessageReceiver. The receiver is looked up by name at
+// delivery: a message whose receiver was destroyed or renamed in the
+// meantime, or that the receiver does not take, is dropped with a log
+// line. A listener goes when its object is destroyed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Callback.h"
 
 namespace citadel::engine {
 
 class GameObject;
+
+// A component that takes every message sent to its object's name.
+class MessageReceiver {
+public:
+    virtual ~MessageReceiver() = default;
+    virtual void OnMessage(std::string_view method, const std::string& arg) = 0;
+};
 
 class Messages {
 public:

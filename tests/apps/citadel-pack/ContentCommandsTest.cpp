@@ -21,7 +21,7 @@ std::string Q(const std::string& path) { return "'" + path + "'"; }
 TEST(ContentCommands, PackageWritesEncryptedCopiesStringKeysAndTheServerTreeWithProgress) {
     TempDir dir;
     dir.Write("content/Lua/Launch/Launch.lua", "function GameStart() end");
-    dir.Write("content/UI/Main/Main.prefab", "m");
+    dir.Write("content/UI/Main/Main.prefab", R"({"prefab": 1, "root": {"name": "Main"}})");
     dir.Write("keys.txt", "80=LoadEncString\n");
     ASSERT_EQ(Pack(dir, "package " + Q(dir / "content") + " " + Q(dir / "pkg") + " --server " + Q(dir / "srv") +
                             " --version 3 --encrypt --change-name --string-keys " + Q(dir / "keys.txt")),

@@ -61,15 +61,18 @@ TEST(PackCommandTest, BundleCommandFailsOnAMissingFolderOrMissingArguments) {
 TEST(PackCommandTest, PackageCommandMakesOneBundlePerContentPathAndTheList) {
     testing::TempDir dir;
     dir.Write("content/Lua/Launch/Launch.lua", "x");
-    dir.Write("content/UI/Main/Main.prefab", "m");
-    dir.Write("content/UI/Main/parts/Button.prefab", "b");
-    dir.Write("content/UI/lang_en/Main/Main.prefab", "english");
+    const auto prefab = [](const std::string& name) {
+        return R"({"prefab": 1, "root": {"name": ")" + name + R"("}})";
+    };
+    dir.Write("content/UI/Main/Main.prefab", prefab("Main"));
+    dir.Write("content/UI/Main/parts/Button.prefab", prefab("Button"));
+    dir.Write("content/UI/lang_en/Main/Main.prefab", prefab("English"));
     ASSERT_EQ(Pack("package " + Quote(dir / "content") + " " + Quote(dir / "pkg")), 0);
     EXPECT_EQ(dir.Read("pkg/streaming_file.txt"), "lua/launch;ui/lang_en/main;ui/main");
     auto english = AssetBundle::LoadFromFile(dir / "pkg/and/ui/lang_en/main.respak");
     ASSERT_TRUE(english);
     EXPECT_EQ(english->name(), "ui/lang_en/main");
-    EXPECT_EQ(english->LoadAsset("main")->text(), "english");
+    EXPECT_EQ(english->LoadAsset("main")->text(), prefab("English"));
     auto main = AssetBundle::LoadFromFile(dir / "pkg/and/ui/main.respak");
     ASSERT_TRUE(main);
     EXPECT_EQ(main->GetAllAssetNames(), (std::vector<std::string>{"main", "parts/button"}));

@@ -43,9 +43,9 @@ TEST_F(MessagesTest, MessagesForAGoneRenamedOrDeafReceiverAreDroppedWithALogLine
     renamed->SetName("New");
     driver.RunFrame(0.1f);
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(log.Contains("SendMessage Ping to \"Gone\" dropped"));
-    EXPECT_TRUE(log.Contains("SendMessage Ping to \"Old\" dropped"));
-    EXPECT_TRUE(log.Contains("SendMessage Ping to \"Deaf\" dropped: the object has no receiver"));
+    EXPECT_TRUE(log.Contains("message to Gone.Ping dropped: no active object has that name"));
+    EXPECT_TRUE(log.Contains("message to Old.Ping dropped"));
+    EXPECT_TRUE(log.Contains("message to Deaf.Ping dropped: the object takes no messages of that name"));
     Messages::SendMessage("New", "Ping", "");
     driver.RunFrame(0.1f);
     EXPECT_EQ(calls, 1);

@@ -19,6 +19,7 @@ local MODULES = {
   "DemoUpdate",
   "DemoNet",
   "DemoBattleMap",
+  "DemoNative",
   "DemoScene",
 }
 
