@@ -11,34 +11,29 @@
 namespace citadel::engine {
 namespace {
 
-template <class T, class V, class S>
-void Apply(T& target, const std::optional<V>& value, S setter) {
-    if (value) (target.*setter)(*value);
-}
-
 void ReadCamera(Camera& c, const PrefabFields& f) {
-    Apply(c, f.Choice<Projection>("projection", {{"perspective", Projection::Perspective},
+    SetIfPresent(c, f.Choice<Projection>("projection", {{"perspective", Projection::Perspective},
                                                  {"orthographic", Projection::Orthographic}}),
           &Camera::SetProjection);
-    Apply(c, f.Number("fieldOfView"), &Camera::SetFieldOfView);
-    Apply(c, f.Number("orthoHalfHeight"), &Camera::SetOrthoHalfHeight);
-    Apply(c, f.Number("nearPlane"), &Camera::SetNearPlane);
-    Apply(c, f.Number("farPlane"), &Camera::SetFarPlane);
-    Apply(c, f.Area("viewport"), &Camera::SetViewport);
-    Apply(c, f.Integer("cullMask"), &Camera::SetCullMask);
-    Apply(c, f.Choice<ClearMode>("clearMode", {{"sky", ClearMode::Sky},
+    SetIfPresent(c, f.Number("fieldOfView"), &Camera::SetFieldOfView);
+    SetIfPresent(c, f.Number("orthoHalfHeight"), &Camera::SetOrthoHalfHeight);
+    SetIfPresent(c, f.Number("nearPlane"), &Camera::SetNearPlane);
+    SetIfPresent(c, f.Number("farPlane"), &Camera::SetFarPlane);
+    SetIfPresent(c, f.Area("viewport"), &Camera::SetViewport);
+    SetIfPresent(c, f.Integer("cullMask"), &Camera::SetCullMask);
+    SetIfPresent(c, f.Choice<ClearMode>("clearMode", {{"sky", ClearMode::Sky},
                                                {"solidColor", ClearMode::SolidColor},
                                                {"depthOnly", ClearMode::DepthOnly},
                                                {"nothing", ClearMode::Nothing}}),
           &Camera::SetClearMode);
-    Apply(c, f.Colour("backdrop"), &Camera::SetBackdrop);
-    Apply(c, f.Boolean("hdr"), &Camera::SetHdr);
-    Apply(c, f.Number("drawOrder"), &Camera::SetDrawOrder);
+    SetIfPresent(c, f.Colour("backdrop"), &Camera::SetBackdrop);
+    SetIfPresent(c, f.Boolean("hdr"), &Camera::SetHdr);
+    SetIfPresent(c, f.Number("drawOrder"), &Camera::SetDrawOrder);
 }
 
 void ReadPostEffectLayer(PostEffectLayer& p, const PrefabFields& f) {
     if (GameObject* trigger = f.Reference("trigger")) p.SetTrigger(trigger->transform());
-    Apply(p, f.Integer("volumeMask"), &PostEffectLayer::SetVolumeMask);
+    SetIfPresent(p, f.Integer("volumeMask"), &PostEffectLayer::SetVolumeMask);
     if (const auto name = f.Text("resources")) p.Init(nullptr, *name);
 }
 
@@ -51,7 +46,7 @@ template <class T>
 void RegisterRenderer(const char* name) {
     GameObject::RegisterComponentType<T>(name);
     Prefab::RegisterFields<T>(name, [](T& r, const PrefabFields& f) {
-        Apply(r, f.Integer("sortingOrder"), &Renderer::SetSortingOrder);
+        SetIfPresent(r, f.Integer("sortingOrder"), &Renderer::SetSortingOrder);
     });
 }
 
@@ -60,7 +55,7 @@ void RegisterRenderer(const char* name) {
 void RegisterEngineComponentTypes() {
     GameObject::RegisterComponentType<AudioSource>("AudioSource");
     Prefab::RegisterFields<AudioSource>("AudioSource", [](AudioSource& a, const PrefabFields& f) {
-        Apply(a, f.Number("volume"), &AudioSource::SetVolume);
+        SetIfPresent(a, f.Number("volume"), &AudioSource::SetVolume);
     });
     GameObject::RegisterComponentType<Camera>("Camera");
     Prefab::RegisterFields<Camera>("Camera", &ReadCamera);

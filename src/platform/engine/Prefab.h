@@ -76,6 +76,13 @@ private:
     Source* _source;
 };
 
+// Passes a field's value to `setter` of `target` when the field is present:
+// the one line most field readers are made of.
+template <class T, class V, class S>
+void SetIfPresent(T& target, const std::optional<V>& value, S setter) {
+    if (value) (target.*setter)(*value);
+}
+
 class PrefabError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -1,5 +1,6 @@
 #include "platform/engine/Template.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,9 +9,12 @@
 
 namespace citadel::engine {
 
+void CloneMap::Seal() { std::sort(_copies.begin(), _copies.end()); }
+
 Object* CloneMap::Map(const Object* original) const {
-    const auto found = _copies.find(original);
-    return found != _copies.end() ? found->second : const_cast<Object*>(original);
+    const auto found = std::lower_bound(_copies.begin(), _copies.end(), original,
+                                        [](const auto& pair, const Object* o) { return pair.first < o; });
+    return found != _copies.end() && found->first == original ? found->second : const_cast<Object*>(original);
 }
 
 struct TreeCloner {
@@ -21,7 +25,12 @@ struct TreeCloner {
     // A dormant copy of `original` (and its subtree) under `parent`.
     GameObject* CopyObject(const GameObject& original, Transform* parent) {
         GameObject* copy = GameObject::Create(original.name());
-        if (parent) copy->_transform->SetParent(parent, false);
+        // A fresh object under a dormant parent: linked directly, with
+        // nothing to keep in place and nothing to notify.
+        if (parent) {
+            copy->_transform->_parent = parent;
+            parent->_children.push_back(copy->_transform);
+        }
         copy->_activeSelf = parent ? original._activeSelf : false;
         copy->_layer = original._layer;
         copy->_tag = original._tag;
@@ -68,6 +77,7 @@ GameObject* Instantiate(const GameObject& original, Transform* parent, const Clo
         t->SetRotation(original.transform()->rotation());
         t->SetLocalScale(original.transform()->lossyScale());
     }
+    cloner.map.Seal();
     for (Component* c : cloner.copies) c->RemapReferences(cloner.map);
     for (const std::string& type : cloner.skippedTypes)
         EngineLog::Log("Instantiate(" + original.name() + "): " + type + " has no copy rule and is left out");

@@ -15,7 +15,8 @@
 // only.
 #pragma once
 
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/GameObject.h"
 
@@ -25,7 +26,9 @@ namespace citadel::engine {
 // and their copies.
 class CloneMap {
 public:
-    void Add(const Object* original, Object* copy) { _copies[original] = copy; }
+    void Add(const Object* original, Object* copy) { _copies.emplace_back(original, copy); }
+    // Makes the map ready for lookups once every pair is in.
+    void Seal();
     // The copy of `original` when it was copied, else `original` itself.
     Object* Map(const Object* original) const;
     template <class T>
@@ -39,7 +42,7 @@ public:
     std::size_t size() const { return _copies.size(); }
 
 private:
-    std::unordered_map<const Object*, Object*> _copies;
+    std::vector<std::pair<const Object*, Object*>> _copies;  // sorted by original once sealed
 };
 
 // How the root of a copy differs from its original (the dormant trees of

@@ -11,28 +11,29 @@ namespace citadel::uikit {
 namespace {
 
 using engine::PrefabFields;
+using engine::SetIfPresent;
 
 void ReadRoot(UIRoot& r, const PrefabFields& f) {
-    if (const auto s = f.Choice<UIRoot::Scaling>("scalingStyle", {{"flexible", UIRoot::Scaling::Flexible},
-                                                                  {"constrained", UIRoot::Scaling::Constrained}}))
-        r.SetScalingStyle(*s);
-    if (const auto h = f.Integer("manualHeight")) r.SetManualHeight(*h);
-    if (const auto h = f.Integer("minimumHeight")) r.SetMinimumHeight(*h);
-    if (const auto h = f.Integer("maximumHeight")) r.SetMaximumHeight(*h);
+    SetIfPresent(r, f.Choice<UIRoot::Scaling>("scalingStyle", {{"flexible", UIRoot::Scaling::Flexible},
+                                                               {"constrained", UIRoot::Scaling::Constrained}}),
+                 &UIRoot::SetScalingStyle);
+    SetIfPresent(r, f.Integer("manualHeight"), &UIRoot::SetManualHeight);
+    SetIfPresent(r, f.Integer("minimumHeight"), &UIRoot::SetMinimumHeight);
+    SetIfPresent(r, f.Integer("maximumHeight"), &UIRoot::SetMaximumHeight);
 }
 
 void ReadPanel(UIPanel& p, const PrefabFields& f) {
-    if (const auto c = f.Choice<UIPanel::Clipping>("clipping", {{"none", UIPanel::Clipping::None},
-                                                                {"softClip", UIPanel::Clipping::SoftClip}}))
-        p.SetClipping(*c);
-    if (const auto r = f.Vec4("baseClipRegion")) p.SetBaseClipRegion(*r);
-    if (const auto o = f.Vec2("clipOffset")) p.SetClipOffset(*o);
-    if (const auto s = f.Vec2("clipSoftness")) p.SetClipSoftness(*s);
+    SetIfPresent(p, f.Choice<UIPanel::Clipping>("clipping", {{"none", UIPanel::Clipping::None},
+                                                             {"softClip", UIPanel::Clipping::SoftClip}}),
+                 &UIPanel::SetClipping);
+    SetIfPresent(p, f.Vec4("baseClipRegion"), &UIPanel::SetBaseClipRegion);
+    SetIfPresent(p, f.Vec2("clipOffset"), &UIPanel::SetClipOffset);
+    SetIfPresent(p, f.Vec2("clipSoftness"), &UIPanel::SetClipSoftness);
 }
 
 void ReadWidget(UIWidget& w, const PrefabFields& f) {
-    if (const auto width = f.Integer("width")) w.SetWidth(*width);
-    if (const auto height = f.Integer("height")) w.SetHeight(*height);
+    SetIfPresent(w, f.Integer("width"), &UIWidget::SetWidth);
+    SetIfPresent(w, f.Integer("height"), &UIWidget::SetHeight);
 }
 
 }  // namespace
