@@ -14,8 +14,8 @@
 #include "Command.h"
 #include "ConfigFile.h"
 #include "FirstScene.h"
-#include "core/GameConfig.h"
 #include "core/GameLaunch.h"
+#include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
@@ -133,7 +133,7 @@ bool SelectPlatform(const std::optional<std::string>& name) {
         return true;
     }
     if (*name == "android-sim") {
-        Application::SetPlatform(engine::RuntimePlatform::Android);
+        Application::SetPlatform(engine::DevicePlatform::Android);
         java::NativeBridge::SetSide(java::NativeSide::Simulated);
         return true;
     }
@@ -147,10 +147,10 @@ bool PrepareFolders(const std::string& data, const std::string& content, std::st
         error = "data folder \"" + data + "\" cannot be made: " + ec.message();
         return false;
     }
-    Application::SetPersistentDataPath(data);
-    Application::SetTemporaryCachePath(data + "/cache");
-    Application::SetDataPath(content);
-    Application::SetStreamingAssetsPath(content);
+    Application::SetPersistentFolder(data);
+    Application::SetTemporaryCacheFolder(data + "/cache");
+    Application::SetDataFolder(content);
+    Application::SetStreamingFolder(content);
     engine::SettingsStore::SetDefaultPath(data + "/settings.db");
     bundle::BundleCache::SetRoot(data + "/bundle_cache/");
     return true;
@@ -199,7 +199,7 @@ int Run(const RunOptions& o) {
             const GameLaunch* launch = GameLaunch::Instance();
             if (launch && launch->startupFailed()) Application::Quit();
         },
-        engine::FramePhase::PostLateUpdate);
+        engine::FramePhase::AfterLateUpdate);
 
     GameLaunch::JoinServices();
     LoadFirstScene(content);

@@ -68,7 +68,7 @@ void SceneCite::Init() {
     s.eventSystem = nullptr;
     s.mainCamera = Camera::Main();
     if (s.mainCamera)
-        Object::DontDestroyOnLoad(s.mainCamera.Get());
+        Object::KeepAcrossLoads(s.mainCamera.Get());
     else
         Logger::LogError("SceneCite.Init: no camera is tagged \"{0}\"", Camera::kMainTag);
     GameObject* root = GameObject::Find("UIRootPrefab");
@@ -78,7 +78,7 @@ void SceneCite::Init() {
         Logger::LogError("SceneCite.Init: the scene has no \"UIRootPrefab\"");
         return;
     }
-    Object::DontDestroyOnLoad(root);
+    Object::KeepAcrossLoads(root);
     citadel::engine::Transform* child = root->transform()->Find("Camera");
     s.uiCamera = child ? child->gameObject()->GetComponent<Camera>() : nullptr;
     if (!s.uiCamera) {
@@ -102,7 +102,7 @@ void SceneCite::InitPostProcess(Camera* camera, std::shared_ptr<const citadel::b
     const std::string resourcesName = postResource ? postResource->name() : std::string();
     post->Init(std::move(postResource), resourcesName);
     post->SetTrigger(camera->transform());
-    post->SetVolumeMask(LayerMask::Bit(layer != 0 ? layer : LayerMask::NameToLayer("Camera")));
+    post->SetVolumeMask(LayerMask::Bit(layer != 0 ? layer : LayerMask::LayerIndex("Camera")));
     camera->SetHdr(true);
 }
 

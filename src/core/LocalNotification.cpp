@@ -31,7 +31,7 @@ std::string LocalNotification::fullClassName = "com.plov.plugins.LocalNotifier";
 std::string LocalNotification::mainActivityClassName = "com.plov.plugins.MainActivity";
 
 std::int32_t LocalNotification::ToColorInt(citadel::engine::Color color) {
-    const citadel::engine::Color32 c(color);
+    const citadel::engine::ColorBytes c(color);
     return c.r * 65536 + c.g * 256 + c.b;
 }
 

@@ -24,8 +24,8 @@ ReflechInvoke* ReflechInvoke::Instance() { return g_instance.Get(); }
 void ReflechInvoke::Init() {
     if (Instance()) return;
     GameObject* go = GameObject::Create(kObjectName);
-    go->SetHideFlags(citadel::engine::HideFlags::HideAndDontSave);
-    DontDestroyOnLoad(go);
+    go->SetObjectFlags(citadel::engine::ObjectFlags::UnlistedUnsaved);
+    KeepAcrossLoads(go);
     go->AddComponent<ReflechInvoke>();
 }
 

@@ -12,12 +12,12 @@
 #include "platform/engine/Prefab.h"
 #include "platform/engine/SceneLighting.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/ScriptBindings.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
-#include "platform/ui/ScriptBindings.h"
+#include "platform/ui/bindings/ScriptBindings.h"
 #include "platform/ui/UIInputHandler.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/ScriptBindings.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/java/NativeBridge.h"
 #include "platform/java/SimulatedDevice.h"
 #include "platform/lua/LuaBind.h"

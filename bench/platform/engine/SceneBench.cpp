@@ -87,7 +87,7 @@ Clock::duration TimeAndDestroy(Make make) {
     GameObject* root = make();
     const auto elapsed = Clock::now() - t0;
     benchmark::DoNotOptimize(root);
-    Object::DestroyImmediate(root);
+    Object::DestroyNow(root);
     return elapsed;
 }
 

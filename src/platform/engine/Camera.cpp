@@ -48,7 +48,7 @@ std::vector<Camera*> Camera::All() {
     std::erase_if(enabled, [](const Enabled& e) { return !e.camera; });
     std::vector<std::pair<Camera*, std::uint64_t>> live;
     for (const Enabled& e : enabled)
-        if (e.camera->isActiveAndEnabled()) live.emplace_back(e.camera.Get(), e.order);
+        if (e.camera->activeAndEnabled()) live.emplace_back(e.camera.Get(), e.order);
     std::stable_sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
         return a.first->drawOrder() != b.first->drawOrder() ? a.first->drawOrder() < b.first->drawOrder()
                                                             : a.second < b.second;
@@ -197,10 +197,10 @@ void Camera::Render() {
     auto& renders = State().renders;
     if (renders.size() >= kRenderLogLimit) renders.erase(renders.begin());
     RenderRecord r;
-    r.camera = GetInstanceID();
+    r.camera = instanceId();
     r.cameraName = name();
     r.frame = Time::frameCount();
-    r.target = _s.target ? _s.target->GetInstanceID() : 0;
+    r.target = _s.target ? _s.target->instanceId() : 0;
     r.targetName = _s.target ? _s.target->name() : std::string();
     r.pixelArea = pixelArea();
     r.cullMask = _s.cullMask;

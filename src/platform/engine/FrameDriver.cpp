@@ -80,12 +80,12 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     Time::BeginFrame(unscaledSeconds);
     EngineLog::DeliverQueued();
     Messages::DeliverQueued();
-    RunHooks(FramePhase::PreUpdate);
+    RunHooks(FramePhase::BeforeUpdate);
     Tasks::Step();
     StartNewComponents();
     UpdateAll();
     LateUpdateAll();
-    RunHooks(FramePhase::PostLateUpdate);
+    RunHooks(FramePhase::AfterLateUpdate);
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

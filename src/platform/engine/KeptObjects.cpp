@@ -28,7 +28,7 @@ void KeptObjects::Clear() {
     // itself finds nothing to erase.
     auto kept = std::move(Kept());
     Kept().clear();
-    for (const auto& o : kept) Object::DestroyImmediate(o.get());
+    for (const auto& o : kept) Object::DestroyNow(o.get());
 }
 
 }  // namespace citadel::engine

@@ -76,7 +76,7 @@ std::shared_ptr<PixelTexture> PixelTexture::FromPng(std::string_view bytes, std:
     image.format = PNG_FORMAT_RGBA;
     auto texture = std::make_shared<PixelTexture>(static_cast<int>(image.width), static_cast<int>(image.height),
                                                   false, std::move(name));
-    std::vector<Color32>& pixels = texture->_levels[0];
+    std::vector<ColorBytes>& pixels = texture->_levels[0];
     // The file's rows run top to bottom, ours bottom to top: a negative
     // row stride has libpng store the file's last row first.
     const auto stride = static_cast<png_int_32>(image.width * 4);
@@ -103,7 +103,7 @@ int PixelTexture::LevelHeight(int level) const {
     return level >= 0 && level < mipCount() ? SideAt(_height, level) : 0;
 }
 
-Color32 PixelTexture::GetPixel(int x, int y, int level) const {
+ColorBytes PixelTexture::GetPixel(int x, int y, int level) const {
     if (level < 0 || level >= mipCount()) return {};
     const int w = LevelWidth(level), h = LevelHeight(level);
     x = std::clamp(x, 0, w - 1);
@@ -112,7 +112,7 @@ Color32 PixelTexture::GetPixel(int x, int y, int level) const {
                                                     static_cast<std::size_t>(x)];
 }
 
-bool PixelTexture::SetPixel(int x, int y, Color32 color, int level) {
+bool PixelTexture::SetPixel(int x, int y, ColorBytes color, int level) {
     if (level < 0 || level >= mipCount()) return false;
     const int w = LevelWidth(level), h = LevelHeight(level);
     if (x < 0 || y < 0 || x >= w || y >= h) return false;
@@ -122,12 +122,12 @@ bool PixelTexture::SetPixel(int x, int y, Color32 color, int level) {
     return true;
 }
 
-const std::vector<Color32>& PixelTexture::Pixels(int level) const {
-    static const std::vector<Color32> kNone;
+const std::vector<ColorBytes>& PixelTexture::Pixels(int level) const {
+    static const std::vector<ColorBytes> kNone;
     return level >= 0 && level < mipCount() ? _levels[static_cast<std::size_t>(level)] : kNone;
 }
 
-bool PixelTexture::SetPixels(std::vector<Color32> pixels, int level) {
+bool PixelTexture::SetPixels(std::vector<ColorBytes> pixels, int level) {
     if (level < 0 || level >= mipCount() || pixels.size() != _levels[static_cast<std::size_t>(level)].size())
         return false;
     _levels[static_cast<std::size_t>(level)] = std::move(pixels);
@@ -135,7 +135,7 @@ bool PixelTexture::SetPixels(std::vector<Color32> pixels, int level) {
     return true;
 }
 
-void PixelTexture::Fill(Color32 color, int level) {
+void PixelTexture::Fill(ColorBytes color, int level) {
     if (level < 0 || level >= mipCount()) return;
     auto& pixels = _levels[static_cast<std::size_t>(level)];
     std::fill(pixels.begin(), pixels.end(), color);
@@ -160,8 +160,8 @@ void PixelTexture::RebuildMips() {
         };
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const Color32 a = at(2 * x, 2 * y), b = at(2 * x + 1, 2 * y);
-                const Color32 c = at(2 * x, 2 * y + 1), d = at(2 * x + 1, 2 * y + 1);
+                const ColorBytes a = at(2 * x, 2 * y), b = at(2 * x + 1, 2 * y);
+                const ColorBytes c = at(2 * x, 2 * y + 1), d = at(2 * x + 1, 2 * y + 1);
                 auto avg = [](int p, int q, int r, int s) { return static_cast<std::uint8_t>((p + q + r + s + 2) / 4); };
                 dst[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = {
                     avg(a.r, b.r, c.r, d.r), avg(a.g, b.g, c.g, d.g), avg(a.b, b.b, c.b, d.b),

@@ -46,16 +46,16 @@ public:
 
     // The pixel at (x, y) of `level`, clamped into the level; clear for a
     // level that does not exist.
-    Color32 GetPixel(int x, int y, int level = 0) const;
+    ColorBytes GetPixel(int x, int y, int level = 0) const;
     // Sets one pixel; false (nothing set) outside the level.
-    bool SetPixel(int x, int y, Color32 color, int level = 0);
+    bool SetPixel(int x, int y, ColorBytes color, int level = 0);
     // The level's pixels, rows bottom to top; empty for a missing level.
-    const std::vector<Color32>& Pixels(int level = 0) const;
+    const std::vector<ColorBytes>& Pixels(int level = 0) const;
     // Replaces a whole level; false (nothing set) when the count is not
     // the level's width x height.
-    bool SetPixels(std::vector<Color32> pixels, int level = 0);
+    bool SetPixels(std::vector<ColorBytes> pixels, int level = 0);
     // Fills a level with one colour.
-    void Fill(Color32 color, int level = 0);
+    void Fill(ColorBytes color, int level = 0);
 
     // Makes the set pixels the drawn ones. With `rebuildMips`, every level
     // above 0 is first remade from level 0 by averaging 2 x 2 blocks.
@@ -71,7 +71,7 @@ private:
 
     int _width;
     int _height;
-    std::vector<std::vector<Color32>> _levels;
+    std::vector<std::vector<ColorBytes>> _levels;
     bool _pending = false;
     int _applyCount = 0;
 };

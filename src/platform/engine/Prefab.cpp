@@ -192,7 +192,7 @@ struct PrefabDecoder {
         const auto it = node.find("layer");
         if (it == node.end()) return 0;
         if (it->is_string()) {
-            const int layer = LayerMask::NameToLayer(it->get<std::string>());
+            const int layer = LayerMask::LayerIndex(it->get<std::string>());
             if (layer < 0) Fail(where, "no layer is named \"" + it->get<std::string>() + "\"");
             return layer;
         }
@@ -212,7 +212,7 @@ struct PrefabDecoder {
         } else {
             root = go;
             go->SetActive(false);
-            go->SetHideFlags(HideFlags::HideAndDontSave);
+            go->SetObjectFlags(ObjectFlags::UnlistedUnsaved);
         }
         if (const auto it = node.find("active"); it != node.end()) {
             if (!it->is_boolean()) Fail(where, "\"active\" must be true or false");
@@ -291,23 +291,23 @@ std::shared_ptr<Prefab> Prefab::Decode(std::string_view json, std::string* error
         decoder.Build(doc["root"], nullptr, "root", 0);
         decoder.ReadFields();
     } catch (const std::exception& e) {
-        if (decoder.root) Object::DestroyImmediate(decoder.root);
+        if (decoder.root) Object::DestroyNow(decoder.root);
         return fail(e.what());
     }
     std::shared_ptr<Prefab> prefab(new Prefab(name.empty() ? decoder.root->name() : std::move(name)));
     prefab->_template = decoder.root;
     prefab->_objectCount = decoder.objects;
     const auto active = doc["root"].find("active");
-    prefab->_root = CloneRoot{active == doc["root"].end() || active->get<bool>(), HideFlags::None};
+    prefab->_root = CloneRoot{active == doc["root"].end() || active->get<bool>(), ObjectFlags::None};
     return prefab;
 }
 
 Prefab::~Prefab() {
-    if (GameObject* t = _template.Get()) Object::DestroyImmediate(t);
+    if (GameObject* t = _template.Get()) Object::DestroyNow(t);
 }
 
 bool Prefab::OnObjectDestroy() {
-    if (GameObject* t = _template.Get()) Object::DestroyImmediate(t);
+    if (GameObject* t = _template.Get()) Object::DestroyNow(t);
     KeptObjects::Drop(this);
     return true;
 }

@@ -34,7 +34,7 @@ struct TreeCloner {
         copy->_activeSelf = parent ? original._activeSelf : false;
         copy->_layer = original._layer;
         copy->_tag = original._tag;
-        copy->_hideFlags = original._hideFlags;
+        copy->_objectFlags = original._objectFlags;
         const Transform& from = *original._transform;
         Transform& to = *copy->_transform;
         to.SetLocalPosition(from.localPosition());
@@ -60,7 +60,7 @@ struct TreeCloner {
 };
 
 GameObject* Instantiate(const GameObject& original, Transform* parent) {
-    return Instantiate(original, parent, CloneRoot{original.activeSelf(), original.hideFlags()});
+    return Instantiate(original, parent, CloneRoot{original.activeSelf(), original.objectFlags()});
 }
 
 GameObject* Instantiate(const GameObject& original, Transform* parent, const CloneRoot& root) {
@@ -68,7 +68,7 @@ GameObject* Instantiate(const GameObject& original, Transform* parent, const Clo
     TreeCloner cloner;
     GameObject* copy = cloner.CopyObject(original, nullptr);
     const auto keep = copy->weak_from_this().lock();
-    copy->SetHideFlags(root.hideFlags);
+    copy->SetObjectFlags(root.objectFlags);
     Transform* t = copy->transform();
     if (parent) {
         t->SetParent(parent, false);

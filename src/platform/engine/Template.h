@@ -49,7 +49,7 @@ private:
 // prefabs keep their root switched off and hidden).
 struct CloneRoot {
     bool active = true;
-    HideFlags hideFlags = HideFlags::None;
+    ObjectFlags objectFlags = ObjectFlags::None;
 };
 
 // Copies `original` and its descendants (see above). nullptr when the

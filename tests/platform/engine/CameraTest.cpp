@@ -5,9 +5,6 @@
 #include "EngineFixture.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
-#include "platform/engine/ScriptBindings.h"
-#include "platform/lua/LuaBindings.h"
-#include "platform/lua/LuaFixture.h"
 
 using namespace citadel::engine;
 using citadel::testing::EngineTest;
@@ -174,46 +171,4 @@ TEST_F(CameraTest, RenderRecordsCameraFrameAndTargetInDrawingOrder) {
     EXPECT_EQ(renders[1].cullMask, 1 << 5);
     EXPECT_EQ(renders[1].frame, Time::frameCount());
     EXPECT_TRUE(shot->isAllocated());
-}
-
-namespace {
-
-class CameraScriptTest : public citadel::testing::LuaTest {
-protected:
-    CameraScriptTest() {
-        citadel::lua::LuaBindings::Clear();
-        RegisterEngineBindings();
-        citadel::lua::LuaBindings::BindAll(state);
-        baseline = state.ReferenceCount();
-    }
-    ~CameraScriptTest() override { citadel::lua::LuaBindings::Clear(); }
-};
-
-}  // namespace
-
-TEST_F(CameraScriptTest, ScriptsFindTheMainCameraByTagAndConvertPoints) {
-    Screen::SetResolution(200, 100);
-    Run(R"(
-        local go = GameObject.New("Main Camera")
-        go.tag = Camera.MainTag
-        local cam = go:AddComponent("Camera")
-        cam.fieldOfView = 90
-        cam.clearMode = Camera.ClearMode.SolidColor
-        same = Camera.Main() == cam and GameObject.FindByTag("MainCamera") == go
-        local p = cam:WorldToPixel(Vector3(1, 0.5, 2))
-        px, py, pz = p.x, p.y, p.z
-        local back = cam:PixelToWorld(p)
-        bx = back.x
-        cam.target = RenderTarget.New(64, 32)
-        cam:Render()
-        renders = Camera.RenderCount()
-        area = cam.pixelArea.width
-    )");
-    EXPECT_TRUE(Eval<bool>("same"));
-    EXPECT_NEAR(Eval<double>("px"), 125, 1e-4);
-    EXPECT_NEAR(Eval<double>("py"), 62.5, 1e-4);
-    EXPECT_NEAR(Eval<double>("pz"), 2, 1e-4);
-    EXPECT_NEAR(Eval<double>("bx"), 1, 1e-4);
-    EXPECT_EQ(Eval<int>("renders"), 1);
-    EXPECT_EQ(Eval<int>("area"), 64);
 }

@@ -39,7 +39,7 @@ TEST_F(MessagesTest, MessagesForAGoneRenamedOrDeafReceiverAreDroppedWithALogLine
     Messages::SendMessage("Gone", "Ping", "");
     Messages::SendMessage("Old", "Ping", "");
     Messages::SendMessage("Deaf", "Ping", "");
-    Object::DestroyImmediate(gone);
+    Object::DestroyNow(gone);
     renamed->SetName("New");
     driver.RunFrame(0.1f);
     EXPECT_EQ(calls, 0);

@@ -72,10 +72,10 @@ TEST_F(PixelTextureTest, APngDecodesWithItsBottomRowFirst) {
     ASSERT_NE(texture, nullptr) << error;
     EXPECT_EQ(texture->width(), 2);
     EXPECT_EQ(texture->name(), "tile");
-    EXPECT_EQ(texture->GetPixel(0, 0), Color32(0, 0, 255, 255));
-    EXPECT_EQ(texture->GetPixel(1, 0), Color32(255, 255, 255, 128));
-    EXPECT_EQ(texture->GetPixel(0, 1), Color32(255, 0, 0, 255));
-    EXPECT_EQ(texture->GetPixel(1, 1), Color32(0, 255, 0, 255));
+    EXPECT_EQ(texture->GetPixel(0, 0), ColorBytes(0, 0, 255, 255));
+    EXPECT_EQ(texture->GetPixel(1, 0), ColorBytes(255, 255, 255, 128));
+    EXPECT_EQ(texture->GetPixel(0, 1), ColorBytes(255, 0, 0, 255));
+    EXPECT_EQ(texture->GetPixel(1, 1), ColorBytes(0, 255, 0, 255));
     EXPECT_FALSE(texture->hasPendingChanges());
 }
 
@@ -110,10 +110,10 @@ TEST_F(PixelTextureTest, ApplyRebuildsTheMipChainFromLevelZero) {
     EXPECT_TRUE(texture.hasPendingChanges());
     texture.Apply();
     EXPECT_FALSE(texture.hasPendingChanges());
-    EXPECT_EQ(texture.GetPixel(0, 0, 1), Color32(150, 75, 0, 255));
-    EXPECT_EQ(texture.GetPixel(1, 0, 1), Color32(200, 100, 0, 255));
-    EXPECT_EQ(texture.GetPixel(0, 0, 2), Color32(175, 88, 0, 255));
-    EXPECT_FALSE(texture.SetPixels(std::vector<Color32>(3), 0));
+    EXPECT_EQ(texture.GetPixel(0, 0, 1), ColorBytes(150, 75, 0, 255));
+    EXPECT_EQ(texture.GetPixel(1, 0, 1), ColorBytes(200, 100, 0, 255));
+    EXPECT_EQ(texture.GetPixel(0, 0, 2), ColorBytes(175, 88, 0, 255));
+    EXPECT_FALSE(texture.SetPixels(std::vector<ColorBytes>(3), 0));
     EXPECT_THROW(PixelTexture(0, 4), citadel::ScriptError);
     EXPECT_THROW(PixelTexture(PixelTexture::kMaxSide, PixelTexture::kMaxSide), citadel::ScriptError);
 }

@@ -129,13 +129,13 @@ TEST_F(TemplateTest, PrefabDecodesFieldsAndReferencesAndStaysDormant) {
     EXPECT_EQ(prefab->objectCount(), 2);
     EXPECT_EQ(Camera::Main(), nullptr) << "the template never wakes";
     EXPECT_EQ(GameObject::Find("Rig"), nullptr);
-    EXPECT_TRUE(SceneManager::HierarchyListing().empty());
+    EXPECT_TRUE(SceneManager::SceneListing().empty());
 
     GameObject* rig = prefab->Instantiate();
     ASSERT_NE(rig, nullptr);
-    EXPECT_TRUE(rig->activeInHierarchy());
+    EXPECT_TRUE(rig->activeInTree());
     EXPECT_EQ(rig->layer(), 5);
-    EXPECT_EQ(SceneManager::HierarchyListing(), (std::vector<std::string>{"Rig", "Rig/Eye"}));
+    EXPECT_EQ(SceneManager::SceneListing(), (std::vector<std::string>{"Rig", "Rig/Eye"}));
     Camera* eye = Camera::Main();
     ASSERT_NE(eye, nullptr);
     EXPECT_EQ(eye->gameObject()->name(), "Eye");
@@ -148,7 +148,7 @@ TEST_F(TemplateTest, PrefabDecodesFieldsAndReferencesAndStaysDormant) {
     EXPECT_EQ(post->trigger(), eye->transform()) << "the copy's trigger is the copy's eye";
     EXPECT_EQ(post->volumeMask(), -1);
 
-    Object::DestroyImmediate(const_cast<Prefab*>(prefab.get()));
+    Object::DestroyNow(const_cast<Prefab*>(prefab.get()));
     EXPECT_EQ(prefab->Instantiate(), nullptr);
     EXPECT_NE(Camera::Main(), nullptr) << "copies outlive their prefab";
 }

@@ -31,16 +31,16 @@ end
 function M.Run(demo)
   -- The bridge binds to the activity in its first frame: talk from the next.
   waiting = function()
-    UpdateBeat:Remove(waiting)
+    FrameEvent:Remove(waiting)
     waiting = nil
     Talk(demo)
     demo.Done(M.name)
   end
-  UpdateBeat:Add(waiting)
+  FrameEvent:Add(waiting)
 end
 
 function M.Dispose()
-  if waiting then UpdateBeat:Remove(waiting) end
+  if waiting then FrameEvent:Remove(waiting) end
 end
 
 return M

@@ -1,0 +1,14 @@
+#include "platform/ui/bindings/ScriptBindings.h"
+
+#include "platform/lua/LuaBindings.h"
+#include "platform/ui/ComponentTypes.h"
+#include "platform/ui/bindings/detail/Bindings.h"
+
+void citadel::uikit::RegisterUIBindings() {
+    using citadel::lua::LuaBindings;
+    RegisterUIComponentTypes();
+    LuaBindings::Add("UIRoot", &Bind_UIRoot);
+    LuaBindings::Add("UIPanel", &Bind_UIPanel);
+    LuaBindings::Add("UIWidget", &Bind_UIWidget);
+    LuaBindings::Add("UIInputHandler", &Bind_UIInputHandler);
+}
