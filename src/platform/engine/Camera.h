@@ -22,6 +22,7 @@
 // thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,14 @@ struct Ray {
     Vector3 origin;
     Vector3 direction;  // unit length
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// A plane: the points p with Dot(normal, p) + distance == 0; positive on
+// the side the normal points to.
+struct Plane {
+    Vector3 normal;
+    float distance = 0;
+    float SignedDistance(Vector3 p) const { return Vector3::Dot(normal, p) + distance; }
 };
 
 // One recorded camera pass.
@@ -140,6 +149,13 @@ public:
     // The ray from the near plane through a point (x, y; z ignored).
     Ray RayThroughViewport(Vector3 viewport) const;
     Ray RayThroughPixel(Vector3 pixel) const;
+
+    // The six planes bounding what the camera sees, in world space, unit
+    // normals pointing inwards: left, right, bottom, top, near, far.
+    std::array<Plane, 6> FrustumPlanes() const;
+    // Whether a world point, or any part of a sphere, lies in the view volume.
+    bool Sees(Vector3 world) const;
+    bool SeesSphere(Vector3 center, float radius) const;
 
     // WorldToPixel over many points with the matrices computed once;
     // `out` must hold `count` points.

@@ -134,6 +134,38 @@ TEST_F(CameraTest, ConversionsRoundTripOnATableOfPoints) {
     }
 }
 
+TEST_F(CameraTest, TheFrustumHoldsWhatTheCameraSeesAndNothingElse) {
+    // 90 degrees on a 2:1 screen, near 1, far 10: at distance d the view
+    // is 2d high and 4d wide.
+    Camera* cam = MakeCamera({0, 0, -5}, {0, 90, 0});  // looking along +X
+    cam->SetFieldOfView(90);
+    cam->SetNearPlane(1);
+    cam->SetFarPlane(10);
+    struct Case {
+        Vector3 world;
+        float radius;
+        bool seen;
+    } cases[] = {
+        {{0, 0, -5}, 0, false},            // the camera's own position: before the near plane
+        {{1.5f, 0, -5}, 0, true},
+        {{4, 3.9f, -5}, 0, true},          // just inside the top at distance 4
+        {{4, 4.1f, -5}, 0, false},
+        {{4, 0, -5 - 7.9f}, 0, true},      // the right edge at distance 4 is 8 away
+        {{4, 0, -5 - 8.1f}, 0, false},
+        {{9.9f, 0, -5}, 0, true},
+        {{10.1f, 0, -5}, 0, false},
+        {{10.5f, 0, -5}, 1, true},         // a sphere reaching over the far plane
+        {{-3, 0, -5}, 1, false},           // behind the camera
+    };
+    EXPECT_NEAR(cam->FrustumPlanes()[4].SignedDistance({1, 0, -5}), 0, 1e-5) << "the near plane";
+    for (const Case& c : cases)
+        EXPECT_EQ(cam->SeesSphere(c.world, c.radius), c.seen) << c.world.x << "," << c.world.y << "," << c.world.z;
+    cam->SetProjection(Projection::Orthographic);
+    cam->SetOrthoHalfHeight(2);
+    EXPECT_TRUE(cam->Sees({5, 1.9f, -5 + 3.9f}));
+    EXPECT_FALSE(cam->Sees({5, 2.1f, -5}));
+}
+
 TEST_F(CameraTest, TheMainCameraIsTheEnabledCameraOfTheFirstTaggedObject) {
     EXPECT_EQ(Camera::Main(), nullptr);
     Camera* plain = MakeCamera({}, {}, "Plain");
