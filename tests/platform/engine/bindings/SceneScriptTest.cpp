@@ -1,7 +1,9 @@
-// Cameras as scripts reach them, through the real binder and real Lua.
+// Cameras and messages as scripts reach them, through the real binder and real Lua.
 #include <gtest/gtest.h>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/Messages.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
@@ -11,20 +13,20 @@ using namespace citadel::engine;
 
 namespace {
 
-class CameraScriptTest : public citadel::testing::LuaTest {
+class SceneScriptTest : public citadel::testing::LuaTest {
 protected:
-    CameraScriptTest() {
+    SceneScriptTest() {
         citadel::lua::LuaBindings::Clear();
         RegisterEngineBindings();
         citadel::lua::LuaBindings::BindAll(state);
         baseline = state.ReferenceCount();
     }
-    ~CameraScriptTest() override { citadel::lua::LuaBindings::Clear(); }
+    ~SceneScriptTest() override { citadel::lua::LuaBindings::Clear(); }
 };
 
 }  // namespace
 
-TEST_F(CameraScriptTest, ScriptsFindTheMainCameraByTagAndConvertPoints) {
+TEST_F(SceneScriptTest, ScriptsFindTheMainCameraByTagAndConvertPoints) {
     Screen::SetResolution(200, 100);
     Run(R"(
         local go = GameObject.New("Main Camera")
@@ -49,4 +51,21 @@ TEST_F(CameraScriptTest, ScriptsFindTheMainCameraByTagAndConvertPoints) {
     EXPECT_NEAR(Eval<double>("bx"), 1, 1e-4);
     EXPECT_EQ(Eval<int>("renders"), 1);
     EXPECT_EQ(Eval<int>("area"), 64);
+}
+
+TEST_F(SceneScriptTest, AScriptListensForMessagesToItsObjectUntilTheObjectGoes) {
+    FrameDriver driver;
+    Run(R"(
+        got = {}
+        bridge = GameObject.New("Bridge")
+        Messages.Listen(bridge, "OnPushToken", function(arg) got[#got + 1] = arg end)
+    )");
+    Messages::SendMessage("Bridge", "OnPushToken", "token-1");
+    driver.RunFrame(0.1f);
+    EXPECT_EQ(Eval<std::string>("got[1]"), "token-1");
+    Run("Object.DestroyNow(bridge) bridge = nil");
+    Messages::SendMessage("Bridge", "OnPushToken", "token-2");
+    driver.RunFrame(0.1f);
+    EXPECT_EQ(Eval<int>("#got"), 1);
+    EXPECT_TRUE(log.Contains("message to Bridge.OnPushToken dropped"));
 }
