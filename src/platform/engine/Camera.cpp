@@ -18,7 +18,7 @@ struct Enabled {
 struct CameraState {
     std::vector<Enabled> enabled;
     std::uint64_t nextOrder = 1;
-    std::vector<RenderRecord> renders;
+    std::deque<RenderRecord> renders;
 };
 
 CameraState& State() {
@@ -221,7 +221,7 @@ void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t co
 void Camera::Render() {
     if (_s.target) _s.target->Allocate();
     auto& renders = State().renders;
-    if (renders.size() >= kRenderLogLimit) renders.erase(renders.begin());
+    if (renders.size() >= kRenderLogLimit) renders.pop_front();
     RenderRecord r;
     r.camera = instanceId();
     r.cameraName = name();
@@ -238,7 +238,7 @@ void Camera::RenderAll() {
     for (Camera* c : All()) c->Render();
 }
 
-const std::vector<RenderRecord>& Camera::Renders() { return State().renders; }
+const std::deque<RenderRecord>& Camera::Renders() { return State().renders; }
 
 void Camera::ClearRenders() { State().renders.clear(); }
 

@@ -17,14 +17,16 @@
 // surface's size. Its aspect is the pixel area's unless set.
 //
 // The main camera is the enabled camera on the first active object tagged
-// "MainCamera". Nothing is drawn headless; Render records the pass (which
-// camera, at which frame, into what) so later code can be checked. Main
-// thread only.
+// "MainCamera". Every enabled camera draws once at the end of each frame,
+// in drawing order, and Render draws one more pass on request. Nothing is
+// drawn headless; each pass is recorded (which camera, at which frame, into
+// what) so later code can be checked. Main thread only.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -166,8 +168,10 @@ public:
     void Render();
     // Every enabled camera's pass, in drawing order.
     static void RenderAll();
-    // The passes recorded, oldest first; at most kRenderLogLimit are kept.
-    static const std::vector<RenderRecord>& Renders();
+    // The passes recorded, oldest first: the frame driver's pass of every
+    // enabled camera at the end of each frame, and every Render call. The
+    // last kRenderLogLimit are kept.
+    static const std::deque<RenderRecord>& Renders();
     static void ClearRenders();
     static constexpr std::size_t kRenderLogLimit = 4096;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/MainThread.h"
@@ -86,6 +87,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     UpdateAll();
     LateUpdateAll();
     RunHooks(FramePhase::AfterLateUpdate);
+    Camera::RenderAll();
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

@@ -6,7 +6,8 @@
 //   4. tasks whose waits are over resume;
 //   5. components that have not started get Start;
 //   6. Update, then LateUpdate, on every enabled, active component;
-//   7. AfterLateUpdate frame hooks run;
+//   7. AfterLateUpdate frame hooks run, then every enabled camera draws
+//      (Camera::RenderAll; headless, the passes are recorded);
 //   8. deferred destroys that are due run, then a pending scene load.
 // After a frame in which Application::Quit() was requested the driver sends
 // OnQuit to every component and stops.

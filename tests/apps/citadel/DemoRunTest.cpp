@@ -44,7 +44,7 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
     EXPECT_TRUE(InOrder(run.output, {"citadel run: first scene \"scene/first\": Main Camera, UIRootPrefab",
                                      "[demo] scene: main camera \"Main Camera\" tagged MainCamera, UI camera "
                                      "\"UIRootPrefab/Camera\"",
-                                     "[demo] scene: 2 camera passes drawn", "[demo] scene: done"}))
+                                     "[demo] scene: 2 camera passes drawn in a frame", "[demo] scene: done"}))
         << run.output;
     EXPECT_EQ(run.output.find("SceneCite.Init:"), std::string::npos) << "no anchor is missing";
     EXPECT_EQ(run.output.find("citadel run: 400 frames"), std::string::npos) << "the demo did not end itself";

@@ -185,22 +185,33 @@ TEST_F(CameraTest, TheMainCameraIsTheEnabledCameraOfTheFirstTaggedObject) {
     EXPECT_EQ(Camera::All(), std::vector<Camera*>{plain});
 }
 
-TEST_F(CameraTest, RenderRecordsCameraFrameAndTargetInDrawingOrder) {
+TEST_F(CameraTest, EveryEnabledCameraDrawsEachFrameInDrawingOrderAndTheRecordSaysWhereInto) {
     Camera* back = MakeCamera({}, {}, "Back");
     Camera* front = MakeCamera({}, {}, "Front");
+    Camera* off = MakeCamera({}, {}, "Off");
     front->SetDrawOrder(-1);
+    off->SetEnabled(false);
     auto shot = std::make_shared<RenderTarget>(32, 32, 16, TargetFormat::Rgba8, "Shot");
     back->SetTarget(shot);
     back->SetCullMask(1 << 5);
     driver.RunDeterministic(2, 0.1f);
-    Camera::RenderAll();
     const auto& renders = Camera::Renders();
-    ASSERT_EQ(renders.size(), 2u);
-    EXPECT_EQ(renders[0].cameraName, "Front");
-    EXPECT_EQ(renders[0].target, 0);
-    EXPECT_EQ(renders[1].cameraName, "Back");
-    EXPECT_EQ(renders[1].targetName, "Shot");
-    EXPECT_EQ(renders[1].cullMask, 1 << 5);
-    EXPECT_EQ(renders[1].frame, Time::frameCount());
+    ASSERT_EQ(renders.size(), 4u);
+    for (std::size_t frame = 0; frame < 2; ++frame) {
+        const RenderRecord& first = renders[2 * frame];
+        const RenderRecord& second = renders[2 * frame + 1];
+        EXPECT_EQ(first.cameraName, "Front");
+        EXPECT_EQ(first.target, 0) << "the screen";
+        EXPECT_EQ(second.cameraName, "Back");
+        EXPECT_EQ(second.targetName, "Shot");
+        EXPECT_EQ(second.cullMask, 1 << 5);
+        EXPECT_EQ(first.frame, second.frame);
+    }
+    EXPECT_EQ(renders[3].frame, renders[1].frame + 1);
     EXPECT_TRUE(shot->isAllocated());
+    Camera::ClearRenders();
+    off->Render();
+    ASSERT_EQ(renders.size(), 1u) << "a pass on request draws a disabled camera too";
+    EXPECT_EQ(renders[0].cameraName, "Off");
+    EXPECT_EQ(renders[0].frame, Time::frameCount());
 }

@@ -28,9 +28,13 @@ function M.Run(demo)
   local locked = SceneCite.disableTouch
   SceneCite.disableTouch = false
   demo.Log("scene: touch locked " .. tostring(locked) .. ", unlocked " .. tostring(not SceneCite.disableTouch))
-  Camera.RenderAll()
-  demo.Log("scene: " .. Camera.RenderCount() .. " camera passes drawn")
-  demo.Done(M.name)
+  -- Every enabled camera draws at the end of each frame; the record counts
+  -- the passes of the next frame.
+  local before = Camera.RenderCount()
+  GameFramework.GameLoop.Instance:DelayCall(function()
+    demo.Log("scene: " .. (Camera.RenderCount() - before) .. " camera passes drawn in a frame")
+    demo.Done(M.name)
+  end, 0)
 end
 
 return M
