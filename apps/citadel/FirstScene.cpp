@@ -31,10 +31,10 @@ int LoadFirstScene(const std::string& contentFolder) {
     for (const std::string& name : bundle->GetAllAssetNames()) {
         if (bundle->GetAssetType(name) != "prefab") continue;
         const auto asset = bundle->LoadAsset(name);
-        const auto prefab = asset ? engine::Prefab::Decode(asset->bytes(), &error) : nullptr;
+        const auto prefab = asset ? asset->prefab() : nullptr;
         engine::GameObject* root = prefab ? prefab->Instantiate() : nullptr;
         if (!root) {
-            Logger::LogError("citadel run: first-scene prefab \"{0}\" left out: {1}", name, error);
+            Logger::LogError("citadel run: first-scene prefab \"{0}\" left out", name);
             continue;
         }
         names += (made++ ? ", " : "") + root->name();
