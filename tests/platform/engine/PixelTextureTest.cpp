@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "EngineFixture.h"
+#include "platform/engine/Material.h"
 #include "platform/engine/RenderTarget.h"
 #include "platform/engine/ScriptError.h"
 
@@ -118,7 +119,7 @@ TEST_F(PixelTextureTest, ApplyRebuildsTheMipChainFromLevelZero) {
     EXPECT_THROW(PixelTexture(PixelTexture::kMaxSide, PixelTexture::kMaxSide), citadel::ScriptError);
 }
 
-TEST_F(PixelTextureTest, ThePoolLendsAFreeTargetOfTheSameShapeAgain) {
+TEST_F(PixelTextureTest, ThePoolLendsAFreeTargetOfTheSameShapeAgainAndMaterialsHoldTextures) {
     auto a = RenderTargetPool::Get(256, 128, 24);
     auto b = RenderTargetPool::Get(256, 128, 24);
     EXPECT_NE(a, b);
@@ -128,6 +129,14 @@ TEST_F(PixelTextureTest, ThePoolLendsAFreeTargetOfTheSameShapeAgain) {
     EXPECT_EQ(RenderTargetPool::Get(256, 128, 24), a);
     EXPECT_NE(RenderTargetPool::Get(256, 128, 16), a) << "another depth is another target";
     EXPECT_EQ(RenderTargetPool::size(), 3u);
+    Material material("Unlit");
+    material.SetTexture("_MainTex", b);
+    EXPECT_EQ(material.GetTexture("_MainTex"), b);
+    EXPECT_EQ(material.GetTextureName("_MainTex"), b->name());
+    Object::DestroyNow(b.get());
+    EXPECT_EQ(material.GetTexture("_MainTex"), nullptr) << "a destroyed texture reads as none";
+    b = RenderTargetPool::Get(256, 128, 24);
+    EXPECT_TRUE(Object::IsAlive(b.get())) << "the pool never lends a destroyed target";
     RenderTarget::SetActive(b);
     EXPECT_EQ(RenderTarget::Active(), b);
     EXPECT_THROW(RenderTargetPool::Get(0, 10), citadel::ScriptError);

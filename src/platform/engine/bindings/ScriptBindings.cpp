@@ -26,6 +26,7 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("LayerMask", &Bind_LayerMask);
     LuaBindings::Add("Resources", &Bind_Resources);
     LuaBindings::Add("SceneManager", &Bind_SceneManager);
+    LuaBindings::Add("Texture", &Bind_Texture);
     LuaBindings::Add("RenderTarget", &Bind_RenderTarget);
     LuaBindings::Add("PixelTexture", &Bind_PixelTexture);
     LuaBindings::Add("Camera", &Bind_Camera);

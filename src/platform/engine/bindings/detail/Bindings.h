@@ -25,6 +25,7 @@ void Bind_Resources(lua::LuaState& state);
 void Bind_SceneManager(lua::LuaState& state);
 void Bind_Rect(lua::LuaState& state);
 void Bind_Camera(lua::LuaState& state);
+void Bind_Texture(lua::LuaState& state);
 void Bind_RenderTarget(lua::LuaState& state);
 void Bind_PixelTexture(lua::LuaState& state);
 void Bind_PostEffectLayer(lua::LuaState& state);
