@@ -10,7 +10,8 @@
 #include "assets/SceneCite.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/LuaHost.h"
-#include "core/ReflechInvoke.h"
+#include "core/bridge/ReflechInvoke.h"
+#include "diagnostics/reporting/LogHelp.h"
 #include "core/runtime/GameConfig.h"
 #include "core/runtime/GameLoop.h"
 #include "core/runtime/LaunchSequence.h"
@@ -82,6 +83,7 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+    LaunchSequence::Register(LaunchStage::LogCapture, "LogHelp.Init", [](const LaunchContext&) { LogHelp::Init(); });
     LaunchSequence::Register(LaunchStage::PlatformBridge, "ReflechInvoke.Init",
                              [](const LaunchContext&) { GameFramework::ReflechInvoke::Init(); });
     LaunchSequence::Register(LaunchStage::SceneAnchors, "SceneCite.Init",
@@ -100,6 +102,7 @@ void GameLaunch::JoinServices() {
 
 void GameLaunch::Awake() {
     g_instance = this;
+    LaunchSequence::SetLauncher(this);
     KeepAcrossLoads(this);
     if (GameObject* setting = GameObject::Find("Setting")) KeepAcrossLoads(setting);
     gameObject()->SetObjectFlags(citadel::engine::ObjectFlags::Unlisted);

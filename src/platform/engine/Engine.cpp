@@ -1,11 +1,12 @@
 #include "platform/engine/Engine.h"
 
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Graphics.h"
 #include "platform/engine/KeptObjects.h"
 #include "platform/engine/Messages.h"
-#include "platform/engine/SceneLighting.h"
 #include "platform/engine/RenderTarget.h"
+#include "platform/engine/SceneLighting.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/detail/World.h"
 
@@ -27,8 +28,11 @@ void ResetEngine() {
     world.nextSceneHandle = kKeptSceneHandle + 1;
     world.builders.clear();
     world.pendingLoad.reset();
+    world.asyncLoads.clear();
     world.sceneLoaded.clear();
     FrameDriver::ClearFrameHooks();
+    FrameDriver::SetBackgroundWaitCap(FrameDriver::kDefaultBackgroundWaitCap);
+    BackgroundWork::Reset();
     Time::Reset();
     Application::Reset();
     LayerMask::ResetLayerNames();
