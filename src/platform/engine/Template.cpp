@@ -9,9 +9,11 @@
 
 namespace citadel::engine {
 
-void CloneMap::Seal() { std::sort(_copies.begin(), _copies.end()); }
-
 Object* CloneMap::Map(const Object* original) const {
+    if (!_sorted) {
+        std::sort(_copies.begin(), _copies.end());
+        _sorted = true;
+    }
     const auto found = std::lower_bound(_copies.begin(), _copies.end(), original,
                                         [](const auto& pair, const Object* o) { return pair.first < o; });
     return found != _copies.end() && found->first == original ? found->second : const_cast<Object*>(original);
@@ -77,7 +79,6 @@ GameObject* Instantiate(const GameObject& original, Transform* parent, const Clo
         t->SetRotation(original.transform()->rotation());
         t->SetLocalScale(original.transform()->lossyScale());
     }
-    cloner.map.Seal();
     for (Component* c : cloner.copies) c->RemapReferences(cloner.map);
     for (const std::string& type : cloner.skippedTypes)
         EngineLog::Log("Instantiate(" + original.name() + "): " + type + " has no copy rule and is left out");

@@ -26,10 +26,12 @@ namespace citadel::engine {
 // and their copies.
 class CloneMap {
 public:
-    void Add(const Object* original, Object* copy) { _copies.emplace_back(original, copy); }
-    // Makes the map ready for lookups once every pair is in.
-    void Seal();
+    void Add(const Object* original, Object* copy) {
+        _copies.emplace_back(original, copy);
+        _sorted = false;
+    }
     // The copy of `original` when it was copied, else `original` itself.
+    // (The table is sorted on the first lookup: most copies never look.)
     Object* Map(const Object* original) const;
     template <class T>
     T* Map(T* original) const {
@@ -42,7 +44,8 @@ public:
     std::size_t size() const { return _copies.size(); }
 
 private:
-    std::vector<std::pair<const Object*, Object*>> _copies;  // sorted by original once sealed
+    mutable std::vector<std::pair<const Object*, Object*>> _copies;
+    mutable bool _sorted = true;
 };
 
 // How the root of a copy differs from its original (the dormant trees of
