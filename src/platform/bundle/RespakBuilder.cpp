@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/bundle/Respak.h"
+#include "platform/engine/SafePath.h"
 
 namespace citadel::bundle {
 
@@ -46,6 +47,8 @@ std::map<std::string, RespakBuilder::Check, std::less<>>& TypeChecks() {
 
 RespakBuilder::RespakBuilder(std::string bundleName) : _bundleName(Lower(bundleName)) {}
 
+bool RespakBuilder::HasValidName() const { return _bundleName.empty() || IsValidAssetName(_bundleName); }
+
 void RespakBuilder::SetTypeCheck(std::string type, Check check) {
     if (check)
         TypeChecks()[Lower(type)] = std::move(check);
@@ -75,6 +78,10 @@ bool RespakBuilder::AddFolder(const std::string& folder, std::string* error) {
             if (it->is_directory(ec)) it.disable_recursion_pending();
             continue;
         }
+        // A link may name anything on the machine; only links within the
+        // folder are packed.
+        if (it->is_symlink(ec) && !engine::ResolvesUnder(folder, it->path().string()))
+            return SetError(error, "link leads out of " + folder + ": " + it->path().string());
         if (it->is_regular_file(ec)) files.push_back(it->path());
     }
     if (ec) return SetError(error, "cannot list " + folder + ": " + ec.message());
@@ -125,6 +132,7 @@ std::string RespakBuilder::Build() const {
 }
 
 bool RespakBuilder::WriteFile(const std::string& path) const {
+    if (!HasValidName()) return false;
     const fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

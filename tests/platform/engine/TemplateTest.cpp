@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "platform/engine/AudioSource.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/ComponentTypes.h"
 #include "platform/engine/PostEffectLayer.h"
@@ -94,7 +95,7 @@ TEST_F(TemplateTest, InstantiateCopiesTheTreeAndRemapsReferencesInsideIt) {
     EXPECT_EQ(copy->GetComponent<Linker>()->seenChildren, 1);
 }
 
-TEST_F(TemplateTest, InstantiateUnderAParentKeepsLocalPlacementAndCopiesOneComponent) {
+TEST_F(TemplateTest, InstantiateUnderAParentKeepsLocalPlacementAndCopiesComponentSettings) {
     GameObject* parent = GameObject::Create("Parent");
     parent->transform()->SetPosition({10, 0, 0});
     GameObject* original = GameObject::Create("Cam");
@@ -102,8 +103,20 @@ TEST_F(TemplateTest, InstantiateUnderAParentKeepsLocalPlacementAndCopiesOneCompo
     auto* cam = original->AddComponent<Camera>();
     cam->SetFieldOfView(40);
     cam->SetCullMask(1 << 5);
+    auto* source = original->AddComponent<AudioSource>();
+    source->SetVolume(0.25f);
+    source->SetLoop(true);
+    source->SetSpatial(true);
+    source->SetFarDistance(40);
     Camera* copy = Instantiate(*cam, parent->transform());
     ASSERT_NE(copy, nullptr);
+    const auto* sourceCopy = copy->gameObject()->GetComponent<AudioSource>();
+    ASSERT_NE(sourceCopy, nullptr);
+    EXPECT_FLOAT_EQ(sourceCopy->volume(), 0.25f);
+    EXPECT_TRUE(sourceCopy->loop());
+    EXPECT_TRUE(sourceCopy->spatial());
+    EXPECT_FLOAT_EQ(sourceCopy->farDistance(), 40);
+    EXPECT_FALSE(sourceCopy->isPlaying()) << "settings are copied, not playback";
     EXPECT_NE(copy, cam);
     EXPECT_FLOAT_EQ(copy->fieldOfView(), 40);
     EXPECT_EQ(copy->cullMask(), 1 << 5);

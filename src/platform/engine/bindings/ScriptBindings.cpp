@@ -22,6 +22,7 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("Component", &Bind_Component);
     LuaBindings::Add("Transform", &Bind_Transform);
     LuaBindings::Add("GameObject", &Bind_GameObject);
+    LuaBindings::Add("SoundClip", &Bind_SoundClip);
     LuaBindings::Add("AudioSource", &Bind_AudioSource);
     LuaBindings::Add("LayerMask", &Bind_LayerMask);
     LuaBindings::Add("Resources", &Bind_Resources);

@@ -18,6 +18,7 @@ void Bind_EngineLog(lua::LuaState& state);
 void Bind_Object(lua::LuaState& state);
 void Bind_Component(lua::LuaState& state);
 void Bind_Transform(lua::LuaState& state);
+void Bind_SoundClip(lua::LuaState& state);
 void Bind_AudioSource(lua::LuaState& state);
 void Bind_GameObject(lua::LuaState& state);
 void Bind_LayerMask(lua::LuaState& state);
