@@ -368,6 +368,11 @@ void Configure(RequestState& state) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    // Files are written as the bytes arrive: larger reads mean fewer read
+    // and write calls per file (the default buffer is 16 KiB). Not under a
+    // rate limit, which large reads overshoot.
+    if (o.sink == BodySink::File && o.maxBytesPerSecond <= 0)
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
