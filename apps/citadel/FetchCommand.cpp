@@ -134,14 +134,17 @@ int Fetch(const FetchOptions& o) {
     };
 
     std::unique_lock held(board->lock);
+    // Wakes at each completion and a few times a second for the progress
+    // line (drawn without the lock: reading progress takes each download's).
+    auto waitAndShow = [&] {
+        board->changed.wait_for(held, std::chrono::milliseconds(200));
+        const std::size_t finished = board->finished;
+        held.unlock();
+        progress.Show(finished, bytesSoFar());
+        held.lock();
+    };
     for (const Item& item : *items) {
-        while (board->running >= parallel) {
-            board->changed.wait_for(held, std::chrono::milliseconds(200));
-            const std::size_t finished = board->finished;
-            held.unlock();
-            progress.Show(finished, bytesSoFar());
-            held.lock();
-        }
+        while (board->running >= parallel) waitAndShow();
         std::error_code ignored;
         const fs::path parent = fs::path(item.path).parent_path();
         if (!parent.empty()) fs::create_directories(parent, ignored);
@@ -159,13 +162,7 @@ int Fetch(const FetchOptions& o) {
         download->Start(item.url, item.path);
         held.lock();
     }
-    while (board->running > 0) {
-        board->changed.wait_for(held, std::chrono::milliseconds(200));
-        const std::size_t finished = board->finished;
-        held.unlock();
-        progress.Show(finished, bytesSoFar());
-        held.lock();
-    }
+    while (board->running > 0) waitAndShow();
     const auto failures = board->failures;
     held.unlock();
     progress.Show(items->size(), bytesSoFar());
