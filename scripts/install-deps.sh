@@ -17,6 +17,7 @@ PACKAGES=(
   libssl-dev openssl
   libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   nginx-light
   aria2
   sqlite3

@@ -114,11 +114,19 @@ bool LoadConfiguration(const RunOptions& o, GameConfigData& values, std::string&
     return LoadConfigFile(shipped, values, error);
 }
 
+// A frame is at least a tenth of a millisecond (a shorter one is zero in
+// the engine's single-precision frame time), a run at most 10 000 000
+// seconds (about 116 days), so the frame count of --seconds stays exact.
+constexpr double kMinFrameTime = 0.0001;
+constexpr double kMaxFrameTime = 60;
+constexpr double kMaxRunSeconds = 1e7;
+
 std::optional<std::string> CheckNumbers(const RunOptions& o) {
     if (o.frames && *o.frames < 0) return "--frames must be 0 or more";
-    if (o.seconds && !(std::isfinite(*o.seconds) && *o.seconds > 0)) return "--seconds must be above 0";
-    if (o.fixedFrameTime && !(std::isfinite(*o.fixedFrameTime) && *o.fixedFrameTime > 0 && *o.fixedFrameTime <= 60))
-        return "--fixed-frame-time must be above 0 and at most 60 seconds";
+    if (o.seconds && !(*o.seconds > 0 && *o.seconds <= kMaxRunSeconds))
+        return "--seconds must be above 0 and at most 10000000";
+    if (o.fixedFrameTime && !(*o.fixedFrameTime >= kMinFrameTime && *o.fixedFrameTime <= kMaxFrameTime))
+        return "--fixed-frame-time must be 0.0001 to 60 seconds";
     if (o.frameRate && (*o.frameRate < 0 || *o.frameRate > 1000)) return "--frame-rate must be 0 (unpaced) to 1000";
     return std::nullopt;
 }
