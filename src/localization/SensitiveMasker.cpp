@@ -130,20 +130,33 @@ private:
             const Slot* slot;
         };
         Candidate candidates[64];
-        std::size_t count = 0;
-        for (; starts != 0; starts &= starts - 1) {
-            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
-            if (n - at < k) break;
-            const std::uint64_t prefix = Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), k);
-            const std::uint64_t h = Hash(prefix, k);
-            __builtin_prefetch(&_filter[(h >> _filterShift) >> 6]);
-            candidates[count++] = {prefix, h, at, nullptr};
-        }
         std::size_t kept = 0;
-        for (std::size_t c = 0; c < count; ++c) {
-            if (!TestBit(candidates[c].hash)) continue;
-            __builtin_prefetch(&_slots[candidates[c].hash >> _slotShift]);
-            candidates[kept++] = candidates[c];
+        if (_filterInCache) {
+            // A filter this small stays in the near caches: test at once.
+            for (; starts != 0; starts &= starts - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
+                if (n - at < k) break;
+                const std::uint64_t prefix = Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), k);
+                const std::uint64_t h = Hash(prefix, k);
+                if (!TestBit(h)) continue;
+                __builtin_prefetch(&_slots[h >> _slotShift]);
+                candidates[kept++] = {prefix, h, at, nullptr};
+            }
+        } else {
+            std::size_t count = 0;
+            for (; starts != 0; starts &= starts - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
+                if (n - at < k) break;
+                const std::uint64_t prefix = Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), k);
+                const std::uint64_t h = Hash(prefix, k);
+                __builtin_prefetch(&_filter[(h >> _filterShift) >> 6]);
+                candidates[count++] = {prefix, h, at, nullptr};
+            }
+            for (std::size_t c = 0; c < count; ++c) {
+                if (!TestBit(candidates[c].hash)) continue;
+                __builtin_prefetch(&_slots[candidates[c].hash >> _slotShift]);
+                candidates[kept++] = candidates[c];
+            }
         }
         std::size_t matched = 0;
         for (std::size_t c = 0; c < kept; ++c) {
@@ -235,6 +248,7 @@ private:
         while (bits < 23 && (1ULL << bits) < wordCount * 32) ++bits;
         _filterShift = 64 - bits;
         _filter.assign((1ULL << bits) / 64, 0);
+        _filterInCache = bits <= 19;  // 64 KiB
     }
 
     void AddShortWord(std::string_view word, std::int32_t id,
@@ -356,6 +370,7 @@ private:
     std::vector<unsigned> _shortKeyLengths;
     std::vector<std::uint64_t> _filter;
     unsigned _filterShift = 48;
+    bool _filterInCache = true;
     std::size_t _sharedKey = kMaxKey;
     std::vector<Slot> _slots;
     unsigned _slotShift = 63;
