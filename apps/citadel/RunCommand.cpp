@@ -16,6 +16,7 @@
 #include "core/GameLaunch.h"
 #include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BuildSettings.h"
@@ -36,6 +37,7 @@ struct RunOptions {
     std::optional<std::string> content;
     std::optional<std::string> logLevel;
     std::optional<std::string> buildSettings;
+    std::optional<std::string> audioOut;
     std::optional<std::int64_t> frames;
     std::optional<std::int64_t> frameRate;
     std::optional<double> seconds;
@@ -194,6 +196,7 @@ int Run(const RunOptions& o) {
     if (!SelectPlatform(o.platform)) return Fail("--platform must be desktop or android-sim");
 
     const Console console;
+    if (!audio::AudioOutput::Start(o.audioOut, &error)) return Fail("--audio-out: " + error);
     engine::FrameDriver driver;
     g_interrupted.store(false);
     std::signal(SIGINT, OnInterrupt);
@@ -219,6 +222,7 @@ int Run(const RunOptions& o) {
     const GameLaunch* launch = GameLaunch::Instance();
     const bool failed = launch && launch->startupFailed();
     Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
+    audio::AudioOutput::Stop();
     engine::ResetEngine();
     java::NativeBridge::Reset();
     std::signal(SIGINT, SIG_DFL);
@@ -244,6 +248,9 @@ void RegisterRunCommand(Command& root) {
                "Log threshold: OFF, FATAL, ERROR, INFO, DEBUG or 1-5 (replaces the configuration's logLevel)");
     run.Option("--build-settings", o->buildSettings,
                "Build settings file (default: $CITADEL_BUILD_SETTINGS, else build-settings.ini beside the executable)");
+    run.Option("--audio-out", o->audioOut,
+               "Mix the sound into this WAV file (float stereo, 48000 Hz), frame-synchronous, instead of "
+               "the default playback device");
     run.Option("--platform", o->platform,
                "desktop (default: no native side) or android-sim (the phone paths on a simulated device)");
     run.Action([o] { return Run(*o); });

@@ -31,6 +31,7 @@ TEST_F(RunCommandTest, RunsTheGivenFramesAndExitsZeroWithStampedLogLines) {
     for (std::string line; std::getline(lines, line); ++count)
         EXPECT_TRUE(std::regex_match(line, stamped)) << "unstamped line: " << line;
     EXPECT_GT(count, 0);
+    EXPECT_NE(run.output.find("audio: no playback device, the mix goes nowhere"), std::string::npos) << run.output;
 }
 
 TEST_F(RunCommandTest, DeterministicFramesStopAtTheirFrameTimeAndTheNextRunIsNoNewApp) {
@@ -104,6 +105,10 @@ TEST_F(RunCommandTest, BadOptionsAreRefusedWithExitCodeTwo) {
         EXPECT_EQ(run.exitCode, 2) << options << "\n" << run.output;
         EXPECT_NE(run.output.find(reason), std::string::npos) << options << "\n" << run.output;
     }
+    const Outcome unwritable = RunCitadel("run --frames 1 --audio-out " + Quote(dir / "no/such/folder/mix.wav") + " " +
+                                          DataOption());
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_NE(unwritable.output.find("--audio-out: "), std::string::npos) << unwritable.output;
     const Outcome help = RunCitadel("run --help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--fixed-frame-time"), std::string::npos);
