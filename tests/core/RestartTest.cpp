@@ -81,7 +81,6 @@ TEST_F(RestartTest, WithoutABeginCallbackItClearsAtFrameTwoAndStartsAtFrameFour)
     auto* cached = citadel::engine::GameObject::Create("cached");
     cached->transform()->SetParent(pool->transform());
     std::vector<int> clearedAt;
-    LaunchSequence::Register(LaunchStage::AssetManager, "probe", [](const LaunchContext&) {});
     launch->ReSart({}, {});
     for (frame = 1; frame <= 5; ++frame) {
         driver.RunFrame(0.1f);
@@ -116,7 +115,12 @@ protected:
         citadel::core::Bind_ApplicationEventHandler(state);
         ApplicationEventHandler::Init();
     }
-    ~ApplicationEventsTest() override { Run("heard = nil; a = nil; b = nil"); }
+    ~ApplicationEventsTest() override {
+        // Its callbacks hold references into the state the fixture checks.
+        if (ApplicationEventHandler* handler = ApplicationEventHandler::Instance())
+            citadel::engine::Object::DestroyNow(handler->gameObject());
+        Run("heard = nil; a = nil; b = nil");
+    }
 
     citadel::testing::TempDir data;
 };
