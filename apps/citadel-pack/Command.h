@@ -35,8 +35,13 @@ struct CommandDefinition {
 };
 
 CommandDefinition BundleCommand();
+CommandDefinition KeygenCommand();
 CommandDefinition PackageCommand();
 CommandDefinition ScrambleCommand();
+CommandDefinition SealCommand();
 CommandDefinition StringKeyCommand();
+
+// Makes every builder check the assets whose types have a check (prefabs).
+void RegisterAssetChecks();
 
 }  // namespace citadel::pack

@@ -7,6 +7,7 @@
 #include "assets/BundleCfg.h"
 #include "assets/BundleLoader.h"
 #include "assets/BundleManager.h"
+#include "assets/SceneCite.h"
 #include "core/ApplicationEventHandler.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/LuaHost.h"
@@ -88,6 +89,8 @@ void GameLaunch::JoinServices() {
                              [](const LaunchContext&) { ApplicationEventHandler::Init(); });
     LaunchSequence::Register(LaunchStage::PlatformBridge, "ReflechInvoke.Init",
                              [](const LaunchContext&) { GameFramework::ReflechInvoke::Init(); });
+    LaunchSequence::Register(LaunchStage::SceneAnchors, "SceneCite.Init",
+                             [](const LaunchContext&) { GameFramework::SceneCite::Init(); });
     LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {
         GameFramework::AssetManager::CreateInstance(GameConfig::instance()->useLocalAssets);
     });

@@ -10,18 +10,22 @@
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
+#include "platform/audio/bindings/ScriptBindings.h"
 #include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/tween/bindings/ScriptBindings.h"
 #include "platform/ui/bindings/ScriptBindings.h"
 #include "util/ScriptBindings.h"
+#include "util/file/ScriptBindings.h"
 
 namespace GameFramework {
 
 void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
+    citadel::audio::RegisterAudioBindings();
     citadel::tween::RegisterTweenBindings();
     citadel::uikit::RegisterUIBindings();
     citadel::core::RegisterCoreBindings();
+    citadel::util::RegisterFileToolBindings();
     citadel::util::RegisterUtilBindings();
     citadel::crypto::RegisterCryptoBindings();
     citadel::assets::RegisterAssetsBindings();

@@ -8,6 +8,7 @@
 #include "platform/engine/SettingsStore.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
+#include "support/ScopedLimits.h"
 #include "BundleFixture.h"
 
 namespace GameFramework {
@@ -96,7 +97,7 @@ TEST_F(BundleLoaderTest, RemoteOnlyInStoreModeOpensTheStoredFile) {
     EXPECT_EQ(info->GetAsset()->text(), "remote");
 }
 
-TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
+TEST_F(BundleLoaderTest, FailedOrOversizedDownloadsLeaveNoFileAndRecordNothing) {
     struct Case {
         const char* name;
         HttpFault fault;
@@ -108,11 +109,18 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
     cut.closeAfterBytes = 20;
     HttpFault notFound;
     notFound.status = 404;
+    // A fetch streams under the catalogue's size, or the largest bundle when
+    // the catalogue gives none.
+    citadel::testing::ScopedBuildSetting largest("bundle_max_bytes", "1048576");
+    const auto goodSize = static_cast<std::int64_t>(good.size());
     const Case cases[] = {
         {"closed mid-body", cut, 0, good},
         {"error status", notFound, 0, good},
-        {"size differs from the catalogue", HttpFault{}, static_cast<std::int64_t>(good.size()) + 1, good},
+        {"size differs from the catalogue", HttpFault{}, goodSize + 1, good},
         {"not a bundle", HttpFault{}, 0, std::string(100, 'x')},
+        {"endless body, no size in the catalogue", HttpFault{.endlessBody = true}, 0, good},
+        {"endless body past the catalogue's size", HttpFault{.endlessBody = true}, goodSize, good},
+        {"announces 3 GiB", HttpFault{.announcedLength = std::int64_t{3} << 30, .endlessBody = true}, 0, good},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +132,7 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
         const auto url = Serve("main", "ui/x", c.body);
         server.ClearFaults();
         server.SetFault(url, c.fault);
+        const std::int64_t fillerBefore = server.FillerBytesSent();
         citadel::testing::LogCapture log;
         int calls = 0;
         const auto info = Request("ui/x", &calls);
@@ -132,7 +141,23 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
         EXPECT_TRUE(StoreLeftovers().empty());
         EXPECT_EQ(BundleCfg::GetCacheBundleVersion("ui/x"), 0u);
         EXPECT_EQ(BundleLoader::Loading_Count, 0);
+        // Cut soon after the limit: the socket buffers hold the rest.
+        EXPECT_LT(server.FillerBytesSent() - fillerBefore, std::int64_t{64} << 20);
     }
+}
+
+TEST_F(BundleLoaderTest, ABundleFetchKeepsTheFreeSpaceReserve) {
+    const auto bytes = testing::BundleBytes("ui/x", "good");
+    Serve("main", "ui/x", bytes);
+    InCatalogue("ui/x", static_cast<std::int64_t>(bytes.size()));
+    BundleCfg::SetBundleLoadType("ui/x", Remote_Only);
+    citadel::testing::ScopedBuildSetting reserve("disk_free_reserve_bytes", "104857600");
+    citadel::testing::ScopedFreeSpace disk(104857600 + 10);
+    citadel::testing::LogCapture log;
+    const auto info = Request("ui/x");
+    ASSERT_TRUE(StepUntil([&] { return info->InLoadErrorTime(); }));
+    EXPECT_TRUE(log.Contains("not enough free disk space"));
+    EXPECT_TRUE(StoreLeftovers().empty());
 }
 
 TEST_F(BundleLoaderTest, ErrorAnswerGoesToTheBackupOnce) {
@@ -170,17 +195,36 @@ TEST_F(BundleLoaderTest, ErrorAnswerWithoutBackupEndsTheLoad) {
     }
 }
 
-TEST_F(BundleLoaderTest, StallWithoutBytesTimesOutAfterHalfTheTimeOut) {
-    const auto url = Serve("main", "ui/s", testing::BundleBytes("ui/s"));
+// A download that stalls before its first byte is given up after half the
+// time-out; one that has started receiving, after the whole time-out.
+struct StallCase {
+    const char* name;
+    std::chrono::milliseconds stallBeforeHeaders;
+    std::chrono::milliseconds stallAfterFirstBytes;
+    std::size_t firstBytes;
+    int quietSeconds;  // stepped without a time-out being counted
+};
+
+class BundleStallTest : public BundleLoaderTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(BundleStallTest, IsTimedOutOnceItsQuietTimeHasPassed) {
+    const StallCase& stallCase = GetParam();
+    const std::string path = std::string("ui/") + stallCase.name;
+    const auto url = Serve("main", path, testing::BundleBytes(path, std::string(4000, 'b')));
     HttpFault stall;
-    stall.stallBeforeHeaders = 60s;
+    stall.stallBeforeHeaders = stallCase.stallBeforeHeaders;
+    stall.stallAfterFirstBytes = stallCase.stallAfterFirstBytes;
+    stall.firstBytes = stallCase.firstBytes;
     server.SetFault(url, stall);
-    InCatalogue("ui/s");
-    BundleCfg::SetBundleLoadType("ui/s", Remote_Only);
-    const auto info = Request("ui/s");
+    InCatalogue(path);
+    BundleCfg::SetBundleLoadType(path, Remote_Only);
+    const auto info = Request(path);
     auto* loader = Remote(info);
     ASSERT_NE(loader, nullptr);
-    Step(5, 1.0f);  // 5 s without a byte: not more than Time_Out / 2
+    if (stallCase.firstBytes > 0) {
+        ASSERT_TRUE(StepUntil([&] { return loader->_lastDownByte == stallCase.firstBytes; }));
+    }
+    Step(stallCase.quietSeconds, 1.0f);
     EXPECT_EQ(loader->_timeOutNum, 0);
     Step(1, 1.0f);
     EXPECT_EQ(loader->_timeOutNum, 1);
@@ -188,23 +232,10 @@ TEST_F(BundleLoaderTest, StallWithoutBytesTimesOutAfterHalfTheTimeOut) {
     EXPECT_EQ(BundleLoader::Loading_Count, 1);
 }
 
-TEST_F(BundleLoaderTest, StallAfterBytesTimesOutAfterTheTimeOut) {
-    const auto url = Serve("main", "ui/b", testing::BundleBytes("ui/b", std::string(4000, 'b')));
-    HttpFault stall;
-    stall.stallAfterFirstBytes = 60s;
-    stall.firstBytes = 16;
-    server.SetFault(url, stall);
-    InCatalogue("ui/b");
-    BundleCfg::SetBundleLoadType("ui/b", Remote_Only);
-    const auto info = Request("ui/b");
-    auto* loader = Remote(info);
-    ASSERT_NE(loader, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return loader->_lastDownByte == 16; }));
-    Step(10, 1.0f);
-    EXPECT_EQ(loader->_timeOutNum, 0);
-    Step(1, 1.0f);
-    EXPECT_EQ(loader->_timeOutNum, 1);
-}
+INSTANTIATE_TEST_SUITE_P(Stalls, BundleStallTest,
+                         ::testing::Values(StallCase{"before_bytes", 60s, 0s, 0, 5},
+                                           StallCase{"after_bytes", 0ms, 60s, 16, 10}),
+                         [](const ::testing::TestParamInfo<StallCase>& param) { return std::string(param.param.name); });
 
 TEST_F(BundleLoaderTest, StalledDownloadIsTriedSixTimesThenOnceAtTheBackup) {
     const auto mainUrl = Serve("main", "ui/t", testing::BundleBytes("ui/t"));

@@ -6,6 +6,7 @@
 #include "download/DownLoadFile.h"
 #include "download/DownloadTestSupport.h"
 #include "download/ScriptBindings.h"
+#include "platform/engine/Application.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFileLoader.h"
 #include "platform/lua/LuaFixture.h"
@@ -23,6 +24,9 @@ class UpdateDemoTest : public citadel::testing::LuaTest {
 protected:
     void SetUp() override {
         if (!NginxServer::Available()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps.sh)";
+        // The update lands in the client's data folder, the only place the
+        // scripts may write.
+        citadel::engine::Application::SetPersistentFolder(cache.str());
         DownLoadFile::Reset();
         RegisterDownloadBindings();
         citadel::lua::LuaBindings::BindAll(state);
@@ -39,7 +43,9 @@ protected:
 
     // Runs the module's frames until it ends (at most `frames`).
     void Drive(int frames) {
-        for (int i = 0; i < frames && Eval<bool>("demo.Step()"); ++i) {
+        for (int i = 0; i < frames; ++i) {
+            citadel::engine::BackgroundWork::Deliver();
+            if (!Eval<bool>("demo.Step()")) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }

@@ -460,11 +460,16 @@ bool HttpTestServer::HandleOne(int fd, const Request& request) {
             body = entry->content;
         }
     }
-    const bool closeAfter = fault.omitContentLength;
+    const bool noLength = fault.omitContentLength || (fault.endlessBody && fault.announcedLength < 0);
+    const bool closeAfter = noLength || fault.endlessBody || fault.announcedLength >= 0;
     std::ostringstream head;
     head << "HTTP/1.1 " << status << " " << Reason(status) << "\r\n" << headers.str()
          << "Content-Type: application/octet-stream\r\n";
-    if (!fault.omitContentLength) head << "Content-Length: " << body.size() << "\r\n";
+    if (fault.announcedLength >= 0) {
+        head << "Content-Length: " << fault.announcedLength << "\r\n";
+    } else if (!noLength) {
+        head << "Content-Length: " << body.size() << "\r\n";
+    }
     head << "Connection: " << (closeAfter ? "close" : "keep-alive") << "\r\n\r\n";
     const std::string headText = head.str();
     if (!SendAll(fd, headText.data(), headText.size())) return false;
@@ -492,6 +497,12 @@ bool HttpTestServer::SendBody(int fd, const std::string& body, const HttpFault& 
         if (!SendAll(fd, body.data() + sent, length)) return false;
         sent += length;
         if (fault.slowChunkBytes > 0 && sent < limit && !Pause(fault.slowInterval)) return false;
+    }
+    if (fault.endlessBody && !cut) {
+        // Ends when a send fails: the client closed, or Stop shut the socket.
+        const std::string filler(std::size_t{64} << 10, 'z');
+        while (SendAll(fd, filler.data(), filler.size())) _fillerSent += static_cast<std::int64_t>(filler.size());
+        return false;
     }
     return !cut;
 }

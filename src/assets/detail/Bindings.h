@@ -10,9 +10,12 @@ namespace citadel::assets {
 
 void Bind_AssetConst(lua::LuaState& state);
 void Bind_Asset(lua::LuaState& state);
+void Bind_Bundle(lua::LuaState& state);
 void Bind_BundleCfg(lua::LuaState& state);
 void Bind_BundleInfo(lua::LuaState& state);
 void Bind_BundleManager(lua::LuaState& state);
 void Bind_AssetManager(lua::LuaState& state);
+void Bind_SceneCite(lua::LuaState& state);
+void Bind_SoundManager(lua::LuaState& state);
 
 }  // namespace citadel::assets

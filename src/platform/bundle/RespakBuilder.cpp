@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/bundle/Respak.h"
+#include "platform/engine/SafePath.h"
 
 namespace citadel::bundle {
 
@@ -37,14 +38,33 @@ bool SetError(std::string* error, std::string text) {
     return false;
 }
 
+std::map<std::string, RespakBuilder::Check, std::less<>>& TypeChecks() {
+    static std::map<std::string, RespakBuilder::Check, std::less<>> checks;
+    return checks;
+}
+
 }  // namespace
 
 RespakBuilder::RespakBuilder(std::string bundleName) : _bundleName(Lower(bundleName)) {}
 
-bool RespakBuilder::Add(std::string_view name, std::string_view type, std::string bytes) {
+bool RespakBuilder::HasValidName() const { return _bundleName.empty() || IsValidAssetName(_bundleName); }
+
+void RespakBuilder::SetTypeCheck(std::string type, Check check) {
+    if (check)
+        TypeChecks()[Lower(type)] = std::move(check);
+    else
+        TypeChecks().erase(Lower(type));
+}
+
+bool RespakBuilder::Add(std::string_view name, std::string_view type, std::string bytes, std::string* error) {
     auto key = Lower(name);
     auto lowerType = Lower(type);
-    if (!IsValidAssetName(key) || lowerType.size() > kMaxTypeLength || _assets.size() >= kMaxAssets) return false;
+    if (!IsValidAssetName(key) || lowerType.size() > kMaxTypeLength || _assets.size() >= kMaxAssets)
+        return SetError(error, "not a valid asset: " + std::string(name) + "." + std::string(type));
+    if (const auto check = TypeChecks().find(lowerType); check != TypeChecks().end()) {
+        std::string why;
+        if (!check->second(bytes, &why)) return SetError(error, "not a valid " + lowerType + ": " + why);
+    }
     _assets[std::move(key)] = Pending{std::move(lowerType), std::move(bytes)};
     return true;
 }
@@ -58,6 +78,10 @@ bool RespakBuilder::AddFolder(const std::string& folder, std::string* error) {
             if (it->is_directory(ec)) it.disable_recursion_pending();
             continue;
         }
+        // A link may name anything on the machine; only links within the
+        // folder are packed.
+        if (it->is_symlink(ec) && !engine::ResolvesUnder(folder, it->path().string()))
+            return SetError(error, "link leads out of " + folder + ": " + it->path().string());
         if (it->is_regular_file(ec)) files.push_back(it->path());
     }
     if (ec) return SetError(error, "cannot list " + folder + ": " + ec.message());
@@ -71,7 +95,8 @@ bool RespakBuilder::AddFolder(const std::string& folder, std::string* error) {
         if (_assets.count(name)) return SetError(error, "two files make the asset " + name);
         std::string bytes;
         if (!ReadWhole(file, bytes)) return SetError(error, "cannot read " + file.string());
-        if (!Add(name, type, std::move(bytes))) return SetError(error, "not a valid asset: " + file.string());
+        std::string why;
+        if (!Add(name, type, std::move(bytes), &why)) return SetError(error, file.string() + ": " + why);
     }
     return true;
 }
@@ -107,6 +132,7 @@ std::string RespakBuilder::Build() const {
 }
 
 bool RespakBuilder::WriteFile(const std::string& path) const {
+    if (!HasValidName()) return false;
     const fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

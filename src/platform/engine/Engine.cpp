@@ -1,6 +1,12 @@
 #include "platform/engine/Engine.h"
 
+#include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Graphics.h"
+#include "platform/engine/KeptObjects.h"
+#include "platform/engine/Messages.h"
+#include "platform/engine/RenderTarget.h"
+#include "platform/engine/SceneLighting.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/detail/World.h"
 
@@ -15,14 +21,18 @@ void ResetEngine() {
     for (const auto& o : EngineWorld::Snapshot()) Object::DestroyNow(o.get());
     detail::ClearDeferredDestroys();
     Tasks::Clear();
+    KeptObjects::Clear();
     world.objects.clear();
     world.activeScene = kFirstSceneHandle;
     world.activeSceneName.clear();
     world.nextSceneHandle = kKeptSceneHandle + 1;
     world.builders.clear();
     world.pendingLoad.reset();
+    world.asyncLoads.clear();
     world.sceneLoaded.clear();
     FrameDriver::ClearFrameHooks();
+    FrameDriver::SetBackgroundWaitCap(FrameDriver::kDefaultBackgroundWaitCap);
+    BackgroundWork::Reset();
     Time::Reset();
     Application::Reset();
     LayerMask::ResetLayerNames();
@@ -30,6 +40,11 @@ void ResetEngine() {
     Screen::SetSleepMode(SleepMode::SystemDefault);
     Screen::SetResolution(1280, 720);
     Graphics::SetActiveTier(GraphicsTier::Tier3);
+    Camera::ClearRenders();
+    Messages::Clear();
+    SceneLighting::SetAmbientLight(SceneLighting::kDefaultAmbient);
+    RenderTarget::SetActive(nullptr);
+    RenderTargetPool::ClearPool();
 }
 
 }  // namespace citadel::engine

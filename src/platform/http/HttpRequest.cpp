@@ -21,6 +21,7 @@ std::string_view ErrorKindName(ErrorKind kind) {
         case ErrorKind::Protocol: return "ProtocolError";
         case ErrorKind::RangeIgnored: return "RangeIgnored";
         case ErrorKind::TooLarge: return "MessageLengthLimitExceeded";
+        case ErrorKind::NoSpace: return "InsufficientStorage";
         case ErrorKind::File: return "FileError";
         case ErrorKind::HttpStatus: return "ProtocolError";
         case ErrorKind::Aborted: return "RequestCanceled";

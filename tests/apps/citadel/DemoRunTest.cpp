@@ -2,9 +2,15 @@
 // package built beside it, the scripts' own log lines read back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <string>
 
+#include "ReferenceServer.h"
 #include "RunCitadel.h"
+#include "support/NginxServer.h"
+#include "support/SoundFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -40,7 +46,65 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
         << run.output;
     EXPECT_NE(run.output.find("[demo] frame events: done"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[demo] assets: done"), std::string::npos) << run.output;
+    // The first scene comes from its prefabs, and the scene anchors find it.
+    EXPECT_TRUE(InOrder(run.output, {"citadel run: first scene \"scene/first\": Main Camera, UIRootPrefab",
+                                     "[demo] scene: main camera \"Main Camera\" tagged MainCamera, UI camera "
+                                     "\"UIRootPrefab/Camera\"",
+                                     "[demo] scene: 2 camera passes drawn in a frame", "[demo] scene: done"}))
+        << run.output;
+    EXPECT_EQ(run.output.find("SceneCite.Init:"), std::string::npos) << "no anchor is missing";
     EXPECT_EQ(run.output.find("citadel run: 400 frames"), std::string::npos) << "the demo did not end itself";
+}
+
+// The demo's music and interface sound, mixed headless into the file: one
+// frame of 0.05 s is 2400 sample frames of it.
+TEST_F(DemoRunTest, TheDemoPlaysItsMusicAndAnInterfaceSoundIntoTheAudioFile) {
+    const std::string file = dir / "demo.wav";
+    const Outcome run = RunCitadel("run --fixed-frame-time 0.05 --frames 400 --audio-out " + Quote(file) + " " + DataOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(InOrder(run.output, {"audio: mixing into \"" , "[demo] sound: three sources under the main camera",
+                                     "[demo] sound: music Sound/DemoMusic playing on Audio_0",
+                                     "[demo] sound: UI sound UIClick playing on Audio_2",
+                                     "[demo] sound: music and UI sound finished", "[demo] sound: done",
+                                     "audio: wrote "}))
+        << run.output;
+    std::smatch ran;
+    ASSERT_TRUE(std::regex_search(run.output, ran, std::regex(R"(citadel run: (\d+) frames)"))) << run.output;
+    const long frames = std::stol(ran[1].str());
+    const citadel::testing::Recording mixed = citadel::testing::ReadSound(file);
+    EXPECT_EQ(mixed.channels, 2);
+    EXPECT_EQ(mixed.frames(), frames * 2400);
+    EXPECT_GT(citadel::testing::Rms(mixed.samples), 0.01);
+    EXPECT_LE(citadel::testing::Peak(mixed.samples), 1.0);
+}
+
+// The servers scripts/run-demo.sh starts: nginx with the word lists and the
+// update archive, the reference game server. Frames are unpaced and the
+// servers answer in real time, yet every module waiting for them finishes.
+TEST_F(DemoRunTest, WithItsServersADeterministicRunEndsOnlyWhenEveryModuleIsDone) {
+    if (!citadel::testing::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+    const std::string source = CITADEL_SOURCE_DIR;
+    std::filesystem::copy(source + "/content/demo-server", dir / "site", std::filesystem::copy_options::recursive);
+    const std::string zip = "cd " + Quote(source + "/content/demo-update") + " && zip -qr " +
+                            Quote(dir / "site/update.zip") + " . >/dev/null 2>&1";
+    if (std::system(zip.c_str()) != 0) GTEST_SKIP() << "zip is not installed";
+    citadel::testing::NginxServer content(dir / "site");
+    ASSERT_TRUE(content.Running()) << content.Error();
+    citadel::server::ReferenceServer game({"127.0.0.1", 0, [](const std::string&) {}});
+    ASSERT_TRUE(game.Listen());
+    game.Start();
+    const std::string url = content.Url("");
+    dir.Write("config.json", R"({"useLocalAssets": false, "version": "1.0.1", "logLevel": "DEBUG",
+                                  "platformTag": "ENTest", "isPC": true, "versionUrl": ")" +
+                                 url + R"(", "remoteBundleUrl": ")" + url + R"("})");
+    ::setenv("CITADEL_GAME_SERVER", ("127.0.0.1:" + std::to_string(game.port())).c_str(), 1);
+    const Outcome run = RunCitadel("run --config " + Quote(dir / "config.json") + " --fixed-frame-time 0.033 " +
+                                   DataOption());
+    ::unsetenv("CITADEL_GAME_SERVER");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* line : {"[demo] word filters: done", "[demo] content update: done", "[demo] game server: done",
+                             "[demo] finished: every demo module is done"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
 TEST_F(DemoRunTest, InDevelopmentModeTheScriptsAreTheContentFoldersLooseFiles) {
