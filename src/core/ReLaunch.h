@@ -49,7 +49,7 @@ private:
     void ClearUI();
     static void ClearObjectPool();
     void ClearAssets();
-    static void DisposeScripts();
+    void DisposeScripts();
 
     citadel::Callback<> _reStartBegin;
     std::function<void()> _reStartEnd;

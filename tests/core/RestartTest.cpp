@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/AssetConst.h"
+#include "assets/SceneCite.h"
 #include "core/ApplicationEventHandler.h"
 #include "core/GameLaunch.h"
 #include "core/ReLaunch.h"
@@ -14,6 +15,7 @@
 #include "core/runtime/GameConfig.h"
 #include "core/runtime/LaunchSequence.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/EngineFixture.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/GameObject.h"
@@ -105,6 +107,67 @@ TEST_F(RestartTest, AFailingBeginCallbackIsTriedAgainNextFrameAndGivenUpAfterIts
     EXPECT_EQ(beginCalls, ReLaunch::kMaxBeginAttempts);
     EXPECT_TRUE(log.Contains("the restart goes on without it"));
     EXPECT_FALSE(launch->IsRestarting());
+}
+
+// The UI root as the first scene has it: its camera child and some panels.
+struct UiLayer {
+    citadel::engine::GameObject* root = citadel::engine::GameObject::Create("UIRootPrefab");
+    citadel::engine::GameObject* camera = Child("Camera");
+    citadel::engine::GameObject* loading = Child("UI_UpdatePanel");
+    citadel::engine::GameObject* panelA = Child("Panel A");
+    citadel::engine::GameObject* panelB = Child("Panel B");
+
+    UiLayer() {
+        auto* main = citadel::engine::GameObject::Create("Main Camera");
+        main->SetTag("MainCamera");
+        main->AddComponent<citadel::engine::Camera>();
+        camera->AddComponent<citadel::engine::Camera>();
+        GameFramework::SceneCite::Init();
+    }
+    ~UiLayer() { GameFramework::SceneCite::Reset(); }
+    citadel::engine::GameObject* Child(const char* name) {
+        auto* go = citadel::engine::GameObject::Create(name);
+        go->transform()->SetParent(root->transform());
+        return go;
+    }
+};
+
+TEST_F(RestartTest, ClearingTheUiKeepsItsCameraAndTheLoadingPanelWhichDevelopmentModeDropsAtTheEnd) {
+    for (const bool development : {false, true}) {
+        GameConfig::instance()->useLocalAssets = development;
+        UiLayer ui;
+        citadel::engine::Handle<citadel::engine::GameObject> camera(ui.camera), loading(ui.loading),
+            panelA(ui.panelA), panelB(ui.panelB);
+        launch->ReSart({}, {});
+        driver.RunFrame(0.1f);
+        driver.RunFrame(0.1f);
+        EXPECT_TRUE(camera && loading) << "development " << development;
+        EXPECT_FALSE(panelA || panelB) << "every other child goes in the clearing stage";
+        driver.RunFrame(0.1f);
+        driver.RunFrame(0.1f);
+        EXPECT_TRUE(camera);
+        EXPECT_EQ(static_cast<bool>(loading), !development) << "development " << development;
+        citadel::engine::Object::DestroyNow(ui.root);
+    }
+}
+
+TEST_F(RestartTest, ScriptsAskForARestartWithABeginCallbackAndTheirSurvivors) {
+    citadel::lua::LuaState state;
+    state.OpenLibs();
+    citadel::core::Bind_GameLaunch(state);
+    state.DoString(R"(
+        begun = 0
+        GameLaunch.Instance:ReSart(function() begun = begun + 1 end, {"lua/launch", "config/demotext"})
+        GameLaunch.Instance:ReSart(function() begun = begun + 100 end, {})
+    )", "=test");
+    EXPECT_TRUE(launch->IsRestarting());
+    RunRestartFrames(5);
+    lua_State* L = state.L();
+    lua_getglobal(L, "begun");
+    EXPECT_EQ(lua_tointeger(L, -1), 1);
+    lua_pop(L, 1);
+    EXPECT_EQ(timeline, std::vector<std::string>{"StartGame(true) at frame 5"});
+    state.Dispose();
 }
 
 class ApplicationEventsTest : public citadel::testing::LuaTest {
