@@ -20,6 +20,7 @@ PACKAGES=(
   nginx-light
   aria2
   sqlite3
+  python3
 )
 
 missing=()

@@ -16,7 +16,7 @@
 #include "crypto/pack/ContentPackage.h"
 #include "crypto/pack/IOSBundleToXXTea.h"
 #include "platform/engine/BuildSettings.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace citadel::pack {
 namespace {

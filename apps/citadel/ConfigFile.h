@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/GameConfig.h"
+#include "core/runtime/GameConfig.h"
 
 namespace citadel::app {
 

@@ -18,7 +18,7 @@
 #include "platform/bundle/AssetBundle.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/ScriptError.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace citadel::app {
 namespace {

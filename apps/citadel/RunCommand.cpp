@@ -16,8 +16,8 @@
 
 #include "Command.h"
 #include "ConfigFile.h"
-#include "core/GameConfig.h"
 #include "core/GameLaunch.h"
+#include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
@@ -25,6 +25,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/SettingsStore.h"
+#include "platform/java/NativeBridge.h"
 #include "platform/lua/LuaState.h"
 #include "platform/lua/ScriptWatch.h"
 
@@ -44,6 +45,7 @@ struct RunOptions {
     std::optional<std::int64_t> frameRate;
     std::optional<double> seconds;
     std::optional<double> fixedFrameTime;
+    std::optional<std::string> platform;
     std::optional<double> scriptTimeBudget;
     bool trustedScripts = false;
 };
@@ -183,6 +185,22 @@ bool ApplyScriptBudget(const RunOptions& o, std::string& error) {
     return true;
 }
 
+// "desktop" (the default): this host, no native side. "android-sim": the
+// phone paths, with the simulated device standing in for the activity and
+// the maker's plug-ins.
+bool SelectPlatform(const std::optional<std::string>& name) {
+    if (!name || *name == "desktop") {
+        java::NativeBridge::SetSide(java::NativeSide::None);
+        return true;
+    }
+    if (*name == "android-sim") {
+        Application::SetPlatform(engine::DevicePlatform::Android);
+        java::NativeBridge::SetSide(java::NativeSide::Simulated);
+        return true;
+    }
+    return false;
+}
+
 bool PrepareFolders(const std::string& data, const std::string& content, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
@@ -190,10 +208,10 @@ bool PrepareFolders(const std::string& data, const std::string& content, std::st
         error = "data folder \"" + data + "\" cannot be made: " + ec.message();
         return false;
     }
-    Application::SetPersistentDataPath(data);
-    Application::SetTemporaryCachePath(data + "/cache");
-    Application::SetDataPath(content);
-    Application::SetStreamingAssetsPath(content);
+    Application::SetPersistentFolder(data);
+    Application::SetTemporaryCacheFolder(data + "/cache");
+    Application::SetDataFolder(content);
+    Application::SetStreamingFolder(content);
     engine::SettingsStore::SetDefaultPath(data + "/settings.db");
     bundle::BundleCache::SetRoot(data + "/bundle_cache/");
     return true;
@@ -228,6 +246,7 @@ int Run(const RunOptions& o) {
     const std::string data = o.data.value_or(DefaultDataFolder());
     const std::string content = o.content.value_or(DefaultContentFolder());
     if (!PrepareFolders(data, content, error)) return Fail(error);
+    if (!SelectPlatform(o.platform)) return Fail("--platform must be desktop or android-sim");
 
     const Console console;
     if (o.trustedScripts)
@@ -241,12 +260,14 @@ int Run(const RunOptions& o) {
             const GameLaunch* launch = GameLaunch::Instance();
             if (g_stopSignal.load() != 0 || (launch && launch->startupFailed())) Application::Quit();
         },
-        engine::FramePhase::PostLateUpdate);
+        engine::FramePhase::AfterLateUpdate);
 
     GameLaunch::JoinServices();
     GameConfig::Create(values);
     GameLaunch::Create();
     Logger::Log("citadel run: data \"{0}\", content \"{1}\"", data, content);
+    if (java::NativeBridge::Side() == java::NativeSide::Simulated)
+        Logger::Log("citadel run: platform android-sim: the native side is the simulated device");
 
     const std::int64_t frames = DriveFrames(driver, o);
     const GameLaunch* launch = GameLaunch::Instance();
@@ -255,6 +276,7 @@ int Run(const RunOptions& o) {
     if (stopSignal != 0) Logger::Log("citadel run: {0} frames, stopped by {1}", frames, SignalName(stopSignal));
     else Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
     engine::ResetEngine();
+    java::NativeBridge::Reset();
     lua::LuaState::SetTrustedScripts(false);
     HandleStopSignals(SIG_DFL);
     if (stopSignal != 0) return 128 + stopSignal;
@@ -279,6 +301,8 @@ void RegisterRunCommand(Command& root) {
                "Log threshold: OFF, FATAL, ERROR, INFO, DEBUG or 1-5 (replaces the configuration's logLevel)");
     run.Option("--build-settings", o->buildSettings,
                "Build settings file (default: $CITADEL_BUILD_SETTINGS, else build-settings.ini beside the executable)");
+    run.Option("--platform", o->platform,
+               "desktop (default: no native side) or android-sim (the phone paths on a simulated device)");
     run.Option("--script-time-budget", o->scriptTimeBudget,
                "Longest one script call may run before it is stopped with an error, in seconds "
                "(default: the build setting script_time_budget_seconds, else 10)");

@@ -74,9 +74,9 @@ Folders& FoldersMadeOnFirstUse() {
     auto& slot = FolderSlot();
     if (!slot) {
         Folders made;
-        made.localCacheURI = Application::persistentDataPath() + "/assets/";
+        made.localCacheURI = Application::persistentFolder() + "/assets/";
         made.bundleCachePath = made.localCacheURI + "remote_bundle/";
-        made.localStreamURI = Application::streamingAssetsPath() + std::string(AssetConst::PLATFROM_DIR);
+        made.localStreamURI = Application::streamingFolder() + std::string(AssetConst::PLATFROM_DIR);
         slot = std::move(made);
     }
     return *slot;
@@ -155,7 +155,7 @@ std::string& AssetConst::XXTeaKeyStrSimple() { return KeysMadeOnFirstUse().xxtea
 void AssetConst::InitPath(std::int32_t appVer) { localCacheURI() = GetCacheURI(appVer); }
 
 std::string AssetConst::GetCacheURI(std::int32_t appVer) {
-    return Application::persistentDataPath() + "/assets/" + std::to_string(appVer) + "/";
+    return Application::persistentFolder() + "/assets/" + std::to_string(appVer) + "/";
 }
 
 std::string AssetConst::GetBundleLocalPath(std::string_view path) {
@@ -302,7 +302,7 @@ void AssetConst::ResetForTests() {
 namespace {
 
 std::int32_t MaskOfLayer(std::string_view name) {
-    return citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::NameToLayer(name));
+    return citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::LayerIndex(name));
 }
 
 }  // namespace

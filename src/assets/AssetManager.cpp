@@ -9,7 +9,7 @@
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 
@@ -177,7 +177,7 @@ std::size_t AssetManager::WaitingCount(std::string_view path) const {
 
 std::vector<std::string> AssetManagerEditor::UseAssetPath_dic;
 
-std::string AssetManagerEditor::_ResPath() { return Application::dataPath() + "/Res/{0}"; }
+std::string AssetManagerEditor::_ResPath() { return Application::dataFolder() + "/Res/{0}"; }
 
 void AssetManagerEditor::_Init() {
     _asyncCallbackDic.clear();
@@ -257,7 +257,7 @@ std::string AssetManagerEditor::SourceFile(std::string_view path) {
 
 std::string AssetManagerEditor::GetEditorResPath(std::string_view path) {
     auto source = SourceFile(path);
-    const auto& data = Application::dataPath();
+    const auto& data = Application::dataFolder();
     if (!source.empty() && !data.empty() && source.compare(0, data.size(), data) == 0)
         source.replace(0, data.size(), "Assets");
     return source;
@@ -271,7 +271,7 @@ void AssetManagerEditor::SetUnloadBundleCfg(std::string_view, bool) {}
 
 void AssetManagerEditor::Clear(const std::vector<std::string>&) {
     _pending.clear();
-    citadel::engine::Resources::UnloadUnusedAssets();
+    citadel::engine::Resources::UnloadUnused();
 }
 
 void AssetManagerEditor::OnDestroy() {
@@ -289,7 +289,7 @@ void AssetManagerEditor::OnDestroy() {
     }
     std::string out = "\xEF\xBB\xBF";
     for (const auto& path : UseAssetPath_dic) out += path + "\n";
-    Core::FileTool::WriteAllText(Application::dataPath() + "/UseAssetPath.txt", out, false);
+    Core::FileTool::WriteAllText(Application::dataFolder() + "/UseAssetPath.txt", out, false);
 }
 
 }  // namespace GameFramework

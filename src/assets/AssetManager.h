@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "assets/BundleManager.h"
-#include "core/FunctionList.h"
+#include "core/runtime/FunctionList.h"
 #include "platform/bundle/Asset.h"
 #include "platform/engine/Resources.h"
 

@@ -7,7 +7,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 

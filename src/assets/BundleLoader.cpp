@@ -10,7 +10,7 @@
 #include "diagnostics/Logger.h"
 #include "platform/bundle/Respak.h"
 #include "platform/http/HttpClient.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "assets/BundleCatalogue.h"
+#include "core/runtime/GameConfig.h"
+#include "core/runtime/GameLoop.h"
 #include "diagnostics/Logger.h"
-#include "core/GameConfig.h"
-#include "core/GameLoop.h"
 #include "platform/engine/Resources.h"
 
 namespace GameFramework {
@@ -367,7 +367,7 @@ void BundleManager::Clear(const std::vector<std::string>& withOut) {
             record->Dispose();
         }
     }
-    citadel::engine::Resources::UnloadUnusedAssets();
+    citadel::engine::Resources::UnloadUnused();
 }
 
 void BundleManager::SetBundleLoadMax(std::int32_t maxCount) { BundleLoader::Loading_Max = maxCount; }

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "assets/BundleLoader.h"
-#include "core/FunctionList.h"
+#include "core/runtime/FunctionList.h"
 #include "platform/bundle/Asset.h"
 
 namespace GameFramework {

@@ -8,7 +8,7 @@
 #include "battlemap/MapBytes.h"
 #include "battlemap/MapTerrain.h"
 #include "diagnostics/Logger.h"
-#include "platform/engine/Mathf.h"
+#include "platform/engine/MathUtil.h"
 #include "platform/engine/Numbers.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/ScriptError.h"
@@ -17,7 +17,7 @@ namespace GameFramework {
 
 using citadel::ScriptError;
 using citadel::engine::FloatToInt32;
-using citadel::engine::Mathf;
+using citadel::engine::MathUtil;
 using citadel::engine::Vector2;
 using citadel::engine::Vector3;
 
@@ -25,9 +25,9 @@ namespace {
 
 const std::shared_ptr<GridNode> kNoNode;
 
-// Mathf-style single-precision trigonometry of an angle in degrees.
-float SinDeg(float degrees) { return static_cast<float>(std::sin(static_cast<double>(degrees * Mathf::Deg2Rad))); }
-float CosDeg(float degrees) { return static_cast<float>(std::cos(static_cast<double>(degrees * Mathf::Deg2Rad))); }
+// Single-precision trigonometry of an angle in degrees.
+float SinDeg(float degrees) { return static_cast<float>(std::sin(static_cast<double>(degrees * MathUtil::DegToRad))); }
+float CosDeg(float degrees) { return static_cast<float>(std::cos(static_cast<double>(degrees * MathUtil::DegToRad))); }
 float SinRad(float radians) { return static_cast<float>(std::sin(static_cast<double>(radians))); }
 float CosRad(float radians) { return static_cast<float>(std::cos(static_cast<double>(radians))); }
 float TanRad(float radians) { return static_cast<float>(std::tan(static_cast<double>(radians))); }

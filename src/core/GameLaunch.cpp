@@ -7,11 +7,12 @@
 #include "assets/BundleCfg.h"
 #include "assets/BundleLoader.h"
 #include "assets/BundleManager.h"
-#include "core/GameConfig.h"
-#include "core/GameLoop.h"
-#include "core/LaunchSequence.h"
-#include "core/LuaHost.h"
 #include "core/LuaFileUtilsExtend.h"
+#include "core/LuaHost.h"
+#include "core/ReflechInvoke.h"
+#include "core/runtime/GameConfig.h"
+#include "core/runtime/GameLoop.h"
+#include "core/runtime/LaunchSequence.h"
 #include "localization/LocalizeMgr.h"
 #include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
@@ -21,8 +22,8 @@
 #include "platform/engine/Numbers.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/ScriptError.h"
-#include "util/FileTool.h"
 #include "util/Util.h"
+#include "util/file/FileTool.h"
 
 using citadel::engine::Application;
 using citadel::engine::EngineLog;
@@ -37,8 +38,8 @@ constexpr std::string_view kAppVersionKey = "_appVer";
 
 bool IsPhone() {
     const auto platform = Application::platform();
-    return platform == citadel::engine::RuntimePlatform::Android ||
-           platform == citadel::engine::RuntimePlatform::IPhonePlayer;
+    return platform == citadel::engine::DevicePlatform::Android ||
+           platform == citadel::engine::DevicePlatform::IPhone;
 }
 
 // What the configuration hands to the content services when it is created:
@@ -80,6 +81,8 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+    LaunchSequence::Register(LaunchStage::PlatformBridge, "ReflechInvoke.Init",
+                             [](const LaunchContext&) { GameFramework::ReflechInvoke::Init(); });
     LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {
         GameFramework::AssetManager::CreateInstance(GameConfig::instance()->useLocalAssets);
     });
@@ -94,14 +97,14 @@ void GameLaunch::JoinServices() {
 
 void GameLaunch::Awake() {
     g_instance = this;
-    DontDestroyOnLoad(this);
-    if (GameObject* setting = GameObject::Find("Setting")) DontDestroyOnLoad(setting);
-    gameObject()->SetHideFlags(citadel::engine::HideFlags::HideInHierarchy);
+    KeepAcrossLoads(this);
+    if (GameObject* setting = GameObject::Find("Setting")) KeepAcrossLoads(setting);
+    gameObject()->SetObjectFlags(citadel::engine::ObjectFlags::Unlisted);
 }
 
 void GameLaunch::Start() {
     _startupRan = true;
-    if (IsPhone()) citadel::engine::Screen::SetSleepTimeout(citadel::engine::SleepTimeout::NeverSleep);
+    if (IsPhone()) citadel::engine::Screen::SetSleepMode(citadel::engine::SleepMode::Never);
     const std::optional<int> appVersion = CheckNewApp();
     if (!appVersion) return _FailStartup("the application version number cannot be read");
     _appVersion = *appVersion;
@@ -135,12 +138,12 @@ void GameLaunch::AddLuaFolder(const std::string& folderPath, const std::string& 
     loader->AddLuaFolder(folderPath, md5);
 }
 
-void GameLaunch::OnApplicationQuit() {
+void GameLaunch::OnQuit() {
     for (const auto& [name, run] : LaunchSequence::QuitSteps()) {
         try {
             run();
         } catch (...) {
-            EngineLog::LogException(std::current_exception(), "GameLaunch.OnApplicationQuit " + name);
+            EngineLog::LogException(std::current_exception(), "GameLaunch.OnQuit " + name);
         }
     }
 }

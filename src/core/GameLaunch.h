@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/LaunchSequence.h"
+#include "core/runtime/LaunchSequence.h"
 #include "platform/engine/Component.h"
 
 class GameLaunch : public citadel::engine::Component {
@@ -52,7 +52,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
-    void OnApplicationQuit() override;
+    void OnQuit() override;
 
 private:
     bool _RunStages(LaunchStage first, LaunchStage last, bool reStart);

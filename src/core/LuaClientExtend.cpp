@@ -8,14 +8,14 @@
 namespace GameFramework {
 
 using citadel::engine::GameObject;
-using citadel::engine::HideFlags;
+using citadel::engine::ObjectFlags;
 using citadel::engine::Object;
 
 void LuaClientExtend::CreateLuaClient() {
     if (citadel::lua::LuaClient::Instance()) return;
     GameObject* object = GameObject::Create("LuaClientExtend");
-    Object::DontDestroyOnLoad(object);
-    object->SetHideFlags(HideFlags::HideAndDontSave);
+    Object::KeepAcrossLoads(object);
+    object->SetObjectFlags(ObjectFlags::UnlistedUnsaved);
     object->AddComponent<LuaClientExtend>();
 }
 
@@ -27,8 +27,8 @@ void LuaClientExtend::DisposeLuaClient() {
     const auto keep = client->weak_from_this().lock();
     GameObject* object = client->gameObject();
     client->Unpublish();
-    Object::DestroyImmediate(client);
-    Object::DestroyImmediate(object);
+    Object::DestroyNow(client);
+    Object::DestroyNow(object);
 }
 
 LuaClientExtend* LuaClientExtend::Instance() {

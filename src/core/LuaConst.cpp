@@ -5,7 +5,7 @@
 using citadel::engine::Application;
 
 const std::string& LuaConst::luaDir() {
-    static const std::string value = Application::dataPath() + "/Res/Lua";
+    static const std::string value = Application::dataFolder() + "/Res/Lua";
     return value;
 }
 
@@ -20,7 +20,7 @@ const std::string& LuaConst::osDir() {
 }
 
 const std::string& LuaConst::luaResDir() {
-    static const std::string value = Application::persistentDataPath() + "/" + osDir() + "/Lua";
+    static const std::string value = Application::persistentFolder() + "/" + osDir() + "/Lua";
     return value;
 }
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/GameConfig.h"
 #include "core/detail/BundleScripts.h"
+#include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
 #include "platform/engine/SafePath.h"
 #include "platform/engine/ScriptError.h"

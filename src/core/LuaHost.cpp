@@ -3,10 +3,10 @@
 #include <string>
 
 #include "assets/BundleManager.h"
-#include "core/GameConfig.h"
-#include "core/LaunchSequence.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
+#include "core/runtime/GameConfig.h"
+#include "core/runtime/LaunchSequence.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaState.h"
@@ -38,7 +38,7 @@ void LuaHost::Join() {
 
 void LuaHost::InitLuaEngine() {
     // In development mode scripts are loose files of the content folder.
-    LuaFileUtilsExtend::SetDevelopmentRoot(citadel::engine::Application::dataPath());
+    LuaFileUtilsExtend::SetDevelopmentRoot(citadel::engine::Application::dataFolder());
     LuaFileUtilsExtend::Init();
     LuaFileUtilsExtend* loader = LuaFileUtilsExtend::Instance();
     if (!loader) throw citadel::ScriptError("another script file loader is published");

@@ -10,9 +10,9 @@
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
-#include "platform/engine/ScriptBindings.h"
-#include "platform/tween/ScriptBindings.h"
-#include "platform/ui/ScriptBindings.h"
+#include "platform/engine/bindings/ScriptBindings.h"
+#include "platform/tween/bindings/ScriptBindings.h"
+#include "platform/ui/bindings/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 
 namespace GameFramework {

@@ -33,7 +33,7 @@ void LoadEncString::Init() {
         Logger::LogError(std::string("LoadEncString.Init: ") + e.what());
     }
     auto* go = citadel::engine::GameObject::Create(name);
-    DontDestroyOnLoad(go);
+    KeepAcrossLoads(go);
     go->AddComponent<LoadEncString>();
 }
 

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/Logger.h"
 #include "assets/AssetConst.h"
-#include "core/GameLoop.h"
+#include "core/runtime/GameLoop.h"
+#include "diagnostics/Logger.h"
 #include "platform/http/HttpClient.h"
 
 namespace GameFramework {

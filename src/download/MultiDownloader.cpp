@@ -5,8 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "core/runtime/GameLoop.h"
 #include "diagnostics/Logger.h"
-#include "core/GameLoop.h"
 
 namespace GameFramework {
 

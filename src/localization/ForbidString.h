@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/Tick.h"
+#include "core/runtime/Tick.h"
 #include "localization/ForbidPatterns.h"
 #include "localization/WordListFetch.h"
 

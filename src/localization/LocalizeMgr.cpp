@@ -11,7 +11,7 @@
 #include "diagnostics/Logger.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace GameFramework {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Tick.h"
+#include "core/runtime/Tick.h"
 #include "localization/SensitiveMasker.h"
 #include "localization/WordListFetch.h"
 

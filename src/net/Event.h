@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "core/IClear.h"
+#include "core/runtime/IClear.h"
 #include "net/Bytes.h"
 
 namespace Common::Events {

@@ -25,7 +25,7 @@ T& Require(T* target, const char* operation) {
 }  // namespace
 
 LuaTween::TweenPtr LuaTween::DOLocalMoveY(Transform* target, float endValue, float duration, bool snapping) {
-    return tween::DoLocalMoveY(Require(target, "DOLocalMoveY"), endValue, duration, snapping);
+    return tween::LocalMoveYTo(Require(target, "DOLocalMoveY"), endValue, duration, snapping);
 }
 
 int LuaTween::DOKill(Component* target, bool complete) {
@@ -43,28 +43,28 @@ LuaTween::TweenPtr LuaTween::Loops(TweenPtr t, int l, LoopType type) {
 }
 
 LuaTween::TweenPtr LuaTween::DOMove(Transform* target, float x, float y, float z, float duration) {
-    return tween::DoMove(Require(target, "DOMove"), {x, y, z}, duration);
+    return tween::MoveTo(Require(target, "DOMove"), {x, y, z}, duration);
 }
 
 LuaTween::TweenPtr LuaTween::DOLocalMove(Transform* target, float x, float y, float z, float duration) {
-    return tween::DoLocalMove(Require(target, "DOLocalMove"), {x, y, z}, duration);
+    return tween::LocalMoveTo(Require(target, "DOLocalMove"), {x, y, z}, duration);
 }
 
 LuaTween::TweenPtr LuaTween::DOJump(Transform* target, float x, float y, float z, float jumpPower, float duration,
                                     int numJumps) {
-    return tween::DoJump(Require(target, "DOJump"), {x, y, z}, jumpPower, numJumps, duration);
+    return tween::JumpTo(Require(target, "DOJump"), {x, y, z}, jumpPower, numJumps, duration);
 }
 
 LuaTween::TweenPtr LuaTween::DOScale(Transform* target, float to, float duration) {
-    return tween::DoScale(Require(target, "DOScale"), to, duration);
+    return tween::ScaleTo(Require(target, "DOScale"), to, duration);
 }
 
 LuaTween::TweenPtr LuaTween::DoRotate(Transform* target, float x, float y, float z, float duration) {
-    return tween::DoRotate(Require(target, "DoRotate"), {x, y, z}, duration);
+    return tween::RotateTo(Require(target, "DoRotate"), {x, y, z}, duration);
 }
 
 LuaTween::TweenPtr LuaTween::VolumeFade(AudioSource* audio, float targetValue, float duration) {
-    return tween::DoFade(Require(audio, "VolumeFade"), targetValue, duration);
+    return tween::VolumeTo(Require(audio, "VolumeFade"), targetValue, duration);
 }
 
 void LuaTween::DoWidgetSize(citadel::uikit::UIWidget* uiWidget, float x, float y, float duration,

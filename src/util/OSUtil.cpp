@@ -8,8 +8,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/BuildSettings.h"
 #include "platform/engine/SafePath.h"
-#include "util/FileTool.h"
 #include "util/Util.h"
+#include "util/file/FileTool.h"
 
 namespace Core::Utilities {
 
@@ -79,27 +79,27 @@ void DeleteFile(const std::string& folder, const std::string& fileName, std::str
 }  // namespace
 
 bool OSUtil::WriteCachFile(const std::string& fileName, const std::string& content, bool encrypt) {
-    return WriteFile(Application::temporaryCachePath(), fileName, content, encrypt, "WriteCachFile");
+    return WriteFile(Application::temporaryCacheFolder(), fileName, content, encrypt, "WriteCachFile");
 }
 
 bool OSUtil::WriteDataFile(const std::string& fileName, const std::string& content, bool encrypt) {
-    return WriteFile(Application::persistentDataPath(), fileName, content, encrypt, "WriteDataFile");
+    return WriteFile(Application::persistentFolder(), fileName, content, encrypt, "WriteDataFile");
 }
 
 std::optional<std::string> OSUtil::ReadCachFile(const std::string& fileName, bool encrypt) {
-    return ReadFile(Application::temporaryCachePath(), fileName, encrypt, "ReadCachFile");
+    return ReadFile(Application::temporaryCacheFolder(), fileName, encrypt, "ReadCachFile");
 }
 
 std::optional<std::string> OSUtil::ReadDataFile(const std::string& fileName, bool encrypt) {
-    return ReadFile(Application::persistentDataPath(), fileName, encrypt, "ReadDataFile");
+    return ReadFile(Application::persistentFolder(), fileName, encrypt, "ReadDataFile");
 }
 
 void OSUtil::DelCachFile(const std::string& fileName) {
-    DeleteFile(Application::temporaryCachePath(), fileName, "DelCachFile");
+    DeleteFile(Application::temporaryCacheFolder(), fileName, "DelCachFile");
 }
 
 void OSUtil::DelDataFile(const std::string& fileName) {
-    DeleteFile(Application::persistentDataPath(), fileName, "DelDataFile");
+    DeleteFile(Application::persistentFolder(), fileName, "DelDataFile");
 }
 
 void OSUtil::ClearMemory() { Util::ClearMemory(); }

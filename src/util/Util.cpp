@@ -182,12 +182,12 @@ std::string Util::GetCurrTime() {
 
 std::string Util::Md5Sum(const std::string& input) { return Core::Utilities::EncryptUtil::Md5Sum(input); }
 
-void Util::ClearMemory() { Resources::UnloadUnusedAssets(); }
+void Util::ClearMemory() { Resources::UnloadUnused(); }
 
-bool Util::NetAvailable() { return Application::internetReachability() != NetworkReachability::NotReachable; }
+bool Util::NetAvailable() { return Application::networkAccess() != NetworkAccess::Offline; }
 
 bool Util::IsWifi() {
-    return Application::internetReachability() == NetworkReachability::ReachableViaLocalAreaNetwork;
+    return Application::networkAccess() == NetworkAccess::LocalNetwork;
 }
 
 // ---- Scene shortcuts ----

@@ -16,8 +16,8 @@ class AssetConstTest : public ::testing::Test {
 protected:
     void SetUp() override {
         citadel::engine::ClaimMainThread();
-        Application::SetPersistentDataPath("/data/x");
-        Application::SetStreamingAssetsPath("/pkg/streaming");
+        Application::SetPersistentFolder("/data/x");
+        Application::SetStreamingFolder("/pkg/streaming");
         AssetConst::ResetForTests();
     }
     void TearDown() override {

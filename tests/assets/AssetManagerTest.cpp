@@ -155,7 +155,7 @@ protected:
     void SetUp() override {
         citadel::engine::ResetEngine();
         BundleFixture::SetUp();
-        citadel::engine::Application::SetDataPath(dir / "app");
+        citadel::engine::Application::SetDataFolder(dir / "app");
         AssetManagerEditor::UseAssetPath_dic.clear();
         AssetManager::DestroyInstance();
         AssetManager::CreateInstance(true);

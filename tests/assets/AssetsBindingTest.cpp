@@ -24,8 +24,8 @@ namespace {
 class AssetsBindingTest : public citadel::testing::LuaTest {
 protected:
     AssetsBindingTest() {
-        citadel::engine::Application::SetPersistentDataPath(dir / "data");
-        citadel::engine::Application::SetStreamingAssetsPath(dir / "pkg");
+        citadel::engine::Application::SetPersistentFolder(dir / "data");
+        citadel::engine::Application::SetStreamingFolder(dir / "pkg");
         citadel::engine::SettingsStore::SetDefaultPath(dir / "settings.db");
         AssetConst::ResetForTests();
         BundleCfg::ResetForTests();

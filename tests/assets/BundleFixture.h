@@ -34,8 +34,8 @@ class BundleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         citadel::engine::ClaimMainThread();
-        citadel::engine::Application::SetPersistentDataPath(dir / "data");
-        citadel::engine::Application::SetStreamingAssetsPath(dir / "pkg");
+        citadel::engine::Application::SetPersistentFolder(dir / "data");
+        citadel::engine::Application::SetStreamingFolder(dir / "pkg");
         citadel::engine::SettingsStore::SetDefaultPath(dir / "settings.db");
         AssetConst::ResetForTests();
         BundleCfg::ResetForTests();

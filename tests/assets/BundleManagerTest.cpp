@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "BundleFixture.h"
 #include "assets/BundleManager.h"
 #include "support/LogCapture.h"
-#include "BundleFixture.h"
 
 namespace GameFramework {
 namespace {
@@ -182,7 +182,7 @@ TEST_F(BundleManagerTest, ReadyMeansLoadedOrALocalCopy) {
 }  // namespace
 }  // namespace GameFramework
 
-#include "core/GameLoop.h"
+#include "core/runtime/GameLoop.h"
 #include "platform/engine/Engine.h"
 
 namespace GameFramework {

@@ -49,9 +49,9 @@ TEST_F(LuaAsynPhalanxTest, TemplateIsHiddenWhenTheComponentAwakesAndDroppedOnDes
     copy.clear();
     EXPECT_EQ(phalanx->items().size(), 1u);
 
-    citadel::engine::Object::DestroyImmediate(built);
+    citadel::engine::Object::DestroyNow(built);
     EXPECT_FALSE(phalanx->items()[0]);  // a destroyed item reads as missing
-    citadel::engine::Object::DestroyImmediate(owner);
+    citadel::engine::Object::DestroyNow(owner);
     EXPECT_TRUE(citadel::engine::Object::IsAlive(item));
 }
 

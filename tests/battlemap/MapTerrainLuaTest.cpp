@@ -11,7 +11,7 @@
 #include "battlemap/MapTerrain.h"
 #include "battlemap/ScriptBindings.h"
 #include "platform/engine/Physics.h"
-#include "platform/engine/ScriptBindings.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/GameConfig.h"
 #include "core/GameLaunch.h"
-#include "core/GameLoop.h"
 #include "core/LuaFileUtilsExtend.h"
-#include "core/Tick.h"
 #include "core/detail/Bindings.h"
+#include "core/runtime/GameConfig.h"
+#include "core/runtime/GameLoop.h"
+#include "core/runtime/Tick.h"
+#include "core/runtime/detail/Bindings.h"
 #include "platform/engine/Graphics.h"
 #include "platform/lua/LuaFixture.h"
 

@@ -9,10 +9,10 @@
 #include "assets/AssetManager.h"
 #include "assets/BundleLoader.h"
 #include "assets/BundleManager.h"
-#include "core/GameConfig.h"
 #include "core/GameLaunch.h"
-#include "core/GameLoop.h"
-#include "core/LaunchSequence.h"
+#include "core/runtime/GameConfig.h"
+#include "core/runtime/GameLoop.h"
+#include "core/runtime/LaunchSequence.h"
 #include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/EngineFixture.h"
@@ -29,7 +29,7 @@ class GameLaunchTest : public citadel::testing::EngineTest {
 protected:
     GameLaunchTest() {
         LaunchSequence::Clear();
-        Application::SetPersistentDataPath(data.str());
+        Application::SetPersistentFolder(data.str());
         SettingsStore::SetDefaultPath(data / "settings.db");
         citadel::bundle::BundleCache::SetRoot(data / "bundle_cache");
     }
@@ -121,9 +121,9 @@ TEST_F(GameLaunchTest, TheFirstFrameRunsTheStagesInTheirOrderWhateverTheRegistra
     EXPECT_EQ(steps, (std::vector<std::string>{"content paths v7", "catalogue v7", "launch bundle list v7",
                                                "hub present", "lua engine v7", "launch script v7"}));
     EXPECT_EQ(GameLaunch::Instance(), launch);
-    EXPECT_EQ(launch->gameObject()->scene(), citadel::engine::SceneManager::DontDestroyOnLoadScene());
+    EXPECT_EQ(launch->gameObject()->scene(), citadel::engine::SceneManager::KeptScene());
     EXPECT_EQ(citadel::engine::GameObject::Find("Setting")->scene(),
-              citadel::engine::SceneManager::DontDestroyOnLoadScene());
+              citadel::engine::SceneManager::KeptScene());
 }
 
 TEST_F(GameLaunchTest, TheJoinedServicesTakeTheirConfigurationValuesAndComeUp) {
@@ -200,16 +200,16 @@ TEST_F(GameLaunchTest, AVersionWithoutANumberStopsStartUpBeforeAnyStep) {
 }
 
 TEST_F(GameLaunchTest, PhonesNeverSleepWhileOtherPlatformsKeepTheirSetting) {
-    using citadel::engine::RuntimePlatform;
+    using citadel::engine::DevicePlatform;
     using citadel::engine::Screen;
-    using citadel::engine::SleepTimeout;
+    using citadel::engine::SleepMode;
     Boot();
-    EXPECT_EQ(Screen::sleepTimeout(), SleepTimeout::SystemSetting);
+    EXPECT_EQ(Screen::sleepMode(), SleepMode::SystemDefault);
     citadel::engine::ResetEngine();
-    Application::SetPersistentDataPath(data.str());
-    Application::SetPlatform(RuntimePlatform::Android);
+    Application::SetPersistentFolder(data.str());
+    Application::SetPlatform(DevicePlatform::Android);
     Boot();
-    EXPECT_EQ(Screen::sleepTimeout(), SleepTimeout::NeverSleep);
+    EXPECT_EQ(Screen::sleepMode(), SleepMode::Never);
 }
 
 TEST_F(GameLaunchTest, QuitStepsRunInOrderWhenTheApplicationQuitsAndAFailureIsContained) {

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "core/GameConfig.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/LuaHost.h"
+#include "core/runtime/GameConfig.h"
 #include "platform/bundle/AssetBundle.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/EngineFixture.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaBindings.h"
-#include "platform/engine/EngineFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -100,7 +100,7 @@ TEST_F(LuaHostTest, LaunchRunsLaunchLuaAndItsGameStart) {
     EXPECT_EQ(Heard(), std::vector<std::string>{"GameStart"});
     auto* object = citadel::engine::GameObject::Find("LuaClientExtend");
     ASSERT_NE(object, nullptr);
-    EXPECT_TRUE(citadel::engine::HasFlag(object->hideFlags(), citadel::engine::HideFlags::HideAndDontSave));
+    EXPECT_TRUE(citadel::engine::HasFlag(object->objectFlags(), citadel::engine::ObjectFlags::UnlistedUnsaved));
 }
 
 TEST_F(LuaHostTest, ScriptsAreFoundByBaseNameAndTheFirstRegisteredBundleWins) {
@@ -179,7 +179,7 @@ TEST_F(LuaHostTest, AClientDestroyedWithItsObjectStillCallsDisposeGameOnce) {
     Bundle("Lua/Launch", {{"Launch.lua", "function DisposeGame() Probe.Hear('DisposeGame') end"}});
     StartHost();
     LuaClientExtend::Instance()->DoFile("Launch.lua");
-    citadel::engine::Object::DestroyImmediate(citadel::engine::GameObject::Find("LuaClientExtend"));
+    citadel::engine::Object::DestroyNow(citadel::engine::GameObject::Find("LuaClientExtend"));
     EXPECT_EQ(Heard(), std::vector<std::string>{"DisposeGame"});
     EXPECT_EQ(LuaClient::Instance(), nullptr);
 }
@@ -222,7 +222,7 @@ TEST_F(LuaHostTest, DevelopmentModeWithARootReadsLooseFilesInsideTheFolders) {
     Config(true);
     dir.Write("content/Lua/Launch/Launch.lua", "function GameStart() Probe.Hear('loose') end");
     dir.Write("content/secret.lua", "return 'outside'");
-    citadel::engine::Application::SetDataPath(dir / "content");
+    citadel::engine::Application::SetDataFolder(dir / "content");
     GameFramework::LuaHost::InitLuaEngine();
     GameFramework::LuaHost::LaunchLua();
     EXPECT_EQ(Heard(), std::vector<std::string>{"loose"});

@@ -1,6 +1,6 @@
 #include "download/MultiDownloader.h"
 
-#include "core/GameLoop.h"
+#include "core/runtime/GameLoop.h"
 #include "platform/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>

@@ -23,8 +23,8 @@ class LocalizeMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         citadel::engine::ClaimMainThread();
-        citadel::engine::Application::SetPersistentDataPath(dir / "data");
-        citadel::engine::Application::SetStreamingAssetsPath(dir / "pkg");
+        citadel::engine::Application::SetPersistentFolder(dir / "data");
+        citadel::engine::Application::SetStreamingFolder(dir / "pkg");
         SettingsStore::SetDefaultPath(dir / "settings.db");
         AssetConst::ResetForTests();
         BundleCfg::ResetForTests();

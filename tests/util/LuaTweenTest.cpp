@@ -4,14 +4,14 @@
 
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/FrameDriver.h"
-#include "platform/engine/ScriptBindings.h"
 #include "platform/engine/ScriptError.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
-#include "platform/tween/ScriptBindings.h"
 #include "platform/tween/Tween.h"
-#include "platform/ui/ScriptBindings.h"
+#include "platform/tween/bindings/ScriptBindings.h"
 #include "platform/ui/UIWidget.h"
+#include "platform/ui/bindings/ScriptBindings.h"
 #include "util/LuaTween.h"
 #include "util/ScriptBindings.h"
 

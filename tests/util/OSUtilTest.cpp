@@ -19,8 +19,8 @@ using citadel::testing::TempDir;
 class OSUtilTest : public ::testing::Test {
 protected:
     OSUtilTest() {
-        Application::SetTemporaryCachePath(dir / "cache");
-        Application::SetPersistentDataPath(dir / "data");
+        Application::SetTemporaryCacheFolder(dir / "cache");
+        Application::SetPersistentFolder(dir / "data");
         OSUtil::EncryptKey = "0123456789abcdef0123456789abcdef";
     }
     ~OSUtilTest() override {

@@ -1,8 +1,8 @@
 // The utilities as scripts reach them, through the real Lua bridge.
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
-#include "platform/engine/ScriptBindings.h"
 #include "platform/engine/SettingsStore.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"
@@ -17,7 +17,7 @@ class UtilScriptTest : public citadel::testing::LuaTest {
 protected:
     UtilScriptTest() {
         SettingsStore::SetDefaultPath(dir / "settings.db");
-        Application::SetPersistentDataPath(dir / "data");
+        Application::SetPersistentFolder(dir / "data");
         Core::Utilities::OSUtil::EncryptKey = "0123456789abcdef0123456789abcdef";
         citadel::lua::LuaBindings::Clear();
         RegisterEngineBindings();

@@ -137,13 +137,13 @@ TEST_F(UtilTest, Md5SumIsUpperCaseAndHashesNonAsciiAsQuestionMarks) {
 }
 
 TEST_F(UtilTest, ReachabilityFollowsTheDevice) {
-    const struct { NetworkReachability r; bool available, wifi; } cases[] = {
-        {NetworkReachability::NotReachable, false, false},
-        {NetworkReachability::ReachableViaCarrierDataNetwork, true, false},
-        {NetworkReachability::ReachableViaLocalAreaNetwork, true, true},
+    const struct { NetworkAccess r; bool available, wifi; } cases[] = {
+        {NetworkAccess::Offline, false, false},
+        {NetworkAccess::MobileData, true, false},
+        {NetworkAccess::LocalNetwork, true, true},
     };
     for (const auto& c : cases) {
-        Application::SetInternetReachability(c.r);
+        Application::SetNetworkAccess(c.r);
         EXPECT_EQ(Util::NetAvailable(), c.available);
         EXPECT_EQ(Util::IsWifi(), c.wifi);
     }

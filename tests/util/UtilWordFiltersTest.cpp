@@ -5,12 +5,12 @@
 #include <chrono>
 #include <functional>
 
-#include "core/Tick.h"
+#include "WordFilterState.h"
+#include "core/runtime/Tick.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
 #include "util/Util.h"
-#include "WordFilterState.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // tick pass, so no test sees another's lists or ticks.
 #pragma once
 
-#include "core/Tick.h"
+#include "core/runtime/Tick.h"
 #include "localization/ForbidString.h"
 #include "localization/SensitiveString.h"
 #include "util/Util.h"

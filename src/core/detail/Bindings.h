@@ -7,9 +7,8 @@ class LuaState;
 
 namespace citadel::core {
 
-void Bind_GameConfig(lua::LuaState& state);
-void Bind_GameLoop(lua::LuaState& state);
-void Bind_Tick(lua::LuaState& state);
 void Bind_GameLaunch(lua::LuaState& state);
+void Bind_ReflechInvoke(lua::LuaState& state);
+void Bind_LocalNotification(lua::LuaState& state);
 
 }  // namespace citadel::core

@@ -10,7 +10,7 @@
 #include "crypto/StringKey.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/ScriptError.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace citadel::crypto {
 namespace {

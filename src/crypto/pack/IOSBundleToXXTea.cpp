@@ -8,7 +8,7 @@
 #include "crypto/pack/SecureRandom.h"
 #include "diagnostics/Logger.h"
 #include "platform/engine/ScriptError.h"
-#include "util/FileTool.h"
+#include "util/file/FileTool.h"
 
 namespace fs = std::filesystem;
 

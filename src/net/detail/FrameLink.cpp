@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/GameLoop.h"
-#include "core/ObjectPool.h"
+#include "core/runtime/GameLoop.h"
+#include "core/runtime/ObjectPool.h"
 
 namespace GameFramework::Net::detail {
 

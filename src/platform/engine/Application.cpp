@@ -8,17 +8,17 @@ namespace citadel::engine {
 namespace {
 
 struct AppState {
-    std::string dataPath = "Data";
-    std::string streamingAssetsPath = "Data/StreamingAssets";
-    std::string persistentDataPath = "PersistentData";
-    std::string temporaryCachePath = "Cache";
-    RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
+    std::string dataFolder = "Data";
+    std::string streamingFolder = "Data/Streaming";
+    std::string persistentFolder = "PersistentData";
+    std::string temporaryCacheFolder = "Cache";
+    DevicePlatform platform = DevicePlatform::Linux;
     std::string version = "1.0.0";
     std::string identifier = "com.example.citadel";
     int targetFrameRate = -1;
     SystemLanguage language = SystemLanguage::English;
     std::string culture = "en-US";
-    NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    NetworkAccess networkAccess = NetworkAccess::LocalNetwork;
     bool playing = false;
     bool focused = true;
     bool paused = false;
@@ -33,30 +33,30 @@ std::atomic<bool> g_quitRequested{false};
 
 }  // namespace
 
-const char* RuntimePlatformName(RuntimePlatform platform) {
+const char* DevicePlatformName(DevicePlatform platform) {
     switch (platform) {
-        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-        case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-        case RuntimePlatform::OSXPlayer: return "OSXPlayer";
-        case RuntimePlatform::Android: return "Android";
-        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+        case DevicePlatform::Linux: return "Linux";
+        case DevicePlatform::Windows: return "Windows";
+        case DevicePlatform::MacOS: return "MacOS";
+        case DevicePlatform::Android: return "Android";
+        case DevicePlatform::IPhone: return "IPhone";
     }
-    return "LinuxPlayer";
+    return "Linux";
 }
 
-const std::string& Application::dataPath() { return State().dataPath; }
-void Application::SetDataPath(std::string path) { State().dataPath = std::move(path); }
-const std::string& Application::streamingAssetsPath() { return State().streamingAssetsPath; }
-void Application::SetStreamingAssetsPath(std::string path) { State().streamingAssetsPath = std::move(path); }
-const std::string& Application::persistentDataPath() { return State().persistentDataPath; }
-void Application::SetPersistentDataPath(std::string path) { State().persistentDataPath = std::move(path); }
-const std::string& Application::temporaryCachePath() { return State().temporaryCachePath; }
-void Application::SetTemporaryCachePath(std::string path) { State().temporaryCachePath = std::move(path); }
+const std::string& Application::dataFolder() { return State().dataFolder; }
+void Application::SetDataFolder(std::string path) { State().dataFolder = std::move(path); }
+const std::string& Application::streamingFolder() { return State().streamingFolder; }
+void Application::SetStreamingFolder(std::string path) { State().streamingFolder = std::move(path); }
+const std::string& Application::persistentFolder() { return State().persistentFolder; }
+void Application::SetPersistentFolder(std::string path) { State().persistentFolder = std::move(path); }
+const std::string& Application::temporaryCacheFolder() { return State().temporaryCacheFolder; }
+void Application::SetTemporaryCacheFolder(std::string path) { State().temporaryCacheFolder = std::move(path); }
 
-RuntimePlatform Application::platform() { return State().platform; }
-void Application::SetPlatform(RuntimePlatform platform) { State().platform = platform; }
-bool Application::isMobilePlatform() {
-    return State().platform == RuntimePlatform::Android || State().platform == RuntimePlatform::IPhonePlayer;
+DevicePlatform Application::platform() { return State().platform; }
+void Application::SetPlatform(DevicePlatform platform) { State().platform = platform; }
+bool Application::isMobile() {
+    return State().platform == DevicePlatform::Android || State().platform == DevicePlatform::IPhone;
 }
 
 const std::string& Application::version() { return State().version; }
@@ -91,8 +91,8 @@ void Application::NotifyFocus(bool focused) {
     ComponentCalls::ForEachActive([focused](Component& c) { ComponentCalls::Focus(c, focused); });
 }
 
-NetworkReachability Application::internetReachability() { return State().reachability; }
-void Application::SetInternetReachability(NetworkReachability reachability) { State().reachability = reachability; }
+NetworkAccess Application::networkAccess() { return State().networkAccess; }
+void Application::SetNetworkAccess(NetworkAccess access) { State().networkAccess = access; }
 
 void Application::NotifyQuit() {
     ComponentCalls::ForEachActive([](Component& c) { ComponentCalls::Quit(c); });

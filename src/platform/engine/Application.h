@@ -10,16 +10,16 @@
 
 namespace citadel::engine {
 
-enum class RuntimePlatform {
-    LinuxPlayer,
-    WindowsPlayer,
-    OSXPlayer,
+enum class DevicePlatform {
+    Linux,
+    Windows,
+    MacOS,
     Android,
-    IPhonePlayer,
+    IPhone,
 };
 
-// "LinuxPlayer", "Android", ...
-const char* RuntimePlatformName(RuntimePlatform platform);
+// "Linux", "Android", ...
+const char* DevicePlatformName(DevicePlatform platform);
 
 enum class SystemLanguage {
     Unknown,
@@ -39,30 +39,30 @@ enum class SystemLanguage {
 };
 
 // How the device reaches the network, as the system reports it.
-enum class NetworkReachability {
-    NotReachable,
-    ReachableViaCarrierDataNetwork,
-    ReachableViaLocalAreaNetwork,
+enum class NetworkAccess {
+    Offline,
+    MobileData,
+    LocalNetwork,
 };
 
 class Application {
 public:
     // Read-only content shipped with the application.
-    static const std::string& dataPath();
-    static void SetDataPath(std::string path);
+    static const std::string& dataFolder();
+    static void SetDataFolder(std::string path);
     // The package's streaming content folder.
-    static const std::string& streamingAssetsPath();
-    static void SetStreamingAssetsPath(std::string path);
+    static const std::string& streamingFolder();
+    static void SetStreamingFolder(std::string path);
     // The writable folder that survives updates (settings, caches).
-    static const std::string& persistentDataPath();
-    static void SetPersistentDataPath(std::string path);
+    static const std::string& persistentFolder();
+    static void SetPersistentFolder(std::string path);
     // The writable folder the system may clear.
-    static const std::string& temporaryCachePath();
-    static void SetTemporaryCachePath(std::string path);
+    static const std::string& temporaryCacheFolder();
+    static void SetTemporaryCacheFolder(std::string path);
 
-    static RuntimePlatform platform();
-    static void SetPlatform(RuntimePlatform platform);
-    static bool isMobilePlatform();
+    static DevicePlatform platform();
+    static void SetPlatform(DevicePlatform platform);
+    static bool isMobile();
 
     // Application version text ("1.0.0" until set).
     static const std::string& version();
@@ -82,9 +82,9 @@ public:
     static const std::string& cultureName();
     static void SetCultureName(std::string name);
 
-    // ReachableViaLocalAreaNetwork until set (a desktop host on a network).
-    static NetworkReachability internetReachability();
-    static void SetInternetReachability(NetworkReachability reachability);
+    // LocalNetwork until set (a desktop host on a network).
+    static NetworkAccess networkAccess();
+    static void SetNetworkAccess(NetworkAccess access);
 
     // True while the frame driver runs frames.
     static bool isPlaying();
@@ -97,11 +97,11 @@ public:
     static bool IsQuitRequested();
 
     // Tells every enabled, active component that the application paused or
-    // resumed (OnApplicationPause) / lost or gained focus (OnApplicationFocus).
+    // resumed (OnPause) / lost or gained focus (OnFocus).
     // Repeating the current state still notifies.
     static void NotifyPause(bool paused);
     static void NotifyFocus(bool focused);
-    // Sends OnApplicationQuit to every enabled, active component (the frame
+    // Sends OnQuit to every enabled, active component (the frame
     // driver does this once when it stops for a quit request).
     static void NotifyQuit();
 

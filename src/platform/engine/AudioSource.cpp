@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "platform/engine/Mathf.h"
+#include "platform/engine/MathUtil.h"
 
 namespace citadel::engine {
 
 void AudioSource::SetVolume(float volume) {
     if (std::isnan(volume)) return;
-    _volume = Mathf::Clamp01(volume);
+    _volume = MathUtil::Clamp01(volume);
 }
 
 }  // namespace citadel::engine

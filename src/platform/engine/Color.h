@@ -1,4 +1,4 @@
-// Colours: Color with float channels (usually 0..1), Color32 with bytes.
+// Colours: Color with float channels (usually 0..1), ColorBytes with bytes.
 #pragma once
 
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/Mathf.h"
+#include "platform/engine/MathUtil.h"
 
 namespace citadel::engine {
 
-struct Color32;
+struct ColorBytes;
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 0;
@@ -29,7 +29,7 @@ struct Color {
     static constexpr Color gray() { return {0.5f, 0.5f, 0.5f, 1}; }
 
     static Color Lerp(Color x, Color y, float t) {
-        t = Mathf::Clamp01(t);
+        t = MathUtil::Clamp01(t);
         return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
     }
     float grayscale() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
@@ -44,34 +44,34 @@ struct Color {
     }
 };
 
-struct Color32 {
+struct ColorBytes {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
 
-    constexpr Color32() = default;
-    constexpr Color32(std::uint8_t r_, std::uint8_t g_, std::uint8_t b_, std::uint8_t a_)
+    constexpr ColorBytes() = default;
+    constexpr ColorBytes(std::uint8_t r_, std::uint8_t g_, std::uint8_t b_, std::uint8_t a_)
         : r(r_), g(g_), b(b_), a(a_) {}
     // Each channel clamped to [0, 1], scaled to 255 and rounded.
-    Color32(Color c)
+    ColorBytes(Color c)
         : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
     operator Color() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
 
-    friend constexpr bool operator==(Color32 x, Color32 y) {
+    friend constexpr bool operator==(ColorBytes x, ColorBytes y) {
         return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
     }
 
 private:
     static std::uint8_t ToByte(float v) {
-        return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f));
+        return static_cast<std::uint8_t>(std::lround(MathUtil::Clamp01(v) * 255.0f));
     }
 };
 
 struct ColorUtility {
     // Parses "#RGB", "#RGBA", "#RRGGBB" or "#RRGGBBAA" (the '#' optional);
     // nullopt for anything else.
-    static std::optional<Color> TryParseHtmlString(std::string_view text);
+    static std::optional<Color> TryParseHex(std::string_view text);
     // "RRGGBB" / "RRGGBBAA", upper-case hexadecimal.
-    static std::string ToHtmlStringRGB(Color c);
-    static std::string ToHtmlStringRGBA(Color c);
+    static std::string ToHexRGB(Color c);
+    static std::string ToHexRGBA(Color c);
 };
 
 }  // namespace citadel::engine

@@ -11,7 +11,7 @@
 //   OnDisable    each time it stops being enabled and active (also before
 //                OnDestroy);
 //   OnDestroy    once, when it or its object is destroyed (only if it awoke);
-//   OnApplicationPause / OnApplicationFocus / OnApplicationQuit
+//   OnPause / OnFocus / OnQuit
 //                from Application's notifications, while enabled and active.
 // An exception thrown by a notification is caught, written to the engine log
 // as an Exception line, and goes no further; the other components still run.
@@ -47,7 +47,7 @@ public:
     bool enabled() const { return _enabled; }
     void SetEnabled(bool enabled);
     // enabled and its object active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool activeAndEnabled() const;
 
     // The type's name without namespaces ("Transform", "GameLoop"), used in
     // log lines.
@@ -72,9 +72,9 @@ protected:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    virtual void OnApplicationPause(bool paused) { (void)paused; }
-    virtual void OnApplicationFocus(bool focused) { (void)focused; }
-    virtual void OnApplicationQuit() {}
+    virtual void OnPause(bool paused) { (void)paused; }
+    virtual void OnFocus(bool focused) { (void)focused; }
+    virtual void OnQuit() {}
 
 private:
     friend class GameObject;

@@ -4,15 +4,15 @@
 namespace citadel::engine {
 namespace {
 
-SleepTimeout g_sleepTimeout = SleepTimeout::SystemSetting;
+SleepMode g_sleepMode = SleepMode::SystemDefault;
 GraphicsTier g_activeTier = GraphicsTier::Tier3;
 int g_screenWidth = 1280;
 int g_screenHeight = 720;
 
 }  // namespace
 
-SleepTimeout Screen::sleepTimeout() { return g_sleepTimeout; }
-void Screen::SetSleepTimeout(SleepTimeout timeout) { g_sleepTimeout = timeout; }
+SleepMode Screen::sleepMode() { return g_sleepMode; }
+void Screen::SetSleepMode(SleepMode mode) { g_sleepMode = mode; }
 
 int Screen::width() { return g_screenWidth; }
 int Screen::height() { return g_screenHeight; }

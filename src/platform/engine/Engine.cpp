@@ -11,14 +11,14 @@ void ResetEngine() {
     auto& world = EngineWorld::Get();
     // Roots first: each takes its children with it.
     for (const auto& o : EngineWorld::Snapshot())
-        if (!o->IsDying() && !o->transform()->parent()) Object::DestroyImmediate(o.get());
-    for (const auto& o : EngineWorld::Snapshot()) Object::DestroyImmediate(o.get());
+        if (!o->IsDying() && !o->transform()->parent()) Object::DestroyNow(o.get());
+    for (const auto& o : EngineWorld::Snapshot()) Object::DestroyNow(o.get());
     detail::ClearDeferredDestroys();
     Tasks::Clear();
     world.objects.clear();
     world.activeScene = kFirstSceneHandle;
     world.activeSceneName.clear();
-    world.nextSceneHandle = kDontDestroyOnLoadHandle + 1;
+    world.nextSceneHandle = kKeptSceneHandle + 1;
     world.builders.clear();
     world.pendingLoad.reset();
     world.sceneLoaded.clear();
@@ -27,7 +27,7 @@ void ResetEngine() {
     Application::Reset();
     LayerMask::ResetLayerNames();
     Resources::SetRoot({});
-    Screen::SetSleepTimeout(SleepTimeout::SystemSetting);
+    Screen::SetSleepMode(SleepMode::SystemDefault);
     Screen::SetResolution(1280, 720);
     Graphics::SetActiveTier(GraphicsTier::Tier3);
 }

@@ -78,12 +78,12 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     g_inFrame = true;
     Time::BeginFrame(unscaledSeconds);
     EngineLog::DeliverQueued();
-    RunHooks(FramePhase::PreUpdate);
+    RunHooks(FramePhase::BeforeUpdate);
     Tasks::Step();
     StartNewComponents();
     UpdateAll();
     LateUpdateAll();
-    RunHooks(FramePhase::PostLateUpdate);
+    RunHooks(FramePhase::AfterLateUpdate);
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

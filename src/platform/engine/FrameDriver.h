@@ -1,14 +1,14 @@
 // The frame driver owns the main loop. Each frame, in this order:
 //   1. Time advances (fixed step, or the measured wall-clock step);
 //   2. queued engine-log lines from worker threads are delivered;
-//   3. PreUpdate frame hooks run;
+//   3. BeforeUpdate frame hooks run;
 //   4. tasks whose waits are over resume;
 //   5. components that have not started get Start;
 //   6. Update, then LateUpdate, on every enabled, active component;
-//   7. PostLateUpdate frame hooks run;
+//   7. AfterLateUpdate frame hooks run;
 //   8. deferred destroys that are due run, then a pending scene load.
 // After a frame in which Application::Quit() was requested the driver sends
-// OnApplicationQuit to every component and stops.
+// OnQuit to every component and stops.
 //
 // Real-time pacing: with Application::targetFrameRate() > 0 each frame is
 // given 1/fps seconds; after the work the driver sleeps, through the
@@ -26,7 +26,7 @@
 
 namespace citadel::engine {
 
-enum class FramePhase { PreUpdate, PostLateUpdate };
+enum class FramePhase { BeforeUpdate, AfterLateUpdate };
 
 class FrameDriver {
 public:
@@ -60,7 +60,7 @@ public:
     // Per-frame work of services that are not components. Hooks run in the
     // order added; a hook may add or remove hooks (effective next frame).
     // An exception from a hook is logged as an Exception line and contained.
-    static HookId AddFrameHook(std::function<void()> hook, FramePhase phase = FramePhase::PreUpdate);
+    static HookId AddFrameHook(std::function<void()> hook, FramePhase phase = FramePhase::BeforeUpdate);
     static void RemoveFrameHook(HookId id);
     static void ClearFrameHooks();
 };

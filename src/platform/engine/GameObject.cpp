@@ -55,12 +55,12 @@ void ComponentCalls::Start(Component& c) {
 void ComponentCalls::Update(Component& c) { Contained(c, "Update", [&] { c.Update(); }); }
 void ComponentCalls::LateUpdate(Component& c) { Contained(c, "LateUpdate", [&] { c.LateUpdate(); }); }
 void ComponentCalls::Pause(Component& c, bool paused) {
-    Contained(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); });
+    Contained(c, "OnPause", [&] { c.OnPause(paused); });
 }
 void ComponentCalls::Focus(Component& c, bool focused) {
-    Contained(c, "OnApplicationFocus", [&] { c.OnApplicationFocus(focused); });
+    Contained(c, "OnFocus", [&] { c.OnFocus(focused); });
 }
-void ComponentCalls::Quit(Component& c) { Contained(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); }
+void ComponentCalls::Quit(Component& c) { Contained(c, "OnQuit", [&] { c.OnQuit(); }); }
 void ComponentCalls::Destroyed(Component& c) {
     if (!c._awoken) return;
     Contained(c, "OnDestroy", [&] { c.OnDestroy(); });
@@ -91,7 +91,7 @@ std::string Component::TypeName() const {
 void Component::SetEnabled(bool enabled) {
     if (dynamic_cast<Transform*>(this) || _enabled == enabled || IsDying()) return;
     _enabled = enabled;
-    if (!_gameObject || !_gameObject->activeInHierarchy() || !_awoken) return;
+    if (!_gameObject || !_gameObject->activeInTree() || !_awoken) return;
     const auto keep = weak_from_this().lock();
     if (enabled)
         ComponentCalls::Enable(*this);
@@ -99,8 +99,8 @@ void Component::SetEnabled(bool enabled) {
         ComponentCalls::Disable(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return _enabled && _gameObject && !_gameObject->IsDying() && _gameObject->activeInHierarchy();
+bool Component::activeAndEnabled() const {
+    return _enabled && _gameObject && !_gameObject->IsDying() && _gameObject->activeInTree();
 }
 
 TaskId Component::StartTask(Task task) {
@@ -151,7 +151,7 @@ GameObject* GameObject::Create(std::string name) {
     return go.get();
 }
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::activeInTree() const {
     for (const Transform* t = _transform; t; t = t->parent())
         if (!t->gameObject() || !t->gameObject()->_activeSelf) return false;
     return true;
@@ -165,13 +165,13 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::RefreshActivation() {
     const auto keep = weak_from_this().lock();
-    const bool active = activeInHierarchy();
+    const bool active = activeInTree();
     const auto components = _components;
     for (const auto& c : components) {
         if (c->IsDying() || c->_gameObject != this) continue;
-        if (active && activeInHierarchy()) {
+        if (active && activeInTree()) {
             ComponentCalls::Awake(*c);
-            if (c->_enabled && !c->IsDying() && activeInHierarchy()) ComponentCalls::Enable(*c);
+            if (c->_enabled && !c->IsDying() && activeInTree()) ComponentCalls::Enable(*c);
         } else if (!active) {
             ComponentCalls::Disable(*c);
         }
@@ -198,7 +198,7 @@ Scene GameObject::scene() const {
     if (IsDying()) return Scene{};
     const GameObject* root = _transform->root()->gameObject();
     const auto& world = EngineWorld::Get();
-    if (root->_sceneHandle == kDontDestroyOnLoadHandle) return SceneManager::DontDestroyOnLoadScene();
+    if (root->_sceneHandle == kKeptSceneHandle) return SceneManager::KeptScene();
     if (root->_sceneHandle == world.activeScene) return SceneManager::GetActiveScene();
     return Scene{root->_sceneHandle, {}};
 }
@@ -208,9 +208,9 @@ void GameObject::Attach(std::shared_ptr<Component> component) {
     c._gameObject = this;
     _components.push_back(std::move(component));
     const auto keep = c.weak_from_this().lock();
-    if (!activeInHierarchy()) return;
+    if (!activeInTree()) return;
     ComponentCalls::Awake(c);
-    if (c._enabled && !c.IsDying() && c._gameObject == this && activeInHierarchy()) ComponentCalls::Enable(c);
+    if (c._enabled && !c.IsDying() && c._gameObject == this && activeInTree()) ComponentCalls::Enable(c);
 }
 
 namespace {
@@ -258,18 +258,18 @@ bool GameObject::OnObjectDestroy() {
             Transform* child = _transform->_children.front();
             GameObject* childObject = child->gameObject();
             const auto keep = childObject->weak_from_this().lock();
-            Object::DestroyImmediate(childObject);
+            Object::DestroyNow(childObject);
             if (!_transform->_children.empty() && _transform->_children.front() == child) child->DetachFromParent();
         }
     };
     destroyChildren();
     for (const auto& c : components)
-        if (c.get() != _transform) Object::DestroyImmediate(c.get());
+        if (c.get() != _transform) Object::DestroyNow(c.get());
     for (const auto& c : std::vector(_components))  // added during OnDestroy calls
-        if (c.get() != _transform) Object::DestroyImmediate(c.get());
+        if (c.get() != _transform) Object::DestroyNow(c.get());
     destroyChildren();
     _transform->DetachFromParent();
-    Object::DestroyImmediate(_transform);
+    Object::DestroyNow(_transform);
     auto& objects = EngineWorld::Get().objects;
     std::erase_if(objects, [this](const auto& o) { return o.get() == this; });
     return true;
@@ -286,7 +286,7 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
     const auto& objects = EngineWorld::Get().objects;
     if (nameOrPath.find('/') == std::string_view::npos) {
         for (const auto& o : objects)
-            if (!o->IsDying() && o->name() == nameOrPath && o->activeInHierarchy()) return o.get();
+            if (!o->IsDying() && o->name() == nameOrPath && o->activeInTree()) return o.get();
         return nullptr;
     }
     while (!nameOrPath.empty() && nameOrPath.front() == '/') nameOrPath.remove_prefix(1);
@@ -296,7 +296,7 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
     for (const auto& o : objects) {
         if (o->IsDying() || o->_transform->parent() || o->name() != rootName) continue;
         Transform* t = rest.empty() ? o->_transform : o->_transform->Find(rest);
-        if (t && t->gameObject()->activeInHierarchy()) return t->gameObject();
+        if (t && t->gameObject()->activeInTree()) return t->gameObject();
     }
     return nullptr;
 }
@@ -322,7 +322,7 @@ Vector3 Transform::lossyScale() const {
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-    const Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
+    const Matrix4x4 local = Matrix4x4::Compose(_localPosition, _localRotation, _localScale);
     return _parent ? _parent->localToWorldMatrix() * local : local;
 }
 

@@ -7,7 +7,7 @@
 // GameObject owns its components and its Transform; destroying it destroys
 // its children too.
 //
-// Activity: activeSelf is the object's own switch; activeInHierarchy is
+// Activity: activeSelf is the object's own switch; activeInTree is
 // true when it and all its parents are active. Components of inactive
 // objects get no notifications other than OnDisable/OnDestroy.
 #pragma once
@@ -25,16 +25,16 @@
 namespace citadel::engine {
 
 // How an object is treated by listings and scene loads.
-enum class HideFlags : unsigned {
+enum class ObjectFlags : unsigned {
     None = 0,
-    HideInHierarchy = 1u << 0,  // left out of hierarchy listings
-    DontSave = 1u << 1,         // never saved with a scene, never unloaded by a scene load
-    HideAndDontSave = (1u << 0) | (1u << 1),
+    Unlisted = 1u << 0,  // left out of scene listings
+    Unsaved = 1u << 1,   // never saved with a scene, never unloaded by a scene load
+    UnlistedUnsaved = (1u << 0) | (1u << 1),
 };
-constexpr HideFlags operator|(HideFlags a, HideFlags b) {
-    return static_cast<HideFlags>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+constexpr ObjectFlags operator|(ObjectFlags a, ObjectFlags b) {
+    return static_cast<ObjectFlags>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
-constexpr bool HasFlag(HideFlags set, HideFlags flag) {
+constexpr bool HasFlag(ObjectFlags set, ObjectFlags flag) {
     return (static_cast<unsigned>(set) & static_cast<unsigned>(flag)) == static_cast<unsigned>(flag);
 }
 
@@ -51,7 +51,7 @@ public:
     Transform* transform() const { return _transform; }
 
     bool activeSelf() const { return _activeSelf; }
-    bool activeInHierarchy() const;
+    bool activeInTree() const;
     // Switches the object; components whose active state changes get
     // OnEnable/OnDisable (and Awake the first time).
     void SetActive(bool active);
@@ -60,8 +60,8 @@ public:
     int layer() const { return _layer; }
     void SetLayer(int layer);
 
-    HideFlags hideFlags() const { return _hideFlags; }
-    void SetHideFlags(HideFlags flags) { _hideFlags = flags; }
+    ObjectFlags objectFlags() const { return _objectFlags; }
+    void SetObjectFlags(ObjectFlags flags) { _objectFlags = flags; }
 
     // The scene this object's root belongs to.
     Scene scene() const;
@@ -99,7 +99,7 @@ public:
     // ones only with includeInactive).
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (includeInactive || activeInHierarchy())
+        if (includeInactive || activeInTree())
             if (T* t = GetComponent<T>()) return t;
         for (Transform* child : _transform->children())
             if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
@@ -138,7 +138,7 @@ public:
 private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy()) return;
+        if (!includeInactive && !activeInTree()) return;
         for (T* t : GetComponents<T>()) out.push_back(t);
         for (Transform* child : _transform->children())
             child->gameObject()->CollectInChildren(out, includeInactive);
@@ -158,14 +158,14 @@ private:
     Component* AttachNew(std::shared_ptr<Component> component);
     void RemoveComponent(Component* component);
     bool OnObjectDestroy() override;
-    // Delivers enable/disable after activeInHierarchy may have changed.
+    // Delivers enable/disable after activeInTree may have changed.
     void RefreshActivation();
 
     Transform* _transform = nullptr;
     std::vector<std::shared_ptr<Component>> _components;  // [0] is the Transform
     bool _activeSelf = true;
     int _layer = 0;
-    HideFlags _hideFlags = HideFlags::None;
+    ObjectFlags _objectFlags = ObjectFlags::None;
     int _sceneHandle = 0;  // meaningful on roots
 };
 

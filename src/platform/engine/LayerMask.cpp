@@ -22,7 +22,7 @@ std::array<std::string, 32>& Names() {
 
 }  // namespace
 
-int LayerMask::NameToLayer(std::string_view name) {
+int LayerMask::LayerIndex(std::string_view name) {
     if (name.empty()) return -1;
     const auto& names = Names();
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -30,7 +30,7 @@ int LayerMask::NameToLayer(std::string_view name) {
     return -1;
 }
 
-std::string LayerMask::LayerToName(int layer) {
+std::string LayerMask::LayerName(int layer) {
     if (layer < 0 || layer > 31) return {};
     return Names()[static_cast<std::size_t>(layer)];
 }
@@ -38,7 +38,7 @@ std::string LayerMask::LayerToName(int layer) {
 std::int32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     std::uint32_t mask = 0;
     for (const auto name : names) {
-        const int layer = NameToLayer(name);
+        const int layer = LayerIndex(name);
         if (layer >= 0) mask |= static_cast<std::uint32_t>(Bit(layer));
     }
     return static_cast<std::int32_t>(mask);

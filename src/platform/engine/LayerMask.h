@@ -28,9 +28,9 @@ struct LayerMask {
     }
 
     // The index of the layer named `name`, or -1 when no layer has that name.
-    static int NameToLayer(std::string_view name);
+    static int LayerIndex(std::string_view name);
     // The name of `layer`, or "" when it is unnamed or outside 0..31.
-    static std::string LayerToName(int layer);
+    static std::string LayerName(int layer);
     // The mask of the named layers; names no layer has are skipped.
     static std::int32_t GetMask(std::initializer_list<std::string_view> names);
 

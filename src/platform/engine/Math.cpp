@@ -94,17 +94,17 @@ Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
 
 Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
     const Vector3 n = axis.normalized();
-    if (n.sqrMagnitude() == 0.0f) return identity();
-    const float half = angleDeg * Mathf::Deg2Rad * 0.5f;
+    if (n.squaredMagnitude() == 0.0f) return identity();
+    const float half = angleDeg * MathUtil::DegToRad * 0.5f;
     const float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
     const Vector3 f = forward.normalized();
-    if (f.sqrMagnitude() == 0.0f) return identity();
+    if (f.squaredMagnitude() == 0.0f) return identity();
     const Vector3 r = Vector3::Cross(upwards, f).normalized();
-    if (r.sqrMagnitude() == 0.0f) return FromToRotation(Vector3::forward(), f);
+    if (r.squaredMagnitude() == 0.0f) return FromToRotation(Vector3::forward(), f);
     const Vector3 u = Vector3::Cross(f, r);
     return FromBasis(r, u, f);
 }
@@ -112,11 +112,11 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
 Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
     const Vector3 a = from.normalized();
     const Vector3 b = to.normalized();
-    if (a.sqrMagnitude() == 0.0f || b.sqrMagnitude() == 0.0f) return identity();
+    if (a.squaredMagnitude() == 0.0f || b.squaredMagnitude() == 0.0f) return identity();
     const float d = Vector3::Dot(a, b);
     if (d < -0.999999f) {
         Vector3 axis = Vector3::Cross(Vector3::right(), a);
-        if (axis.sqrMagnitude() < 1e-6f) axis = Vector3::Cross(Vector3::up(), a);
+        if (axis.squaredMagnitude() < 1e-6f) axis = Vector3::Cross(Vector3::up(), a);
         return AngleAxis(180.0f, axis);
     }
     const Vector3 c = Vector3::Cross(a, b);
@@ -124,7 +124,7 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 }
 
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
-    t = Mathf::Clamp01(t);
+    t = MathUtil::Clamp01(t);
     float cosTheta = Dot(a, b);
     if (cosTheta < 0) {
         b = {-b.x, -b.y, -b.z, -b.w};
@@ -146,7 +146,7 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     const float d = std::fmin(std::fabs(Dot(a, b)), 1.0f);
-    return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * Mathf::Rad2Deg;
+    return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * MathUtil::RadToDeg;
 }
 
 Quaternion Quaternion::normalized() const {
@@ -164,7 +164,7 @@ Vector3 Quaternion::eulerAngles() const {
     const float m11 = 1 - 2 * (x * x + z * z);
     const float m00 = 1 - 2 * (y * y + z * z);
     const float m20 = 2 * (x * z - w * y);
-    const float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
+    const float sx = MathUtil::Clamp(-m12, -1.0f, 1.0f);
     float ex, ey, ez;
     ex = std::asin(sx);
     if (std::fabs(sx) < 0.9999f) {
@@ -175,8 +175,8 @@ Vector3 Quaternion::eulerAngles() const {
         ey = std::atan2(-m20, m00);
         ez = 0;
     }
-    return {NormalizeDegrees(ex * Mathf::Rad2Deg), NormalizeDegrees(ey * Mathf::Rad2Deg),
-            NormalizeDegrees(ez * Mathf::Rad2Deg)};
+    return {NormalizeDegrees(ex * MathUtil::RadToDeg), NormalizeDegrees(ey * MathUtil::RadToDeg),
+            NormalizeDegrees(ez * MathUtil::RadToDeg)};
 }
 
 // ---- Matrix4x4 ----
@@ -187,7 +187,7 @@ Matrix4x4 Matrix4x4::identity() {
     return m;
 }
 
-Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
+Matrix4x4 Matrix4x4::Compose(Vector3 p, Quaternion q, Vector3 s) {
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
     const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
@@ -209,7 +209,7 @@ Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
 }
 
 Matrix4x4 Matrix4x4::Perspective(float fovDeg, float aspect, float zNear, float zFar) {
-    const float f = 1.0f / std::tan(fovDeg * Mathf::Deg2Rad * 0.5f);
+    const float f = 1.0f / std::tan(fovDeg * MathUtil::DegToRad * 0.5f);
     Matrix4x4 m;
     m.m00 = f / aspect;
     m.m11 = f;
@@ -310,7 +310,7 @@ bool operator==(const Matrix4x4& a, const Matrix4x4& b) {
 
 // ---- ColorUtility ----
 
-std::optional<Color> ColorUtility::TryParseHtmlString(std::string_view text) {
+std::optional<Color> ColorUtility::TryParseHex(std::string_view text) {
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);
     const std::size_t n = text.size();
     if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
@@ -329,15 +329,15 @@ std::optional<Color> ColorUtility::TryParseHtmlString(std::string_view text) {
     return Color(v[0], v[1], v[2], v[3]);
 }
 
-std::string ColorUtility::ToHtmlStringRGB(Color c) {
-    const Color32 b(c);
+std::string ColorUtility::ToHexRGB(Color c) {
+    const ColorBytes b(c);
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02X%02X%02X", b.r, b.g, b.b);
     return buf;
 }
 
-std::string ColorUtility::ToHtmlStringRGBA(Color c) {
-    const Color32 b(c);
+std::string ColorUtility::ToHexRGBA(Color c) {
+    const ColorBytes b(c);
     char buf[10];
     std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", b.r, b.g, b.b, b.a);
     return buf;

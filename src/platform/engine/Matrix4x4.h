@@ -16,10 +16,10 @@ struct Matrix4x4 {
     static Matrix4x4 identity();
     static Matrix4x4 zero() { return {}; }
     // Translation, then rotation, then scale applied to a point: T * R * S.
-    static Matrix4x4 TRS(Vector3 position, Quaternion rotation, Vector3 scale);
-    static Matrix4x4 Translate(Vector3 v) { return TRS(v, Quaternion::identity(), Vector3::one()); }
-    static Matrix4x4 Rotate(Quaternion q) { return TRS(Vector3::zero(), q, Vector3::one()); }
-    static Matrix4x4 Scale(Vector3 s) { return TRS(Vector3::zero(), Quaternion::identity(), s); }
+    static Matrix4x4 Compose(Vector3 position, Quaternion rotation, Vector3 scale);
+    static Matrix4x4 Translate(Vector3 v) { return Compose(v, Quaternion::identity(), Vector3::one()); }
+    static Matrix4x4 Rotate(Quaternion q) { return Compose(Vector3::zero(), q, Vector3::one()); }
+    static Matrix4x4 Scale(Vector3 s) { return Compose(Vector3::zero(), Quaternion::identity(), s); }
     // A perspective projection (vertical field of view in degrees) to the
     // clip space the engine renders in: x, y, z in [-1, 1] after division by
     // w, the camera looking down +Z in view space given as -Z (view matrices

@@ -85,10 +85,10 @@ void Object::Unregister() {
 void Object::Destroy(Object* obj, float delaySeconds) {
     if (!obj || obj->IsDying()) return;
     const double delay = delaySeconds > 0.0f ? static_cast<double>(delaySeconds) : 0.0;
-    Deferred().push_back({Handle<Object>(obj), Time::timeAsDouble() + delay});
+    Deferred().push_back({Handle<Object>(obj), Time::preciseTime() + delay});
 }
 
-void Object::DestroyImmediate(Object* obj) {
+void Object::DestroyNow(Object* obj) {
     if (!obj || obj->IsDying()) return;
     // Keeps the memory for the length of the destroy even when the last
     // owner lets go of it on the way.
@@ -104,7 +104,7 @@ void Object::DestroyImmediate(Object* obj) {
     obj->Unregister();
 }
 
-void Object::DontDestroyOnLoad(Object* obj) {
+void Object::KeepAcrossLoads(Object* obj) {
     if (!IsAlive(obj)) return;
     GameObject* go = dynamic_cast<GameObject*>(obj);
     if (!go) {
@@ -112,7 +112,7 @@ void Object::DontDestroyOnLoad(Object* obj) {
     }
     if (!go) return;
     GameObject* root = go->transform()->root()->gameObject();
-    root->_sceneHandle = SceneManager::DontDestroyOnLoadScene().handle;
+    root->_sceneHandle = SceneManager::KeptScene().handle;
 }
 
 void RunDeferredDestroys() {
@@ -120,7 +120,7 @@ void RunDeferredDestroys() {
     // A destroy may schedule more (an OnDestroy destroying others); those
     // that are due run in the same pass.
     for (;;) {
-        const double now = Time::timeAsDouble();
+        const double now = Time::preciseTime();
         std::vector<Handle<Object>> due;
         std::erase_if(list, [&](const DeferredDestroy& d) {
             if (!d.target) return true;
@@ -129,7 +129,7 @@ void RunDeferredDestroys() {
             return true;
         });
         if (due.empty()) return;
-        for (const auto& h : due) Object::DestroyImmediate(h.Get());
+        for (const auto& h : due) Object::DestroyNow(h.Get());
     }
 }
 

@@ -9,7 +9,7 @@
 //
 // Destroy(obj) is deferred: the object stays usable until the end of the
 // current frame (or, given a delay, until that much frame time has passed),
-// then it is destroyed with its notifications. DestroyImmediate(obj)
+// then it is destroyed with its notifications. DestroyNow(obj)
 // destroys at once. Destroying twice is a no-op. Memory outlives the
 // destroy while a caller still holds shared ownership (a pass in progress
 // keeps each object it calls alive), so a callback that destroys its own
@@ -43,7 +43,7 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object();
 
-    InstanceId GetInstanceID() const { return _instanceId; }
+    InstanceId instanceId() const { return _instanceId; }
     virtual const std::string& name() const { return _name; }
     virtual void SetName(std::string name) { _name = std::move(name); }
 
@@ -63,10 +63,10 @@ public:
     static void Destroy(Object* obj, float delaySeconds = 0.0f);
     // Destroys `obj` now: notifications run, handles go stale. nullptr and
     // already destroyed objects are ignored.
-    static void DestroyImmediate(Object* obj);
+    static void DestroyNow(Object* obj);
     // Keeps the root object of `obj` (a GameObject or the GameObject of a
     // Component) across scene loads.
-    static void DontDestroyOnLoad(Object* obj);
+    static void KeepAcrossLoads(Object* obj);
 
     // Whether the handle table still holds this object: true until destroyed.
     static bool IsAlive(const Object* obj) { return obj && !obj->_destroyed; }
@@ -76,7 +76,7 @@ protected:
     explicit Object(std::string name);
 
     // Runs the type's destroy work (notifications, removal from owners).
-    // Called once, by DestroyImmediate, before the handle goes stale. False
+    // Called once, by DestroyNow, before the handle goes stale. False
     // refuses the destroy (the object stays alive).
     virtual bool OnObjectDestroy() { return true; }
 

@@ -60,7 +60,7 @@ void Resources::SetRoot(std::string folder) {
 
 std::string Resources::Root() {
     const auto& root = State().root;
-    return root.empty() ? Application::dataPath() + "/Resources" : root;
+    return root.empty() ? Application::dataFolder() + "/Resources" : root;
 }
 
 std::shared_ptr<TextAsset> Resources::Load(std::string_view path) {
@@ -82,7 +82,7 @@ std::shared_ptr<TextAsset> Resources::Load(std::string_view path) {
     return asset;
 }
 
-void Resources::UnloadUnusedAssets() {
+void Resources::UnloadUnused() {
     std::erase_if(State().cache, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 

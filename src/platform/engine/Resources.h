@@ -4,7 +4,7 @@
 // never reaches outside the folder.
 //
 // Loaded assets are cached by path and shared: the cache holds one owner
-// until UnloadUnusedAssets drops those nobody else holds, or UnloadAll.
+// until UnloadUnused drops those nobody else holds, or UnloadAll.
 #pragma once
 
 #include <memory>
@@ -29,7 +29,7 @@ private:
 
 class Resources {
 public:
-    // The folder resources are read from: Application::dataPath() +
+    // The folder resources are read from: Application::dataFolder() +
     // "/Resources" unless set; an empty folder returns to that default.
     // Setting it forgets the cache.
     static void SetRoot(std::string folder);
@@ -43,7 +43,7 @@ public:
     static std::shared_ptr<TextAsset> Load(std::string_view path);
 
     // Drops cached assets that nobody else holds.
-    static void UnloadUnusedAssets();
+    static void UnloadUnused();
     // Forgets every cached asset (holders keep theirs).
     static void UnloadAll();
 };

@@ -20,7 +20,7 @@ Scene SceneManager::GetActiveScene() {
     return Scene{w.activeScene, w.activeSceneName};
 }
 
-Scene SceneManager::DontDestroyOnLoadScene() { return Scene{kDontDestroyOnLoadHandle, "DontDestroyOnLoad"}; }
+Scene SceneManager::KeptScene() { return Scene{kKeptSceneHandle, "KeptAcrossLoads"}; }
 
 void SceneManager::RegisterScene(std::string name, Builder builder) {
     EngineWorld::Get().builders[std::move(name)] = std::move(builder);
@@ -69,19 +69,19 @@ namespace {
 
 void ListInto(const Transform* t, const std::string& prefix, std::vector<std::string>& out) {
     const GameObject* go = t->gameObject();
-    if (!go || go->IsDying() || HasFlag(go->hideFlags(), HideFlags::HideInHierarchy)) return;
+    if (!go || go->IsDying() || HasFlag(go->objectFlags(), ObjectFlags::Unlisted)) return;
     const std::string path = prefix.empty() ? go->name() : prefix + "/" + go->name();
     out.push_back(path);
     for (const Transform* child : t->children()) ListInto(child, path, out);
 }
 
 bool KeptAcrossLoads(const GameObject& root) {
-    return root.scene().handle == kDontDestroyOnLoadHandle || HasFlag(root.hideFlags(), HideFlags::DontSave);
+    return root.scene().handle == kKeptSceneHandle || HasFlag(root.objectFlags(), ObjectFlags::Unsaved);
 }
 
 }  // namespace
 
-std::vector<std::string> SceneManager::HierarchyListing() {
+std::vector<std::string> SceneManager::SceneListing() {
     std::vector<std::string> out;
     for (const auto& o : EngineWorld::Snapshot())
         if (!o->transform()->parent()) ListInto(o->transform(), {}, out);
@@ -93,7 +93,7 @@ namespace detail {
 void DoLoadScene(const std::string& name) {
     auto& w = EngineWorld::Get();
     for (const auto& o : EngineWorld::Snapshot())
-        if (!o->IsDying() && !o->transform()->parent() && !KeptAcrossLoads(*o)) Object::DestroyImmediate(o.get());
+        if (!o->IsDying() && !o->transform()->parent() && !KeptAcrossLoads(*o)) Object::DestroyNow(o.get());
     w.activeScene = w.nextSceneHandle++;
     w.activeSceneName = name;
     const Scene scene = SceneManager::GetActiveScene();

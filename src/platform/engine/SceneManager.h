@@ -3,7 +3,7 @@
 // There is always one active scene; new root objects join it. A scene's
 // contents come from a builder function registered under the scene's name.
 // LoadScene destroys every root object of the loaded scenes except those
-// kept across loads (DontDestroyOnLoad, or HideFlags::DontSave), makes the
+// kept across loads (KeepAcrossLoads, or ObjectFlags::Unsaved), makes the
 // named scene the active one, runs its builder and then the scene-loaded
 // listeners. Inside a running frame the load happens at the end of that
 // frame (after the deferred destroys); outside a frame it happens at once.
@@ -37,7 +37,7 @@ public:
     // The active scene ("" named, handle 1, at start-up and after a reset).
     static Scene GetActiveScene();
     // The scene that holds the objects kept across loads.
-    static Scene DontDestroyOnLoadScene();
+    static Scene KeptScene();
 
     // Registers (or replaces) the builder of scene `name`; an empty builder
     // registers an empty scene.
@@ -55,9 +55,9 @@ public:
     static void RemoveSceneLoaded(const Callback<const Scene&>& listener);
 
     // The names of the objects shown in a hierarchy listing: every live
-    // object not marked HideInHierarchy (nor under such an object), as
+    // object not marked Unlisted (nor under such an object), as
     // "parent/child" paths, depth first in creation order.
-    static std::vector<std::string> HierarchyListing();
+    static std::vector<std::string> SceneListing();
 
     // Runs a load that was requested inside a frame (frame driver only).
     static void ProcessPendingLoad();

@@ -6,16 +6,16 @@
 
 namespace citadel::engine {
 
-enum class SleepTimeout : int {
-    NeverSleep = -1,
-    SystemSetting = -2,
+enum class SleepMode : int {
+    Never = -1,
+    SystemDefault = -2,
 };
 
 class Screen {
 public:
-    // SystemSetting until changed.
-    static SleepTimeout sleepTimeout();
-    static void SetSleepTimeout(SleepTimeout timeout);
+    // SystemDefault until changed.
+    static SleepMode sleepMode();
+    static void SetSleepMode(SleepMode mode);
 
     // The screen in pixels; 1280 x 720 until set.
     static int width();

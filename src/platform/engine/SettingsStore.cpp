@@ -115,7 +115,7 @@ SettingsStore& SettingsStore::Default() {
 
 std::string SettingsStore::DefaultPath() {
     const auto& custom = DefaultPathOverride();
-    return custom ? *custom : Application::persistentDataPath() + "/settings.db";
+    return custom ? *custom : Application::persistentFolder() + "/settings.db";
 }
 
 void SettingsStore::SetDefaultPath(std::string path) {

@@ -31,7 +31,7 @@ public:
 
     // The process-wide store at DefaultPath(), opened on first use.
     static SettingsStore& Default();
-    // Application::persistentDataPath() + "/settings.db" unless set.
+    // Application::persistentFolder() + "/settings.db" unless set.
     static std::string DefaultPath();
     // Changes the default store's file; the open default store (if any) is
     // closed and the next Default() opens the new path.

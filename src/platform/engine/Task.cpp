@@ -98,7 +98,7 @@ bool Ready(Task::promise_type& p) {
         case Task::WaitKind::Frames:
             return --p.framesLeft <= 0;
         case Task::WaitKind::ScaledTime:
-            return Time::timeAsDouble() + kTimeTolerance >= p.until;
+            return Time::preciseTime() + kTimeTolerance >= p.until;
         case Task::WaitKind::RealTime:
             return static_cast<double>(Time::unscaledTime()) + kTimeTolerance >= p.until;
         case Task::WaitKind::Until:
@@ -123,7 +123,7 @@ std::suspend_always Task::promise_type::await_transform(WaitForFrames w) {
 
 std::suspend_always Task::promise_type::await_transform(WaitForSeconds w) {
     wait = WaitKind::ScaledTime;
-    until = Time::timeAsDouble() + static_cast<double>(std::max(0.0f, w.seconds));
+    until = Time::preciseTime() + static_cast<double>(std::max(0.0f, w.seconds));
     return {};
 }
 

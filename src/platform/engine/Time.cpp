@@ -35,11 +35,11 @@ void Time::SetTimeScale(float scale) {
 }
 
 float Time::time() { return static_cast<float>(State().time); }
-double Time::timeAsDouble() { return State().time; }
+double Time::preciseTime() { return State().time; }
 float Time::unscaledTime() { return static_cast<float>(State().unscaledTime); }
 std::int64_t Time::frameCount() { return State().frames; }
 
-float Time::realtimeSinceStartup() {
+float Time::secondsSinceStart() {
     const auto elapsed = Clock::Get().Now() - State().start;
     return std::chrono::duration<float>(elapsed).count();
 }

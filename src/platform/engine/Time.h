@@ -18,19 +18,19 @@ public:
     static void SetTimeScale(float scale);
     // Scaled seconds since the first frame began.
     static float time();
-    static double timeAsDouble();
+    static double preciseTime();
     static float unscaledTime();
     // Frames begun so far (1 during the first frame).
     static std::int64_t frameCount();
     // Wall-clock seconds since the engine started, from the injectable Clock.
-    static float realtimeSinceStartup();
+    static float secondsSinceStart();
     // A real-time frame longer than this counts as this long (1/3 s default).
     static float maximumDeltaTime();
     static void SetMaximumDeltaTime(float seconds);
 
     // Starts a frame of `unscaledSeconds` (frame driver only).
     static void BeginFrame(float unscaledSeconds);
-    // Back to the start-up values; realtimeSinceStartup restarts from now.
+    // Back to the start-up values; secondsSinceStart restarts from now.
     static void Reset();
 };
 

@@ -1,7 +1,7 @@
 // Transform: position, rotation and scale of a GameObject, and its place in
 // the hierarchy. Every GameObject has exactly one, made with it and
 // destroyed with it. World values compose the parents' local values:
-// world = parent.localToWorld * TRS(local). Axes are left-handed (+Z
+// world = parent.localToWorld * Compose(local). Axes are left-handed (+Z
 // forward, +Y up, +X right); Euler angles are degrees applied Z, X, Y.
 #pragma once
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/engine/Mathf.h"
+#include "platform/engine/MathUtil.h"
 
 namespace citadel::engine {
 
@@ -19,8 +19,8 @@ struct Vector2 {
     static constexpr Vector2 up() { return {0, 1}; }
     static constexpr Vector2 right() { return {1, 0}; }
 
-    float sqrMagnitude() const { return x * x + y * y; }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    float squaredMagnitude() const { return x * x + y * y; }
+    float magnitude() const { return std::sqrt(squaredMagnitude()); }
     // The unit vector, or zero for a vector too short to normalise.
     Vector2 normalized() const {
         const float m = magnitude();
@@ -29,7 +29,7 @@ struct Vector2 {
     static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     static float Distance(Vector2 a, Vector2 b) { return Vector2(a.x - b.x, a.y - b.y).magnitude(); }
     static Vector2 Lerp(Vector2 a, Vector2 b, float t) {
-        t = Mathf::Clamp01(t);
+        t = MathUtil::Clamp01(t);
         return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
     }
 
@@ -42,7 +42,7 @@ struct Vector2 {
     Vector2& operator+=(Vector2 o) { return *this = *this + o; }
     Vector2& operator-=(Vector2 o) { return *this = *this - o; }
     // Equality within 1e-5 in distance, as the engine compares vectors.
-    friend bool operator==(Vector2 a, Vector2 b) { return (a - b).sqrMagnitude() < 1e-10f; }
+    friend bool operator==(Vector2 a, Vector2 b) { return (a - b).squaredMagnitude() < 1e-10f; }
 };
 
 struct Vector3 {
@@ -60,8 +60,8 @@ struct Vector3 {
     static constexpr Vector3 forward() { return {0, 0, 1}; }
     static constexpr Vector3 back() { return {0, 0, -1}; }
 
-    float sqrMagnitude() const { return x * x + y * y + z * z; }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    float squaredMagnitude() const { return x * x + y * y + z * z; }
+    float magnitude() const { return std::sqrt(squaredMagnitude()); }
     // The unit vector, or zero for a vector too short to normalise.
     Vector3 normalized() const {
         const float m = magnitude();
@@ -75,7 +75,7 @@ struct Vector3 {
     static float Distance(Vector3 a, Vector3 b) {
         return Vector3(a.x - b.x, a.y - b.y, a.z - b.z).magnitude();
     }
-    static Vector3 Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+    static Vector3 Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, MathUtil::Clamp01(t)); }
     static Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) {
         return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
     }
@@ -88,15 +88,15 @@ struct Vector3 {
     }
     static Vector3 Project(Vector3 v, Vector3 onNormal) {
         const float sq = Dot(onNormal, onNormal);
-        if (sq < Mathf::Epsilon) return zero();
+        if (sq < MathUtil::Epsilon) return zero();
         const float s = Dot(v, onNormal) / sq;
         return {onNormal.x * s, onNormal.y * s, onNormal.z * s};
     }
     // The unsigned angle in degrees between two vectors; 0 when either is zero.
     static float Angle(Vector3 from, Vector3 to) {
-        const float denom = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
+        const float denom = std::sqrt(from.squaredMagnitude() * to.squaredMagnitude());
         if (denom < 1e-15f) return 0.0f;
-        return std::acos(Mathf::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+        return std::acos(MathUtil::Clamp(Dot(from, to) / denom, -1.0f, 1.0f)) * MathUtil::RadToDeg;
     }
     static Vector3 Min(Vector3 a, Vector3 b) { return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)}; }
     static Vector3 Max(Vector3 a, Vector3 b) { return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)}; }
@@ -111,7 +111,7 @@ struct Vector3 {
     Vector3& operator-=(Vector3 o) { return *this = *this - o; }
     Vector3& operator*=(float s) { return *this = *this * s; }
     // Equality within 1e-5 in distance, as the engine compares vectors.
-    friend bool operator==(Vector3 a, Vector3 b) { return (a - b).sqrMagnitude() < 1e-10f; }
+    friend bool operator==(Vector3 a, Vector3 b) { return (a - b).squaredMagnitude() < 1e-10f; }
 
     constexpr operator Vector2() const { return {x, y}; }
 };
@@ -124,13 +124,13 @@ struct Vector4 {
     constexpr Vector4(Vector3 v, float w_) : x(v.x), y(v.y), z(v.z), w(w_) {}
 
     static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-    float sqrMagnitude() const { return Dot(*this, *this); }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    float squaredMagnitude() const { return Dot(*this, *this); }
+    float magnitude() const { return std::sqrt(squaredMagnitude()); }
 
     friend constexpr Vector4 operator+(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
     friend constexpr Vector4 operator-(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
     friend constexpr Vector4 operator*(Vector4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-    friend bool operator==(Vector4 a, Vector4 b) { return (a - b).sqrMagnitude() < 1e-10f; }
+    friend bool operator==(Vector4 a, Vector4 b) { return (a - b).squaredMagnitude() < 1e-10f; }
 
     constexpr operator Vector3() const { return {x, y, z}; }
 };

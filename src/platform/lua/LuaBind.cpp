@@ -135,6 +135,12 @@ void PushThunk(lua_State* L, FunctionSet& set) {
     lua_pushcclosure(L, single ? set.overloads.front().direct : &Thunk, 2);
 }
 
+}  // namespace
+
+FunctionSet* FunctionSetOf(lua_State* L, int index) { return SetOf(L, index); }
+
+namespace {
+
 lua_State* Live(LuaState& state) {
     lua_State* L = state.L();
     if (!L) throw std::logic_error("binding into a disposed Lua state");

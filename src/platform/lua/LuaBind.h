@@ -51,6 +51,7 @@
 #include <lua.hpp>
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -75,12 +76,15 @@ struct CallSite {
     bool method = false;  // the first Lua argument is self
 };
 
+struct ParamType;  // below, with the rules that fill it
+
 struct Overload {
     int (*invoke)(lua_State* L, void* target) = nullptr;  // `target` is fn.get()
     lua_CFunction direct = nullptr;  // the guarded thunk calling `invoke` itself (sets of one)
     bool (*matches)(lua_State* L, int first) = nullptr;
     int arity = 0;                 // Lua arguments taken, self not counted
     std::shared_ptr<void> fn;      // the bound callable
+    const std::vector<ParamType>* declared = nullptr;  // the C++ types of those arguments
 };
 
 struct FunctionSet {
@@ -240,6 +244,56 @@ bool MatchArgsImpl([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, st
 template <class... A>
 bool MatchArgs(lua_State* L, int first) {
     return MatchArgsImpl<A...>(L, first, std::index_sequence_for<A...>{});
+}
+
+// ---- declared parameter types, for lookups by exact type (LuaReflect.h) ----
+
+enum class ParamKind : std::uint8_t { Int32, Int64, Single, Double, Bool, String, Object, Other };
+
+struct ParamType {
+    ParamKind kind = ParamKind::Other;
+    std::size_t classId = 0;  // the bound class, for Object
+    friend bool operator==(const ParamType&, const ParamType&) = default;
+};
+
+template <class T>
+struct SharedTarget {
+    using type = void;
+};
+template <class T>
+struct SharedTarget<std::shared_ptr<T>> {
+    using type = T;
+};
+
+template <class A>
+ParamType DeclaredType() {
+    using V = std::remove_cv_t<std::remove_reference_t<A>>;
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<V>>;
+    using Shared = typename SharedTarget<V>::type;
+    if constexpr (std::is_same_v<V, bool>) return {ParamKind::Bool};
+    else if constexpr (std::is_integral_v<V> && std::is_signed_v<V> && sizeof(V) == 4) return {ParamKind::Int32};
+    else if constexpr (std::is_integral_v<V> && std::is_signed_v<V> && sizeof(V) == 8) return {ParamKind::Int64};
+    else if constexpr (std::is_same_v<V, float>) return {ParamKind::Single};
+    else if constexpr (std::is_same_v<V, double>) return {ParamKind::Double};
+    else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view> ||
+                       std::is_same_v<V, const char*>)
+        return {ParamKind::String};
+    else if constexpr (kIsObject<V>) return {ParamKind::Object, ClassIdOf<V>()};
+    else if constexpr (std::is_pointer_v<V> && kIsObject<Pointee>) return {ParamKind::Object, ClassIdOf<Pointee>()};
+    else if constexpr (!std::is_void_v<Shared>) return {ParamKind::Object, ClassIdOf<std::remove_cv_t<Shared>>()};
+    else return {ParamKind::Other};
+}
+
+// The types of the Lua arguments a callable with parameters A... takes
+// (out-parameters and the state take none).
+template <class... A>
+const std::vector<ParamType>* DeclaredTypes() {
+    static const std::vector<ParamType> types = [] {
+        std::vector<ParamType> t;
+        ((Arg<A>::consumes == 1 ? t.push_back(DeclaredType<A>()) : void()), ...);
+        return t;
+    }();
+    return &types;
 }
 
 template <class R, class = void>
@@ -418,6 +472,7 @@ Overload MakeFreeOverload(F f, std::tuple<A...>*) {
     o.direct = &DirectThunk<F, &InvokeFree<F, R, A...>>;
     ThunkTarget<F>::Note(f);
     o.matches = &MatchArgs<A...>;
+    o.declared = DeclaredTypes<A...>();
     o.arity = Arity<A...>();
     o.fn = std::make_shared<F>(std::move(f));
     return o;
@@ -440,6 +495,7 @@ Overload MakeSelfOverload(F f, std::tuple<P, A...>*) {
     o.direct = &DirectThunk<F, &InvokeWithSelf<C, F, R, P, A...>>;
     ThunkTarget<F>::Note(f);
     o.matches = &MatchArgs<A...>;
+    o.declared = DeclaredTypes<A...>();
     o.arity = Arity<A...>();
     o.fn = std::make_shared<F>(std::move(f));
     return o;
@@ -452,6 +508,7 @@ Overload MakeMemberOverload(M m, std::tuple<A...>*) {
     o.direct = &DirectThunk<M, &InvokeMember<C, M, R, A...>>;
     ThunkTarget<M>::Note(m);
     o.matches = &MatchArgs<A...>;
+    o.declared = DeclaredTypes<A...>();
     o.arity = Arity<A...>();
     o.fn = std::make_shared<M>(m);
     return o;
@@ -471,6 +528,10 @@ Overload MakeMethod(F f) {
 }
 
 // ---- registration (LuaBind.cpp) ----
+
+// The function set behind a bound function value at `index`, or nullptr
+// when the value is not one.
+FunctionSet* FunctionSetOf(lua_State* L, int index);
 
 ClassInfo* RegisterClass(LuaState& state, int namespaceTable, std::size_t id, std::type_index type,
                          std::string_view name, const std::vector<std::pair<std::size_t, void* (*)(void*)>>& bases);

@@ -69,7 +69,7 @@ void LuaClient::DestroyLooper() {
     _looper = nullptr;
     if (!looper) return;
     looper->StopLooper();
-    engine::Object::DestroyImmediate(looper);
+    engine::Object::DestroyNow(looper);
 }
 
 void LuaClient::DoFile(std::string_view fileName) {

@@ -8,20 +8,20 @@
 namespace citadel::lua {
 
 void LuaLooper::StartLooper(LuaState& state) {
-    _updateBeat = state.GetGlobal("UpdateBeat");
-    _lateUpdateBeat = state.GetGlobal("LateUpdateBeat");
+    _frameEvent = state.GetGlobal("FrameEvent");
+    _lateFrameEvent = state.GetGlobal("LateFrameEvent");
     _running = true;
 }
 
 void LuaLooper::StopLooper() {
     _running = false;
-    _updateBeat.Reset();
-    _lateUpdateBeat.Reset();
+    _frameEvent.Reset();
+    _lateFrameEvent.Reset();
 }
 
-void LuaLooper::Update() { Raise(_updateBeat, "UpdateBeat", true); }
+void LuaLooper::Update() { Raise(_frameEvent, "FrameEvent", true); }
 
-void LuaLooper::LateUpdate() { Raise(_lateUpdateBeat, "LateUpdateBeat", false); }
+void LuaLooper::LateUpdate() { Raise(_lateFrameEvent, "LateFrameEvent", false); }
 
 void LuaLooper::Raise(const LuaRef& event, const char* name, bool withTimes) {
     if (!_running || !event) return;

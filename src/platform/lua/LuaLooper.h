@@ -1,7 +1,7 @@
 // The per-frame script looper: a component that, once started, raises the
-// scripts' per-frame events each frame. Update raises UpdateBeat(deltaTime,
-// unscaledDeltaTime) and LateUpdate raises LateUpdateBeat(); scripts join
-// them with UpdateBeat:Add(fn[, owner]) and leave with :Remove(fn[, owner])
+// scripts' per-frame events each frame. Update raises FrameEvent(deltaTime,
+// unscaledDeltaTime) and LateUpdate raises LateFrameEvent(); scripts join
+// them with FrameEvent:Add(fn[, owner]) and leave with :Remove(fn[, owner])
 // (the events are made by LuaState::Start). A handler's error is logged and
 // the other handlers still run.
 #pragma once
@@ -13,7 +13,7 @@ namespace citadel::lua {
 
 class LuaLooper : public engine::Component {
 public:
-    // Starts raising the events of `state` (its UpdateBeat and LateUpdateBeat).
+    // Starts raising the events of `state` (its FrameEvent and LateFrameEvent).
     void StartLooper(LuaState& state);
     // Stops raising events and drops the references into the state.
     void StopLooper();
@@ -29,8 +29,8 @@ protected:
 private:
     void Raise(const LuaRef& event, const char* name, bool withTimes);
 
-    LuaRef _updateBeat;
-    LuaRef _lateUpdateBeat;
+    LuaRef _frameEvent;
+    LuaRef _lateFrameEvent;
     bool _running = false;
 };
 

@@ -8,7 +8,7 @@
 // of ScriptWatch sees every loop.
 //
 // Trusted scripts (a developer's own machine) get the full standard set back:
-// io, os, debug, jit with the compiler on, package.loadlib and the searchers.
+// io, os, debug, jit with the compiler on, package.loadlib.
 //
 // In both modes:
 // - chunks are Lua source text only: load, loadstring, the loader's dofile,

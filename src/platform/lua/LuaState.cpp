@@ -301,8 +301,8 @@ local function NewEvent(name)
     end
   end })
 end
-UpdateBeat = NewEvent("UpdateBeat")
-LateUpdateBeat = NewEvent("LateUpdateBeat")
+FrameEvent = NewEvent("FrameEvent")
+LateFrameEvent = NewEvent("LateFrameEvent")
 )lua";
 
 int LogErrorLine(lua_State* L) {

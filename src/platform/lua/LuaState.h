@@ -116,8 +116,8 @@ public:
     static void SetPrintEnabled(bool enabled);
     static bool IsPrintEnabled();
 
-    // Runs the bridge's start-up script: the per-frame events UpdateBeat and
-    // LateUpdateBeat that the looper raises (see LuaLooper.h).
+    // Runs the bridge's start-up script: the per-frame events FrameEvent and
+    // LateFrameEvent that the looper raises (see LuaLooper.h).
     void Start();
 
     // Makes require, dofile and loadfile read through the published script

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/AudioSource.h"
-#include "platform/engine/Mathf.h"
+#include "platform/engine/MathUtil.h"
 #include "platform/engine/Transform.h"
 #include "platform/tween/detail/ValueTween.h"
 
@@ -53,8 +53,8 @@ public:
 protected:
     void Begin() override {
         if (Transform* t = _target.Get()) _start = t->eulerAngles();
-        _change = {engine::Mathf::DeltaAngle(_start.x, _end.x), engine::Mathf::DeltaAngle(_start.y, _end.y),
-                   engine::Mathf::DeltaAngle(_start.z, _end.z)};
+        _change = {engine::MathUtil::DeltaAngle(_start.x, _end.x), engine::MathUtil::DeltaAngle(_start.y, _end.y),
+                   engine::MathUtil::DeltaAngle(_start.z, _end.z)};
     }
     void Apply(float eased, int shift) override {
         if (Transform* t = _target.Get())
@@ -111,15 +111,15 @@ std::shared_ptr<Tween> To(std::function<Vector3()> get, std::function<void(Vecto
     return Start<Vector3>(std::move(get), std::move(set), end, duration, nullptr);
 }
 
-std::shared_ptr<Tween> DoMove(Transform& target, Vector3 end, float duration, bool snapping) {
+std::shared_ptr<Tween> MoveTo(Transform& target, Vector3 end, float duration, bool snapping) {
     return MoveTween(target, end, duration, snapping, false);
 }
 
-std::shared_ptr<Tween> DoLocalMove(Transform& target, Vector3 end, float duration, bool snapping) {
+std::shared_ptr<Tween> LocalMoveTo(Transform& target, Vector3 end, float duration, bool snapping) {
     return MoveTween(target, end, duration, snapping, true);
 }
 
-std::shared_ptr<Tween> DoLocalMoveY(Transform& target, float end, float duration, bool snapping) {
+std::shared_ptr<Tween> LocalMoveYTo(Transform& target, float end, float duration, bool snapping) {
     const Handle<Transform> t(&target);
     auto get = [t] { return t ? t->localPosition().y : 0.0f; };
     auto set = [t, snapping](float y) {
@@ -132,7 +132,7 @@ std::shared_ptr<Tween> DoLocalMoveY(Transform& target, float end, float duration
     return Start<float>(get, set, end, duration, &target);
 }
 
-std::shared_ptr<Tween> DoScale(Transform& target, float end, float duration) {
+std::shared_ptr<Tween> ScaleTo(Transform& target, float end, float duration) {
     const Handle<Transform> t(&target);
     auto get = [t] { return t ? t->localScale() : Vector3(); };
     auto set = [t](Vector3 s) {
@@ -141,20 +141,20 @@ std::shared_ptr<Tween> DoScale(Transform& target, float end, float duration) {
     return Start<Vector3>(get, set, Vector3(end, end, end), duration, &target);
 }
 
-std::shared_ptr<Tween> DoRotate(Transform& target, Vector3 end, float duration) {
+std::shared_ptr<Tween> RotateTo(Transform& target, Vector3 end, float duration) {
     auto tween = std::make_shared<RotateTween>(target, end, duration);
     tween->SetTarget(&target);
     return TweenManager::Add(std::move(tween));
 }
 
-std::shared_ptr<Tween> DoJump(Transform& target, Vector3 end, float jumpPower, int numJumps, float duration,
+std::shared_ptr<Tween> JumpTo(Transform& target, Vector3 end, float jumpPower, int numJumps, float duration,
                               bool snapping) {
     auto tween = std::make_shared<JumpTween>(target, end, jumpPower, numJumps, duration, snapping);
     tween->SetTarget(&target);
     return TweenManager::Add(std::move(tween));
 }
 
-std::shared_ptr<Tween> DoFade(engine::AudioSource& target, float end, float duration) {
+std::shared_ptr<Tween> VolumeTo(engine::AudioSource& target, float end, float duration) {
     const Handle<engine::AudioSource> a(&target);
     auto get = [a] { return a ? a->volume() : 0.0f; };
     auto set = [a](float v) {

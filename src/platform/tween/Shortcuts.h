@@ -25,21 +25,21 @@ std::shared_ptr<Tween> To(std::function<engine::Vector3()> get, std::function<vo
 
 // World / local position. With `snapping` every value set is rounded to
 // whole units (halves to even).
-std::shared_ptr<Tween> DoMove(engine::Transform& target, engine::Vector3 end, float duration, bool snapping = false);
-std::shared_ptr<Tween> DoLocalMove(engine::Transform& target, engine::Vector3 end, float duration,
+std::shared_ptr<Tween> MoveTo(engine::Transform& target, engine::Vector3 end, float duration, bool snapping = false);
+std::shared_ptr<Tween> LocalMoveTo(engine::Transform& target, engine::Vector3 end, float duration,
                                    bool snapping = false);
 // The local y position alone.
-std::shared_ptr<Tween> DoLocalMoveY(engine::Transform& target, float end, float duration, bool snapping = false);
+std::shared_ptr<Tween> LocalMoveYTo(engine::Transform& target, float end, float duration, bool snapping = false);
 // Uniform local scale (end, end, end).
-std::shared_ptr<Tween> DoScale(engine::Transform& target, float end, float duration);
+std::shared_ptr<Tween> ScaleTo(engine::Transform& target, float end, float duration);
 // World rotation to the Euler angles `end` (degrees), each angle turning the
 // shorter way round.
-std::shared_ptr<Tween> DoRotate(engine::Transform& target, engine::Vector3 end, float duration);
+std::shared_ptr<Tween> RotateTo(engine::Transform& target, engine::Vector3 end, float duration);
 // To the world position `end` in `numJumps` hops (at least one) rising
 // `jumpPower` above the straight line; the ease warps the whole run.
-std::shared_ptr<Tween> DoJump(engine::Transform& target, engine::Vector3 end, float jumpPower, int numJumps,
+std::shared_ptr<Tween> JumpTo(engine::Transform& target, engine::Vector3 end, float jumpPower, int numJumps,
                               float duration, bool snapping = false);
 // The audio source's volume.
-std::shared_ptr<Tween> DoFade(engine::AudioSource& target, float end, float duration);
+std::shared_ptr<Tween> VolumeTo(engine::AudioSource& target, float end, float duration);
 
 }  // namespace citadel::tween

@@ -45,8 +45,8 @@ void EnsureRunner() {
     auto& state = State();
     if (state.runner) return;
     engine::GameObject* go = engine::GameObject::Create("TweenManager");
-    go->SetHideFlags(engine::HideFlags::HideAndDontSave);
-    engine::Object::DontDestroyOnLoad(go);
+    go->SetObjectFlags(engine::ObjectFlags::UnlistedUnsaved);
+    engine::Object::KeepAcrossLoads(go);
     state.runner = go->AddComponent<detail::TweenRunner>();
 }
 

@@ -23,7 +23,7 @@ constexpr const char* kLoopingUpdate = R"lua(
 function DisposeGame() print("[test] DisposeGame ran") end
 local function Spin() local n = 0 while true do n = n + 1 end end
 function GameStart()
-  UpdateBeat:Add(function() print("[test] looping") Spin() end)
+  FrameEvent:Add(function() print("[test] looping") Spin() end)
 end
 )lua";
 
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
 TEST_F(ScriptStopTest, ASecondSignalExitsAtOnceWhileTheTeardownStillLoops) {
     constexpr const char* kLoopingTeardown = R"lua(
 function DisposeGame() print("[test] teardown loops") while true do end end
-function GameStart() UpdateBeat:Add(function() print("[test] looping") while true do end end) end
+function GameStart() FrameEvent:Add(function() print("[test] looping") while true do end end) end
 )lua";
     ChildProcess run(CITADEL_EXE, RunArgs(kLoopingTeardown, {"--script-time-budget", "600"}));
     ASSERT_FALSE(run.WaitForLine("[test] looping").empty()) << run.Output();

@@ -57,9 +57,9 @@ protected:
         Note("OnDestroy");
         if (onDestroy) onDestroy(*this);
     }
-    void OnApplicationPause(bool paused) override { Note(paused ? "Pause(true)" : "Pause(false)"); }
-    void OnApplicationFocus(bool focused) override { Note(focused ? "Focus(true)" : "Focus(false)"); }
-    void OnApplicationQuit() override { Note("Quit"); }
+    void OnPause(bool paused) override { Note(paused ? "Pause(true)" : "Pause(false)"); }
+    void OnFocus(bool focused) override { Note(focused ? "Focus(true)" : "Focus(false)"); }
+    void OnQuit() override { Note("Quit"); }
 };
 
 }  // namespace citadel::testing

@@ -38,7 +38,7 @@ TEST_F(FrameDriverTest, DeterministicModeRunsExactlyNFramesOfTheFixedStep) {
     EXPECT_EQ(driver.RunDeterministic(50, 0.02f), 50);
     EXPECT_EQ(counter->updates, 50);
     EXPECT_EQ(Time::frameCount(), 50);
-    EXPECT_NEAR(Time::timeAsDouble(), 1.0, 1e-6);
+    EXPECT_NEAR(Time::preciseTime(), 1.0, 1e-6);
     for (float d : counter->deltas) EXPECT_EQ(d, 0.02f);
     EXPECT_EQ(ElapsedSeconds(clock), 0.0);  // it never waits for the wall clock
 }
@@ -93,7 +93,7 @@ TEST_F(FrameDriverTest, RealtimeModeStopsAtItsWallClockLimit) {
 TEST_F(FrameDriverTest, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     int later = 0;
     FrameDriver::AddFrameHook([] { throw std::runtime_error("hook failed"); });
-    FrameDriver::AddFrameHook([&later] { ++later; }, FramePhase::PostLateUpdate);
+    FrameDriver::AddFrameHook([&later] { ++later; }, FramePhase::AfterLateUpdate);
     auto* counter = GameObject::Create("c")->AddComponent<Counter>();
     driver.RunDeterministic(2, 0.1f);
     EXPECT_EQ(later, 2);

@@ -34,7 +34,7 @@ TEST_F(LifecycleTest, NotificationsArriveInLifecycleOrder) {
     go->AddComponent<Recorder>();
     EXPECT_EQ(Journal(), (Strings{"a.Awake", "a.OnEnable"}));
     driver.RunDeterministic(2, 0.1f);
-    Object::DestroyImmediate(go);
+    Object::DestroyNow(go);
     EXPECT_EQ(Journal(), (Strings{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate", "a.Update",
                                   "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
 }
@@ -59,7 +59,7 @@ TEST_F(LifecycleTest, ParentActivityGovernsChildren) {
     Journal().clear();
     parent->SetActive(false);
     EXPECT_TRUE(child->activeSelf());
-    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_FALSE(child->activeInTree());
     parent->SetActive(true);
     EXPECT_EQ(Journal(), (Strings{"c.OnDisable", "c.OnEnable"}));
 }
@@ -92,7 +92,7 @@ TEST_F(LifecycleTest, AThrowFromAnyNotificationIsContainedAndTheOthersStillRun) 
         bad->SetActive(true);
         GameObject::Create("good")->AddComponent<Recorder>();
         driver.RunDeterministic(2, 0.1f);
-        Object::DestroyImmediate(bad);
+        Object::DestroyNow(bad);
         EXPECT_EQ(log.Count(LogKind::Exception), c.hook == &Recorder::onUpdate ? 2u : 1u) << c.name;
         EXPECT_TRUE(log.Contains(std::string("thrown in ") + c.name)) << c.name;
         EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "good.Update"), 2) << c.name;
@@ -118,8 +118,8 @@ TEST_F(LifecycleTest, ImmediateDestroyOfSelfAndOthersDuringUpdateIsSafe) {
     b->AddComponent<Recorder>();
     Handle<GameObject> hb(b);
     ra->onUpdate = [hb](Recorder& me) {
-        Object::DestroyImmediate(hb.Get());
-        Object::DestroyImmediate(me.gameObject());
+        Object::DestroyNow(hb.Get());
+        Object::DestroyNow(me.gameObject());
         GameObject::Create("born")->AddComponent<Recorder>();
     };
     driver.RunDeterministic(2, 0.1f);
@@ -137,9 +137,9 @@ TEST_F(LifecycleTest, HandlesReadMissingAfterDestroyAndSecondDestroyIsNoOp) {
     Handle<Recorder> hr(r);
     Handle<Transform> ht(go->transform());
     const auto kept = hgo.Lock();  // the memory stays while held; the object still dies
-    Object::DestroyImmediate(go);
+    Object::DestroyNow(go);
     EXPECT_TRUE(kept->IsDestroyed());
-    Object::DestroyImmediate(go);
+    Object::DestroyNow(go);
     Object::Destroy(go);
     driver.RunDeterministic(1, 0.1f);
     EXPECT_FALSE(hgo);
@@ -168,10 +168,10 @@ TEST_F(LifecycleTest, DestroyingParentDestroysChildren) {
 TEST_F(LifecycleTest, ComponentDestroyedAloneLeavesItsObject) {
     GameObject* go = GameObject::Create("g");
     auto* r = go->AddComponent<Recorder>();
-    Object::DestroyImmediate(r);
+    Object::DestroyNow(r);
     EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
     EXPECT_EQ(go->GetAllComponents().size(), 1u);
-    Object::DestroyImmediate(go->transform());
+    Object::DestroyNow(go->transform());
     EXPECT_TRUE(Object::IsAlive(go->transform()));
     EXPECT_TRUE(log.Contains("Transform"));
 }

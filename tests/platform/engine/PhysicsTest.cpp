@@ -48,8 +48,8 @@ TEST_F(PhysicsTest, DownwardCastHitsTheHighestSurfaceBelowTheOrigin) {
 }
 
 TEST_F(PhysicsTest, LayerMasksSelectColliders) {
-    Box("ground", Vector3(0, -0.5f, 0), Vector3(4, 1, 4), LayerMask::NameToLayer("Phy"));
-    Box("water", Vector3(0, 0.5f, 0), Vector3(4, 1, 4), LayerMask::NameToLayer("Water_Phy"));
+    Box("ground", Vector3(0, -0.5f, 0), Vector3(4, 1, 4), LayerMask::LayerIndex("Phy"));
+    Box("water", Vector3(0, 0.5f, 0), Vector3(4, 1, 4), LayerMask::LayerIndex("Water_Phy"));
     const Vector3 origin(0, 50, 0);
     EXPECT_FLOAT_EQ(Physics::RaycastDown(origin, 100, LayerMask::GetMask({"Phy"}))->point.y, 0);
     EXPECT_FLOAT_EQ(Physics::RaycastDown(origin, 100, LayerMask::GetMask({"Water_Phy"}))->point.y, 1);
@@ -71,7 +71,7 @@ TEST_F(PhysicsTest, CollidersFollowTheirObjectAndLeaveWithIt) {
     EXPECT_EQ(Physics::ActiveColliderCount(), 0u);
     box->gameObject()->SetActive(true);
     EXPECT_EQ(Physics::ActiveColliderCount(), 1u);
-    Object::DestroyImmediate(box->gameObject());
+    Object::DestroyNow(box->gameObject());
     EXPECT_FALSE(Physics::RaycastDown(origin, 100).has_value());
 }
 

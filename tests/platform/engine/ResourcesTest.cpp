@@ -18,11 +18,11 @@ protected:
 TEST(LayerMask, NamesAndMasksOfTheBuiltInAndNamedLayers) {
     LayerMask::ResetLayerNames();
     LayerMask::SetLayerName(8, "Ground");
-    EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
-    EXPECT_EQ(LayerMask::NameToLayer("Ground"), 8);
-    EXPECT_EQ(LayerMask::NameToLayer("None"), -1);
-    EXPECT_EQ(LayerMask::LayerToName(0), "Default");
-    EXPECT_EQ(LayerMask::LayerToName(32), "");
+    EXPECT_EQ(LayerMask::LayerIndex("UI"), 5);
+    EXPECT_EQ(LayerMask::LayerIndex("Ground"), 8);
+    EXPECT_EQ(LayerMask::LayerIndex("None"), -1);
+    EXPECT_EQ(LayerMask::LayerName(0), "Default");
+    EXPECT_EQ(LayerMask::LayerName(32), "");
     EXPECT_EQ(LayerMask::GetMask({"Default", "Ground", "None"}), (1 << 0) | (1 << 8));
     EXPECT_EQ(static_cast<std::uint32_t>(LayerMask::Bit(31)), 0x80000000u);  // no signed overflow
     const LayerMask mask(LayerMask::Bit(31) | LayerMask::Bit(8));
@@ -31,7 +31,7 @@ TEST(LayerMask, NamesAndMasksOfTheBuiltInAndNamedLayers) {
     EXPECT_FALSE(mask.Contains(0));
     EXPECT_FALSE(mask.Contains(-1));
     LayerMask::ResetLayerNames();
-    EXPECT_EQ(LayerMask::NameToLayer("Ground"), -1);
+    EXPECT_EQ(LayerMask::LayerIndex("Ground"), -1);
 }
 
 TEST_F(ResourcesTest, LoadsByPathWithoutExtensionAndSharesTheAsset) {
@@ -62,16 +62,16 @@ TEST_F(ResourcesTest, UnusedAssetsAreDroppedAndReloadFresh) {
     auto held = Resources::Load("a");
     Resources::Load("a").reset();
     dir.Write("a.txt", "two");
-    Resources::UnloadUnusedAssets();
+    Resources::UnloadUnused();
     EXPECT_EQ(Resources::Load("a"), held);  // still held, still cached
     held.reset();
-    Resources::UnloadUnusedAssets();
+    Resources::UnloadUnused();
     EXPECT_EQ(Resources::Load("a")->text(), "two");
 }
 
 TEST_F(ResourcesTest, WithoutAFolderSetTheyComeFromTheResourcesFolderOfTheData) {
     Resources::SetRoot({});
-    Application::SetDataPath(dir.str());
+    Application::SetDataFolder(dir.str());
     dir.Write("Resources/config/start.json", "{}");
     EXPECT_EQ(Resources::Root(), dir / "Resources");
     ASSERT_NE(Resources::Load("config/start"), nullptr);

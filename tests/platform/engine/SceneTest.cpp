@@ -21,12 +21,12 @@ TEST_F(SceneTest, LoadingASceneKeepsOnlyObjectsMarkedToSurvive) {
     SceneManager::RegisterScene("Battle", [](const Scene&) { GameObject::Create("enemy"); });
     GameObject::Create("plain");
     GameObject* kept = GameObject::Create("kept");
-    Object::DontDestroyOnLoad(kept);
+    Object::KeepAcrossLoads(kept);
     GameObject* service = GameObject::Create("service");
-    service->SetHideFlags(HideFlags::HideAndDontSave);
+    service->SetObjectFlags(ObjectFlags::UnlistedUnsaved);
     GameObject* keptChild = GameObject::Create("keptChild");
     keptChild->transform()->SetParent(kept->transform());
-    Object::DontDestroyOnLoad(keptChild->AddComponent<citadel::testing::Recorder>());  // keeps its root
+    Object::KeepAcrossLoads(keptChild->AddComponent<citadel::testing::Recorder>());  // keeps its root
 
     std::string loadedName;
     SceneManager::AddSceneLoaded(citadel::Callback<const Scene&>([&loadedName](const Scene& s) { loadedName = s.name; }));
@@ -36,7 +36,7 @@ TEST_F(SceneTest, LoadingASceneKeepsOnlyObjectsMarkedToSurvive) {
     EXPECT_TRUE(Alive("kept") && Alive("keptChild") && Alive("service") && Alive("enemy"));
     EXPECT_EQ(loadedName, "Battle");
     EXPECT_EQ(SceneManager::GetActiveScene().name, "Battle");
-    EXPECT_EQ(kept->scene(), SceneManager::DontDestroyOnLoadScene());
+    EXPECT_EQ(kept->scene(), SceneManager::KeptScene());
 }
 
 TEST_F(SceneTest, ALoadRequestedInAFrameWaitsForItsEnd) {
@@ -65,9 +65,9 @@ TEST_F(SceneTest, HiddenObjectsAndTheirChildrenStayOutOfTheListing) {
     GameObject* a = GameObject::Create("a");
     GameObject::Create("b")->transform()->SetParent(a->transform());
     GameObject* hidden = GameObject::Create("GameLoop");
-    hidden->SetHideFlags(HideFlags::HideInHierarchy);
+    hidden->SetObjectFlags(ObjectFlags::Unlisted);
     GameObject::Create("under")->transform()->SetParent(hidden->transform());
-    EXPECT_EQ(SceneManager::HierarchyListing(), (Strings{"a", "a/b"}));
+    EXPECT_EQ(SceneManager::SceneListing(), (Strings{"a", "a/b"}));
 }
 
 TEST_F(SceneTest, FindLooksUpActiveObjectsByNameOrPath) {

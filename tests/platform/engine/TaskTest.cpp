@@ -112,8 +112,8 @@ TEST_F(TaskTest, StoppedTasksAndTasksOfDestroyedOwnersNeverResume) {
     driver.RunDeterministic(1, 0.1f);
     Tasks::Stop(id);
     const auto keep = Handle<GameObject>(owner).Lock();  // the memory stays, the object dies
-    Object::DestroyImmediate(owner);
-    Object::DestroyImmediate(component);
+    Object::DestroyNow(owner);
+    Object::DestroyNow(component);
     driver.RunDeterministic(3, 0.1f);
     EXPECT_EQ(stopped, 2);
     EXPECT_EQ(owned, 2);

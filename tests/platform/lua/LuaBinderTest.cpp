@@ -243,7 +243,7 @@ TEST_F(LuaBinderTest, DestroyedEngineObjectsReadAsMissing) {
     EXPECT_FALSE(Eval<bool>("IsNull(probe)"));
     EXPECT_TRUE(Eval<bool>("Probe.Accepts(probe)"));
 
-    engine::Object::DestroyImmediate(object);
+    engine::Object::DestroyNow(object);
     EXPECT_TRUE(Eval<bool>("IsNull(probe)"));
     EXPECT_FALSE(Eval<bool>("Probe.Accepts(probe)"));
     EXPECT_EQ(ErrorOf("probe:Ping()"), "test:1: calling 'Ping' on bad self (Probe expected, got destroyed object)");

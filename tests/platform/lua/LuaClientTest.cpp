@@ -64,7 +64,7 @@ TEST_F(LuaClientTest, CreatingTheClientPublishesItWithABoundStartedState) {
     ASSERT_EQ(lua::LuaClient::Instance(), client);
     ASSERT_NE(client->luaState(), nullptr);
     EXPECT_EQ(g_bound, 1);
-    bundle->texts["launch"] = "started = Test.Bound() == 1 and UpdateBeat ~= nil";
+    bundle->texts["launch"] = "started = Test.Bound() == 1 and FrameEvent ~= nil";
     client->DoFile("Launch.lua");
     lua::LuaRef started = client->luaState()->GetGlobal("started");
     EXPECT_EQ(started.Type(), LUA_TBOOLEAN);
@@ -77,15 +77,15 @@ TEST_F(LuaClientTest, TheLooperRaisesThePerFrameEvents) {
     client->luaState()->DoString(R"(
         frames, late, total = 0, 0, 0
         local owner = { step = 0 }
-        UpdateBeat:Add(function(dt) frames = frames + 1; total = total + dt end)
-        LateUpdateBeat:Add(function(self) self.step = self.step + 1; late = self.step end, owner)
-        UpdateBeat:Add(function() error('handler fails') end)
+        FrameEvent:Add(function(dt) frames = frames + 1; total = total + dt end)
+        LateFrameEvent:Add(function(self) self.step = self.step + 1; late = self.step end, owner)
+        FrameEvent:Add(function() error('handler fails') end)
     )");
     driver.RunDeterministic(3, 0.25f);
     lua::LuaState& state = *client->luaState();
     state.DoString("assert(frames == 3 and late == 3 and total == 0.75)");
     EXPECT_EQ(log.Count(engine::LogKind::Error), 3u);
-    EXPECT_TRUE(log.Contains("UpdateBeat: "));
+    EXPECT_TRUE(log.Contains("FrameEvent: "));
     EXPECT_TRUE(log.Contains("handler fails"));
 }
 
@@ -93,7 +93,7 @@ TEST_F(LuaClientTest, DestroyingTheClientCallsOnLuaDisposeAndDisposesEverything)
     lua::LuaClient* client = MakeClient();
     client->luaState()->DoString("function OnLuaDispose() print('disposing') end; function f() end");
     lua::LuaRef kept = client->luaState()->GetFunction("f");
-    engine::Object::DestroyImmediate(client->gameObject());
+    engine::Object::DestroyNow(client->gameObject());
     EXPECT_TRUE(log.Contains("disposing"));
     EXPECT_EQ(lua::LuaClient::Instance(), nullptr);
     EXPECT_EQ(lua::LuaFileLoader::Instance(), nullptr);
@@ -106,9 +106,9 @@ TEST_F(LuaClientTest, AScriptMayDestroyItsOwnClient) {
     lua::LuaClient* client = MakeClient();
     engine::Handle<engine::GameObject> object(client->gameObject());
     lua::Namespace(*client->luaState(), "").Function("Quit", [object] {
-        engine::Object::DestroyImmediate(object.Get());
+        engine::Object::DestroyNow(object.Get());
     });
-    client->luaState()->DoString("UpdateBeat:Add(function() Quit(); Quit(); x = 1 end)");
+    client->luaState()->DoString("FrameEvent:Add(function() Quit(); Quit(); x = 1 end)");
     driver.RunDeterministic(2, 0.1f);
     EXPECT_FALSE(object);
     EXPECT_EQ(lua::LuaClient::Instance(), nullptr);

@@ -107,9 +107,9 @@ TEST_F(TweenTest, KillingByTargetStopsInPlaceOrCompletes) {
     GameObject* b = GameObject::Create("b");
     int completions = 0;
     auto countIt = [&] { ++completions; };
-    auto moveA = DoLocalMoveY(*a->transform(), 10.0f, 1.0f);
-    auto scaleA = DoScale(*a->transform(), 3.0f, 1.0f);
-    auto moveB = DoLocalMoveY(*b->transform(), 10.0f, 1.0f);
+    auto moveA = LocalMoveYTo(*a->transform(), 10.0f, 1.0f);
+    auto scaleA = ScaleTo(*a->transform(), 3.0f, 1.0f);
+    auto moveB = LocalMoveYTo(*b->transform(), 10.0f, 1.0f);
     for (const auto& t : {moveA, scaleA, moveB}) t->SetEase(Ease::Linear).OnComplete(countIt);
     driver.RunFrame(0.5f);
 
@@ -155,10 +155,10 @@ TEST_F(TweenTest, ACompletionCallbackMayKillOtherTweensItselfAndStartNewOnes) {
 TEST_F(TweenTest, ATweenWhoseTargetIsDestroyedStopsWithoutCompleting) {
     GameObject* go = GameObject::Create("go");
     int completions = 0;
-    auto t = DoMove(*go->transform(), {4.0f, 0.0f, 0.0f}, 1.0f);
+    auto t = MoveTo(*go->transform(), {4.0f, 0.0f, 0.0f}, 1.0f);
     t->OnComplete([&] { ++completions; });
     driver.RunFrame(0.25f);
-    Object::DestroyImmediate(go);
+    Object::DestroyNow(go);
     driver.RunFrame(1.0f);
     EXPECT_FALSE(t->IsActive());
     EXPECT_FALSE(t->IsComplete());
@@ -180,14 +180,14 @@ TEST_F(TweenTest, AThrowingCallbackIsLoggedAndTheOtherTweensGoOn) {
 TEST_F(TweenTest, TransformShortcutsReachTheirEndValues) {
     Transform* t = GameObject::Create("t")->transform();
     t->SetLocalPosition({1.0f, 2.0f, 3.0f});
-    DoLocalMove(*t, {3.0f, 2.0f, 1.0f}, 1.0f)->SetEase(Ease::Linear);
+    LocalMoveTo(*t, {3.0f, 2.0f, 1.0f}, 1.0f)->SetEase(Ease::Linear);
     driver.RunFrame(0.5f);
     EXPECT_EQ(t->localPosition(), Vector3(2.0f, 2.0f, 2.0f));
     driver.RunFrame(0.5f);
     EXPECT_EQ(t->localPosition(), Vector3(3.0f, 2.0f, 1.0f));
 
     // Snapping sets whole values, halves to even.
-    DoLocalMoveY(*t, 6.0f, 1.0f, true)->SetEase(Ease::Linear);
+    LocalMoveYTo(*t, 6.0f, 1.0f, true)->SetEase(Ease::Linear);
     driver.RunFrame(0.125f);  // 2.5
     EXPECT_EQ(t->localPosition().y, 2.0f);
     driver.RunFrame(0.25f);  // 3.5
@@ -197,18 +197,18 @@ TEST_F(TweenTest, TransformShortcutsReachTheirEndValues) {
 TEST_F(TweenTest, ARotationTurnsTheShorterWayRound) {
     Transform* t = GameObject::Create("t")->transform();
     t->SetEulerAngles({0.0f, 350.0f, 0.0f});
-    DoRotate(*t, {0.0f, 30.0f, 0.0f}, 1.0f)->SetEase(Ease::Linear);
+    RotateTo(*t, {0.0f, 30.0f, 0.0f}, 1.0f)->SetEase(Ease::Linear);
     driver.RunFrame(0.25f);
-    EXPECT_NEAR(Mathf::DeltaAngle(t->eulerAngles().y, 0.0f), 0.0f, 1e-3f);
+    EXPECT_NEAR(MathUtil::DeltaAngle(t->eulerAngles().y, 0.0f), 0.0f, 1e-3f);
     driver.RunFrame(0.25f);
-    EXPECT_NEAR(Mathf::DeltaAngle(t->eulerAngles().y, 10.0f), 0.0f, 1e-3f);
+    EXPECT_NEAR(MathUtil::DeltaAngle(t->eulerAngles().y, 10.0f), 0.0f, 1e-3f);
     driver.RunFrame(0.5f);
-    EXPECT_NEAR(Mathf::DeltaAngle(t->eulerAngles().y, 30.0f), 0.0f, 1e-3f);
+    EXPECT_NEAR(MathUtil::DeltaAngle(t->eulerAngles().y, 30.0f), 0.0f, 1e-3f);
 }
 
 TEST_F(TweenTest, AJumpRisesBetweenHopsAndLandsOnTheEnd) {
     Transform* t = GameObject::Create("t")->transform();
-    DoJump(*t, {8.0f, 0.0f, 0.0f}, 2.0f, 2, 1.0f)->SetEase(Ease::Linear);
+    JumpTo(*t, {8.0f, 0.0f, 0.0f}, 2.0f, 2, 1.0f)->SetEase(Ease::Linear);
     std::vector<Vector3> seen;
     for (int i = 0; i < 4; ++i) {
         driver.RunFrame(0.25f);
@@ -221,7 +221,7 @@ TEST_F(TweenTest, AJumpRisesBetweenHopsAndLandsOnTheEnd) {
 
 TEST_F(TweenTest, AnAudioFadeMovesTheVolume) {
     auto* audio = GameObject::Create("music")->AddComponent<AudioSource>();
-    DoFade(*audio, 0.0f, 1.0f)->SetEase(Ease::Linear);
+    VolumeTo(*audio, 0.0f, 1.0f)->SetEase(Ease::Linear);
     driver.RunFrame(0.25f);
     EXPECT_EQ(audio->volume(), 0.75f);
     EXPECT_EQ(TweenManager::Kill(audio, true), 1);

@@ -42,7 +42,7 @@ TEST_F(UIToolkitTest, RootsAreListedWhileEnabledInTheOrderTheyCame) {
     EXPECT_EQ(UIRoot::list(), (std::vector<UIRoot*>{first, second}));
     first->gameObject()->SetActive(false);
     EXPECT_EQ(UIRoot::list(), (std::vector<UIRoot*>{second}));
-    Object::DestroyImmediate(second->gameObject());
+    Object::DestroyNow(second->gameObject());
     EXPECT_TRUE(UIRoot::list().empty());
 }
 

@@ -1,11 +1,11 @@
--- The bridge's own per-frame events: UpdateBeat and LateUpdateBeat with an
+-- The bridge's own per-frame events: FrameEvent and LateFrameEvent with an
 -- owner table, and the frame clock.
 local M = { name = "frame events" }
 
 local owner
 
 function M.Available()
-  if not (UpdateBeat and Time) then return false, "the per-frame events are missing" end
+  if not (FrameEvent and Time) then return false, "the per-frame events are missing" end
   return true
 end
 
@@ -23,14 +23,14 @@ function M.Run(demo)
       demo.Done(M.name)
     end
   end
-  UpdateBeat:Add(owner.OnUpdate, owner)
-  LateUpdateBeat:Add(owner.OnLateUpdate, owner)
+  FrameEvent:Add(owner.OnUpdate, owner)
+  LateFrameEvent:Add(owner.OnLateUpdate, owner)
 end
 
 function M.Dispose()
   if owner then
-    UpdateBeat:Remove(owner.OnUpdate, owner)
-    LateUpdateBeat:Remove(owner.OnLateUpdate, owner)
+    FrameEvent:Remove(owner.OnUpdate, owner)
+    LateFrameEvent:Remove(owner.OnLateUpdate, owner)
   end
 end
 

@@ -26,12 +26,12 @@ function M.Run(demo)
   end)
   if not started then error("a download is already running") end
   step = function() UpdateDemo.Step() end
-  UpdateBeat:Add(step)
+  FrameEvent:Add(step)
 end
 
 function M.Dispose()
   if step then
-    UpdateBeat:Remove(step)
+    FrameEvent:Remove(step)
     step = nil
   end
 end

@@ -43,12 +43,12 @@ function M.Run(demo)
     Report(demo)
     demo.Done(M.name)
   end
-  UpdateBeat:Add(poll)
+  FrameEvent:Add(poll)
 end
 
 function M.Dispose()
   if poll then
-    UpdateBeat:Remove(poll)
+    FrameEvent:Remove(poll)
     poll = nil
   end
 end

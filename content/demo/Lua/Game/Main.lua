@@ -19,6 +19,7 @@ local MODULES = {
   "DemoUpdate",
   "DemoNet",
   "DemoBattleMap",
+  "DemoNative",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
@@ -81,7 +82,7 @@ end
 local function Watchdog(dt)
   elapsed = elapsed + dt
   if elapsed >= maxSeconds then
-    UpdateBeat:Remove(Watchdog)
+    FrameEvent:Remove(Watchdog)
     local left = {}
     for name in pairs(pending) do left[#left + 1] = name end
     table.sort(left)
@@ -91,7 +92,7 @@ end
 
 function Main.Start()
   Log("Main.Start: " .. #MODULES .. " demo modules")
-  UpdateBeat:Add(Watchdog)
+  FrameEvent:Add(Watchdog)
   starting = true
   for _, fileName in ipairs(MODULES) do RunModule(fileName) end
   starting = false
@@ -100,7 +101,7 @@ end
 
 function Main.Dispose()
   disposed = true
-  UpdateBeat:Remove(Watchdog)
+  FrameEvent:Remove(Watchdog)
   for i = #started, 1, -1 do
     local module = started[i]
     if module.Dispose then pcall(module.Dispose) end

@@ -39,7 +39,7 @@ end
 -- Scripts reach files only through the framework: a file inside the data
 -- folder is read by its name relative to that folder.
 local function ReadText(path)
-    local data = Application.persistentDataPath .. "/"
+    local data = Application.persistentFolder .. "/"
     if path:sub(1, #data) ~= data then return nil end
     return Core.Utilities.OSUtil.ReadDataFile(path:sub(#data + 1))
 end

@@ -15,14 +15,14 @@
 namespace citadel::engine {
 
 inline constexpr int kFirstSceneHandle = 1;
-inline constexpr int kDontDestroyOnLoadHandle = 2;
+inline constexpr int kKeptSceneHandle = 2;
 
 struct EngineWorld {
     // Every live GameObject, roots and children, in creation order.
     std::vector<std::shared_ptr<GameObject>> objects;
     int activeScene = kFirstSceneHandle;
     std::string activeSceneName;
-    int nextSceneHandle = kDontDestroyOnLoadHandle + 1;
+    int nextSceneHandle = kKeptSceneHandle + 1;
     std::map<std::string, SceneManager::Builder, std::less<>> builders;
     std::optional<std::string> pendingLoad;
     std::vector<Callback<const Scene&>> sceneLoaded;
@@ -50,10 +50,10 @@ struct ComponentCalls {
     template <class F>
     static void ForEachActive(F&& call) {
         for (const auto& go : EngineWorld::Snapshot()) {
-            if (go->IsDying() || !go->activeInHierarchy()) continue;
+            if (go->IsDying() || !go->activeInTree()) continue;
             const auto components = go->_components;
             for (const auto& c : components)
-                if (!c->IsDying() && c->isActiveAndEnabled()) call(*c);
+                if (!c->IsDying() && c->activeAndEnabled()) call(*c);
         }
     }
 };

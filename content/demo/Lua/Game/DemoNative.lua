@@ -1,0 +1,46 @@
+-- The native bridge: on a phone (or `citadel run --platform android-sim`)
+-- the demo asks the activity whether its SDKs started and schedules a local
+-- notification; on a desktop host there is no native side, which the
+-- bridge reports as an error the demo catches.
+local M = { name = "native bridge" }
+
+local waiting
+
+function M.Available()
+  local bridge = GameFramework and GameFramework.ReflechInvoke
+  if not (bridge and bridge.Instance) then return false, "the native bridge is missing" end
+  if not (Core and Core.Utilities and Core.Utilities.LocalNotification) then
+    return false, "LocalNotification is missing"
+  end
+  return true
+end
+
+local function Talk(demo)
+  local bridge = GameFramework.ReflechInvoke.Instance
+  local ok, sdk = pcall(bridge.GetSdkInitSuccess, bridge)
+  if not ok then
+    demo.Log("native bridge: no native side here: " .. tostring(sdk))
+    return
+  end
+  demo.Log("native bridge: SDKs started: " .. tostring(sdk) .. ", bundle version " .. bridge:GetBundleVersion())
+  local N = Core.Utilities.LocalNotification
+  N.SendNotification(1, 60, "Citadel", "Your troops are ready")
+  demo.Log("native bridge: notification 1 scheduled in 60 s through " .. N.fullClassName)
+end
+
+function M.Run(demo)
+  -- The bridge binds to the activity in its first frame: talk from the next.
+  waiting = function()
+    FrameEvent:Remove(waiting)
+    waiting = nil
+    Talk(demo)
+    demo.Done(M.name)
+  end
+  FrameEvent:Add(waiting)
+end
+
+function M.Dispose()
+  if waiting then FrameEvent:Remove(waiting) end
+end
+
+return M

@@ -1,0 +1,29 @@
+#include "platform/engine/bindings/ScriptBindings.h"
+
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/bindings/detail/Bindings.h"
+#include "platform/lua/LuaBindings.h"
+
+void citadel::engine::RegisterEngineBindings() {
+    using citadel::lua::LuaBindings;
+    // Component types scripts add by name.
+    GameObject::RegisterComponentType<AudioSource>("AudioSource");
+    LuaBindings::Add("Vector2", &Bind_Vector2);
+    LuaBindings::Add("Vector3", &Bind_Vector3);
+    LuaBindings::Add("Vector4", &Bind_Vector4);
+    LuaBindings::Add("Quaternion", &Bind_Quaternion);
+    LuaBindings::Add("Color", &Bind_Color);
+    LuaBindings::Add("Time", &Bind_Time);
+    LuaBindings::Add("Application", &Bind_Application);
+    LuaBindings::Add("Debug", &Bind_EngineLog);
+    // Bases before the classes derived from them.
+    LuaBindings::Add("Object", &Bind_Object);
+    LuaBindings::Add("Component", &Bind_Component);
+    LuaBindings::Add("Transform", &Bind_Transform);
+    LuaBindings::Add("GameObject", &Bind_GameObject);
+    LuaBindings::Add("AudioSource", &Bind_AudioSource);
+    LuaBindings::Add("LayerMask", &Bind_LayerMask);
+    LuaBindings::Add("Resources", &Bind_Resources);
+    LuaBindings::Add("SceneManager", &Bind_SceneManager);
+}
