@@ -6,11 +6,14 @@
 #include "download/DownLoadFile.h"
 #include "download/DownloadTestSupport.h"
 #include "download/ScriptBindings.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFileLoader.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
+#include "util/ScriptBindings.h"
 
 namespace GameFramework {
 namespace {
@@ -24,6 +27,11 @@ protected:
     void SetUp() override {
         if (!NginxServer::Available()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps.sh)";
         DownLoadFile::Reset();
+        // Scripts read files only inside the data folder: the update cache
+        // lies there, and the module reads the notes through OSUtil.
+        citadel::engine::Application::SetPersistentFolder(cache.str());
+        citadel::engine::RegisterEngineBindings();
+        citadel::util::RegisterUtilBindings();
         RegisterDownloadBindings();
         citadel::lua::LuaBindings::BindAll(state);
         // The demo's scripts come from its content folder, through the
