@@ -48,8 +48,10 @@ int Guard(lua_State* L) {
 }
 
 // Calls upvalue 1 (coroutine.resume, or a function of coroutine.wrap) with
-// the arguments, counting the nesting.
+// the arguments, counting the nesting; upvalue 2 says whether the first
+// argument must be a coroutine (resume's own check, under resume's name).
 int NestedResume(lua_State* L) {
+    if (lua_toboolean(L, lua_upvalueindex(2))) luaL_argcheck(L, lua_type(L, 1) == LUA_TTHREAD, 1, "coroutine expected");
     CheckCStack(L);
     if (t_nestedResumes >= kMaxNestedResumes) return luaL_error(L, "C stack overflow");
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -63,8 +65,8 @@ int NestedResume(lua_State* L) {
 
 int CountResumes(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    lua_settop(L, 1);
-    lua_pushcclosure(L, &NestedResume, 1);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, &NestedResume, 2);
     return 1;
 }
 
@@ -74,7 +76,8 @@ int IsCFunction(lua_State* L) {
 }
 
 // Every library function that calls back into Lua from C goes through the
-// guard first (a tail call, so levels and argument errors stay the caller's).
+// guard first. The original is tail-called, so that argument errors keep
+// the script's own line and name, and module still sees its caller.
 constexpr std::string_view kGuardScript = R"lua(
 local guard, countResumes = ...
 local function Guarded(f)
@@ -86,9 +89,9 @@ table.sort = Guarded(table.sort)
 os.time = Guarded(os.time)
 require = Guarded(require)
 module = Guarded(module)
-coroutine.resume = countResumes(coroutine.resume)
+coroutine.resume = countResumes(coroutine.resume, true)
 local wrap = coroutine.wrap
-coroutine.wrap = function(f) return countResumes(wrap(f)) end
+coroutine.wrap = function(f) return countResumes(wrap(f), false) end
 )lua";
 
 // Limits of the sandbox on functions scripts keep: the framework's own C

@@ -117,6 +117,19 @@ TEST_F(LuaSandboxTest, WhatGameScriptsNeedIsThere) {
     )");
 }
 
+TEST_F(LuaSandboxTest, GuardedLibraryFunctionsReportArgumentErrorsAtTheScriptsLineUnderTheirOwnNames) {
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"local x = string.gsub('x', 'x', true)", "test:1: bad argument #3 to 'gsub'"},
+        {"local x = string.format('%d', 'x')", "test:1: bad argument #2 to 'format'"},
+        {"table.sort({1, 2}, 3)", "test:1: bad argument #2 to 'sort'"},
+        {"local x = os.time(1)", "test:1: bad argument #1 to 'time'"},
+        {"local x = require(nil)", "test:1: bad argument #1 to 'require'"},
+        {"local x = coroutine.resume(1)", "test:1: bad argument #1 to 'resume' (coroutine expected)"},
+    };
+    for (const auto& [call, error] : calls) EXPECT_EQ(ErrorOf(call).rfind(error, 0), 0u) << ErrorOf(call);
+    Run("module('guarded', package.seeall) assert(_NAME == 'guarded' and getfenv(1) == guarded)");
+}
+
 TEST_F(LuaSandboxTest, TheFrameworksFunctionsKeepTheirEnvironmentAndTheCollectorKeepsRunning) {
     EXPECT_NE(ErrorOf("setfenv(print, {})").find("environment of a C function cannot be changed"),
               std::string::npos);
