@@ -43,7 +43,7 @@ constexpr int kMaxNestedResumes = 200;
 thread_local int t_nestedResumes = 0;
 
 int Guard(lua_State* L) {
-    CheckCStack(L);
+    CheckCStack(L, 2);  // the error's place is the script calling the wrapper
     return 0;
 }
 
@@ -292,8 +292,12 @@ bool CStackNearlyFull() {
     return here < bounds.top && bounds.top - here > bounds.usable;
 }
 
-void CheckCStack(lua_State* L) {
-    if (CStackNearlyFull()) luaL_error(L, "C stack overflow");
+void CheckCStack(lua_State* L, int level) {
+    if (!CStackNearlyFull()) return;
+    luaL_where(L, level);
+    lua_pushliteral(L, "C stack overflow");
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 }  // namespace citadel::lua

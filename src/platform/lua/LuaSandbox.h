@@ -45,7 +45,8 @@ int LoadSourceText(lua_State* L, std::string_view text, const char* chunkName);
 // Whether the C stack of the calling thread is so full that calling into Lua
 // again could overflow it.
 bool CStackNearlyFull();
-// Raises the Lua error "C stack overflow" when CStackNearlyFull().
-void CheckCStack(lua_State* L);
+// Raises the Lua error "C stack overflow" when CStackNearlyFull(), placed at
+// the function `level` calls up (1: the caller of the running C function).
+void CheckCStack(lua_State* L, int level = 1);
 
 }  // namespace citadel::lua

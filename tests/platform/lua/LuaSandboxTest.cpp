@@ -214,7 +214,11 @@ TEST_P(LuaRecursionTest, EndsInALuaErrorNotACrash) {
         .Function("CallBack", [](const lua::LuaRef& fn) { fn.Call(); })
         .Class<Probe>("Probe")
         .Constructor<>();
-    EXPECT_NE(ErrorOf(GetParam().code).find("stack overflow"), std::string::npos) << GetParam().code;
+    const std::string error = ErrorOf(GetParam().code);
+    EXPECT_NE(error.find("stack overflow"), std::string::npos) << GetParam().code;
+    if (error.find("C stack overflow") != std::string::npos) {
+        EXPECT_EQ(error.rfind("test:1:", 0), 0u) << "the error is placed in the script: " << error;
+    }
     EXPECT_EQ(Eval<int>("1 + 1"), 2) << "the state is still usable";
 }
 
