@@ -22,8 +22,10 @@ set(CITADEL_FOLDERS
   # files), then the services, then the launch on top of them all.
   diagnostics
   core/runtime
+  core/bridge
   crypto
   util/file
+  diagnostics/reporting
   assets
   crypto/pack
   localization

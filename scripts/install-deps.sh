@@ -14,7 +14,7 @@ PACKAGES=(
   libfmt-dev
   libcli11-dev
   zlib1g-dev libdeflate-dev
-  libssl-dev
+  libssl-dev openssl
   libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light

@@ -19,6 +19,18 @@ rm -rf "$DEMO"
 mkdir -p "$SERVER_ROOT" "$DEMO/nginx" "$DEMO/data"
 cp -R content/demo-server/. "$SERVER_ROOT/"
 if [ -d "$BUILD/content-server" ]; then cp -R "$BUILD/content-server/." "$SERVER_ROOT/"; fi
+# Signed content: a development signing key made once in the build folder
+# (never committed), the demo content packaged into the content server's
+# tree and signed with it, and the client given the key's public half.
+KEY="$PWD/$BUILD/dev-content-key.pem"
+if [ ! -f "$KEY" ] || [ ! -s "$KEY.pub" ]; then
+  rm -f "$KEY" "$KEY.pub"
+  "$BUILD/bin/citadel-pack" keygen "$KEY" | sed -n 's/^content_public_key = //p' > "$KEY.pub"
+fi
+"$BUILD/bin/citadel-pack" package content/demo "$DEMO/package" --server "$SERVER_ROOT" --version 1 \
+  --sign "$KEY" > "$DEMO/package.log"
+cp "$BUILD/bin/build-settings.ini" "$DEMO/build-settings.ini"
+echo "content_public_key = $(cat "$KEY.pub")" >> "$DEMO/build-settings.ini"
 # The update archive the demo downloads and unpacks.
 (cd content/demo-update && zip -qr "$SERVER_ROOT/update.zip" .)
 
@@ -100,5 +112,6 @@ printf '127.0.0.1:%s' "$GAME_PORT" > "$DEMO/data/game-server.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 300; fi
 status=0
-"$BUILD/bin/citadel" run --config "$DEMO/citadel-config.json" --data "$DEMO/data" "$@" || status=$?
+"$BUILD/bin/citadel" run --config "$DEMO/citadel-config.json" --data "$DEMO/data" \
+  --build-settings "$DEMO/build-settings.ini" "$@" || status=$?
 exit "$status"

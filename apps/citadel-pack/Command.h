@@ -35,8 +35,10 @@ struct CommandDefinition {
 };
 
 CommandDefinition BundleCommand();
+CommandDefinition KeygenCommand();
 CommandDefinition PackageCommand();
 CommandDefinition ScrambleCommand();
+CommandDefinition SealCommand();
 CommandDefinition StringKeyCommand();
 
 }  // namespace citadel::pack

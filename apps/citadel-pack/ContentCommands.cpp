@@ -4,6 +4,7 @@
 //   scramble <folder>         flattens, renames, XOR-scrambles and pads the
 //                             files of a folder in place
 //   stringkey <source> <out>  writes the string-key resource
+//   keygen <out>              makes a content signing key
 // Keys never come from the command line: the XOR and AES keys are the build
 // settings (--settings names a deployment's file), and a generated scramble
 // key is written to a file, never printed.
@@ -14,6 +15,7 @@
 #include "Command.h"
 #include "assets/AssetConst.h"
 #include "crypto/pack/ContentPackage.h"
+#include "crypto/pack/ContentSigning.h"
 #include "crypto/pack/IOSBundleToXXTea.h"
 #include "platform/engine/BuildSettings.h"
 #include "util/file/FileTool.h"
@@ -69,8 +71,14 @@ int RunPackage(const CommandArgs& args) {
         if (!args.Value("encrypt-extension").empty()) options.encryptExtension = args.Value("encrypt-extension");
         options.stringKeys = args.Value("string-keys");
         options.progress = [](const std::string& line) { std::cout << line << "\n" << std::flush; };
+        const std::string& signKey = args.Value("sign");
+        if (!signKey.empty() && options.server.empty()) throw std::runtime_error("--sign needs --server");
         const auto versions = crypto::BuildPackage(options);
         std::cout << versions.size() << " bundles packaged in " << options.out << "\n";
+        if (!signKey.empty()) {
+            const auto signedCount = crypto::SignServerTree(options.server, crypto::REMOTE_CATALOGUE_NAME, signKey);
+            std::cout << "content server catalogue signed: " << signedCount << " bundle digests\n";
+        }
     });
 }
 
@@ -117,6 +125,13 @@ int RunScramble(const CommandArgs& args) {
     });
 }
 
+int RunSeal(const CommandArgs& args) {
+    return Guarded(args, [&] {
+        IOSBundleToXXTea::SealWithNameKeys(args.Value("folder"));
+        std::cout << "sealed the files of " << args.Value("folder") << "\n";
+    });
+}
+
 int RunStringKey(const CommandArgs& args) {
     return Guarded(args, [&] {
         const auto source = Core::FileTool::ReadAllText(args.Value("source"));
@@ -141,8 +156,25 @@ CommandDefinition PackageCommand() {
              {"--change-name", "encrypted copies named with --encrypt-extension", false, true},
              {"--encrypt-extension", "extension of renamed encrypted copies (default .autorotation)", false},
              {"--string-keys", "string-key source (<number>=<text> lines) for StringKey.txt", false},
+             {"--sign", "PEM Ed25519 private key: write the bundle manifest and signature beside the catalogue",
+              false},
              kSettingsArg},
             RunPackage};
+}
+
+int RunKeygen(const CommandArgs& args) {
+    return Guarded(args, [&] {
+        const std::string publicKey = crypto::GenerateContentKey(args.Value("out"));
+        std::cout << "signing key written to " << args.Value("out") << "; the client's build setting:\n"
+                  << "content_public_key = " << publicKey << "\n";
+    });
+}
+
+CommandDefinition KeygenCommand() {
+    return {"keygen",
+            "Makes an Ed25519 content signing key (PEM, owner-only) and prints the client's public key setting",
+            {{"out", "private key file to write (never overwritten)"}},
+            RunKeygen};
 }
 
 CommandDefinition ScrambleCommand() {
@@ -158,6 +190,14 @@ CommandDefinition ScrambleCommand() {
              {"--sizes-out", "file receiving the size of every file by its name (name:size,...)", false},
              kSettingsArg},
             RunScramble};
+}
+
+CommandDefinition SealCommand() {
+    return {"seal",
+            "XXTEA-encrypts every file of a folder in place, each under a fresh key kept as the first characters "
+            "of its new name (the client restores them with DecryptWithPath)",
+            {{"folder", "folder to process in place"}, kSettingsArg},
+            RunSeal};
 }
 
 CommandDefinition StringKeyCommand() {

@@ -24,8 +24,10 @@ using CommandFactory = CommandDefinition (*)();
 // One line per command.
 constexpr CommandFactory kCommands[] = {
     BundleCommand,
+    KeygenCommand,
     PackageCommand,
     ScrambleCommand,
+    SealCommand,
     StringKeyCommand,
 };
 

@@ -3,6 +3,7 @@
 #include "assets/AssetConst.h"
 #include "assets/BundleCatalogue.h"
 #include "assets/BundleManager.h"
+#include "assets/SignedContent.h"
 #include "diagnostics/Logger.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScriptError.h"
@@ -52,6 +53,7 @@ void BundleCfg::Init(std::uint32_t streamingVersion) {
     BundleLoadType = Local_Priority;
     _IsStreamingFileInit = false;
     Logger::Log(" cacheing.path   " + BundleCache::Root());
+    SignedContent::LogState();
 }
 
 void BundleCfg::InitStreamingFile(const std::optional<std::string>& streamPath) {
@@ -64,8 +66,12 @@ void BundleCfg::InitStreamingFile(const std::optional<std::string>& streamPath) 
 }
 
 bool BundleCfg::InitRemoteBundleVersion(std::uint32_t newVersion, const std::string& path) {
-    const auto lines = Core::FileTool::ReadAllLines(path);
-    if (!lines) return false;
+    std::string why;
+    const auto lines = SignedContent::ReadCatalogue(path, why);
+    if (!lines) {
+        if (SignedContent::Enabled()) Logger::LogError("InitRemoteBundleVersion: " + why);
+        return false;
+    }
     ParsedCatalogue catalogue;
     std::size_t badLine = 0;
     switch (ParseRemoteCatalogue(*lines, newVersion, catalogue, &badLine)) {
@@ -77,6 +83,10 @@ bool BundleCfg::InitRemoteBundleVersion(std::uint32_t newVersion, const std::str
         case CatalogueRejection::BadLine:
             throw citadel::ScriptError("InitRemoteBundleVersion: bad catalogue line " + std::to_string(badLine) +
                                        " in " + path);
+    }
+    if (!SignedContent::Accept(catalogue, why)) {
+        Logger::LogError("InitRemoteBundleVersion: " + path + " is refused: " + why);
+        return false;
     }
     for (const auto& line : catalogue.lines) {
         _BundleVersionMap[line.path] = line.version;
@@ -179,6 +189,7 @@ void BundleCfg::ResetForTests() {
     StreamingBunldeVersion = 0;
     _IsStreamingFileInit = false;
     StreamingFilePath = "streaming_file";
+    SignedContent::ResetForTests();
 }
 
 }  // namespace GameFramework

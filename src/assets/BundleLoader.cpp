@@ -7,8 +7,10 @@
 #include "assets/BundleCatalogue.h"
 #include "assets/BundleCfg.h"
 #include "assets/BundleManager.h"
+#include "assets/SignedContent.h"
 #include "diagnostics/Logger.h"
 #include "platform/bundle/Respak.h"
+#include "platform/engine/StorageLimits.h"
 #include "platform/http/HttpClient.h"
 #include "util/file/FileTool.h"
 
@@ -37,6 +39,17 @@ bool FileExists(const std::string& path) {
 void RemoveFile(const std::string& path) {
     std::error_code ec;
     if (!path.empty()) fs::remove(path, ec);
+}
+
+// A downloaded copy (the store, the engine cache, the unpacked update) is
+// used only when it exists and, with signed content, matches its signed
+// digest; one that does not is passed over (and downloaded again).
+bool UsableDownloadedCopy(const std::string& bundlePath, const std::string& file) {
+    if (!FileExists(file)) return false;
+    std::string why;
+    if (SignedContent::VerifyBundleFile(bundlePath, file, why)) return true;
+    Logger::LogWarning("passing over " + file + ": " + why);
+    return false;
 }
 
 // Header and index of a downloaded file, checked before it replaces anything.
@@ -205,6 +218,11 @@ void BundleLoaderRemote::TrySend() {
     options.sink = citadel::http::BodySink::File;
     options.filePath = _tempFile;
     options.fileMode = citadel::http::FileMode::Truncate;
+    // No bundle is larger than the catalogue says, or than the largest
+    // bundle when it says nothing.
+    const std::int64_t size = BundleCfg::GetBundleSize(_bundlePath);
+    options.maxBytes = size > 0 ? size : citadel::engine::StorageLimits::BundleMaxBytes();
+    options.keepFreeBytes = citadel::engine::StorageLimits::FreeSpaceReserve();
     webReq = citadel::http::HttpClient::Shared().Start(options);
 }
 
@@ -250,6 +268,7 @@ void BundleLoaderRemote::Update() {
     }
     bool succeeded = false;
     bool timedOut = false;
+    _verifyFailed = false;
     std::string failure;
     if (webReq->IsDone()) {
         succeeded = webReq->Succeeded() && CommitDownload(failure);
@@ -268,10 +287,12 @@ void BundleLoaderRemote::Update() {
         return;
     }
     DisposeRequest();
-    if (!timedOut || _timeOutNum >= 5) {
+    if (!failure.empty()) Logger::LogError(_bundlePath + " download failed: " + failure);
+    // A copy that fails its signed digest is fetched again like a stalled
+    // one (a damaged transfer), then from the backup address.
+    if ((!timedOut && !_verifyFailed) || _timeOutNum >= 5) {
         if (!ChangeToBackupUrl()) {
             errorStr = (timedOut ? " timeout:" : "net error download: ") + GetRemotePath(_bundlePath);
-            if (!failure.empty()) Logger::LogError(_bundlePath + " download failed: " + failure);
             DoneCallback(nullptr);
             return;
         }
@@ -290,6 +311,11 @@ bool BundleLoaderRemote::CommitDownload(std::string& failure) {
         failure = "the download is not a bundle";
         return false;
     }
+    if (!SignedContent::VerifyBundleFile(_bundlePath, _tempFile, failure)) {
+        _verifyFailed = true;
+        return false;
+    }
+    if (SignedContent::Enabled()) Logger::Log("content verified: " + _bundlePath + " matches its signed SHA-256");
     std::error_code ec;
     if (BundleManager::ReqBundleType == 1) {
         if (!BundleCache::Store(_bundlePath, _cachedInfo, _tempFile, BundleCfg::BundleCacheName)) {
@@ -327,7 +353,7 @@ void BundleLoaderRemote::_OnBundleDownSucess() {
 
 void BundleLoaderRemote::_OpenStoredDownload() {
     const auto stored = AssetConst::GetBundleCachePath(_bundlePath);
-    auto bundle = FileExists(stored) ? OpenFile(stored) : nullptr;
+    auto bundle = UsableDownloadedCopy(_bundlePath, stored) ? OpenFile(stored) : nullptr;
     if (!bundle) errorStr = "error LoadCacheAsync: " + _bundlePath;
     DoneCallback(std::move(bundle));
 }
@@ -366,7 +392,8 @@ bool BundleLoaderCache::LoadCacheAsync(bool useBaseLoadAsync) {
 
 std::string BundleLoaderCache::CacheOrPackagedPath() {
     if (!_pathSafe) return {};
-    if (const auto cached = BundleCfg::GetBundleCachePath(_bundlePath); cached && FileExists(*cached)) return *cached;
+    if (const auto cached = BundleCfg::GetBundleCachePath(_bundlePath); cached && UsableDownloadedCopy(_bundlePath, *cached))
+        return *cached;
     if (BundleCfg::IsStreamingBunldeValid(_bundlePath))
         return AssetConst::GetBundleStreamingPath(_bundlePath, AssetConst::BUNDLE_EXTENSION);
     return {};
@@ -379,7 +406,7 @@ void BundleLoaderCache::Update() {
         BundleLoaderRemote::Update();
         return;
     }
-    if (!localReq->isDone()) {
+    if (!localReq->done()) {
         _onProgress(localReq->progress());
         return;
     }
@@ -406,7 +433,7 @@ void BundleLoaderCache::Dispose() {
 std::string BundleLoaderNative::GetLocalPath() {
     if (!_pathSafe) return {};
     const auto local = AssetConst::GetBundleLocalPath(_bundlePath);
-    return FileExists(local) ? local : CacheOrPackagedPath();
+    return UsableDownloadedCopy(_bundlePath, local) ? local : CacheOrPackagedPath();
 }
 
 // ---- BundleLoaderDecrypt --------------------------------------------------
@@ -426,7 +453,7 @@ std::string BundleLoaderDecrypt::GetLocalPath() {
     if (!_pathSafe) return {};
     if (BundleCfg::GetBundleLoadType(_bundlePath) == Local_Priority) {
         const auto local = AssetConst::GetBundleLocalPath(_bundlePath);
-        if (FileExists(local)) return local;
+        if (UsableDownloadedCopy(_bundlePath, local)) return local;
     }
     return CacheOrPackagedPath();
 }

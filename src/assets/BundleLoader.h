@@ -12,12 +12,20 @@
 // file; only a whole 2xx answer (of the catalogue's size when it gives one)
 // that opens as a bundle index replaces the store file and records the
 // version. In engine-cache mode the verified download moves into the
-// versioned cache. Any failure removes the temporary file.
+// versioned cache. Any failure removes the temporary file. A download
+// streams under the catalogue's size (the largest bundle when it gives
+// none) and keeps the disk's free-space reserve; one that announces or
+// brings more fails like an error answer.
 //
 // The number of downloads in flight is limited process-wide (Loading_Max);
 // a loader over the limit waits for a slot. A download with no new bytes
 // for Time_Out seconds of frame time (Time_Out / 2 before the first byte)
 // is retried, five times at most, then once at the backup address.
+//
+// With signed content (SignedContent) a download is stored only when its
+// SHA-256 is the signed one, and a downloaded copy on disk is opened only
+// while it still matches; a mismatch fails like a damaged transfer: retried,
+// then fetched from the backup address.
 //
 // Bundle paths that are not safe relative paths are refused: such a loader
 // has no local copy, downloads nothing and completes with nothing.
@@ -147,6 +155,7 @@ private:
     void _OpenStoredDownload();
 
     bool _requestBuilt = false;
+    bool _verifyFailed = false;  // the last download failed its signed digest
     bool _holdsSlot = false;
     std::uint32_t _attempt = 0;
     std::optional<citadel::http::HttpRequest> webReq;
@@ -167,7 +176,7 @@ public:
     void Update() override;
     void Dispose() override;
 
-    citadel::bundle::AssetBundleCreateRequestPtr localReq;
+    citadel::bundle::BundleOpeningPtr localReq;
     bool _useBaseLoadAsync = false;
 
 protected:

@@ -7,6 +7,7 @@ void citadel::assets::RegisterAssetsBindings() {
     using citadel::lua::LuaBindings;
     LuaBindings::Add("AssetConst", &Bind_AssetConst);
     LuaBindings::Add("GameFramework.Asset", &Bind_Asset);
+    LuaBindings::Add("GameFramework.Bundle", &Bind_Bundle);
     LuaBindings::Add("GameFramework.BundleCfg", &Bind_BundleCfg);
     LuaBindings::Add("GameFramework.BundleInfo", &Bind_BundleInfo);
     LuaBindings::Add("GameFramework.BundleManager", &Bind_BundleManager);

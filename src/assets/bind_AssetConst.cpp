@@ -1,5 +1,6 @@
 #include "assets/AssetConst.h"
 #include "assets/detail/Bindings.h"
+#include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 
 namespace citadel::assets {
@@ -21,31 +22,6 @@ template <std::string& (*Setting)()>
 void StringSetting(lua::ClassBuilder<AssetConst>& cls, std::string_view name) {
     cls.StaticProperty(
         name, [] { return Setting(); }, [](std::string value) { Setting() = std::move(value); });
-}
-
-// The string-key map keeps its integer keys in Lua, which the generic map
-// conversion (string keys) cannot.
-int StringKeyVerToDicThunk(lua_State* L) {
-    std::size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
-    std::map<std::int32_t, std::string> map;
-    std::string error;
-    try {
-        map = AssetConst::StringKeyVerToDic(std::string_view(text, length));
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!error.empty()) {
-        lua_pushlstring(L, error.data(), error.size());
-        return lua_error(L);
-    }
-    lua_createtable(L, 0, static_cast<int>(map.size()));
-    for (const auto& [key, value] : map) {
-        lua_pushinteger(L, key);
-        lua_pushlstring(L, value.data(), value.size());
-        lua_settable(L, -3);
-    }
-    return 1;
 }
 
 }  // namespace
@@ -123,14 +99,17 @@ void Bind_AssetConst(lua::LuaState& state) {
         .Function("GetEncryptBundleExtension", &AssetConst::GetEncryptBundleExtension)
         .Function("GetAssetDir", &AssetConst::GetAssetDir)
         .Function("GetAllType", &AssetConst::GetAllType)
-        .Function("StrToDic", [](std::string_view ver) { return ToTable(AssetConst::StrToDic(ver)); })
+        // An absent text reads as an empty one: both give an empty map.
+        .Function("StrToDic",
+                  [](std::optional<std::string_view> ver) { return ToTable(AssetConst::StrToDic(ver.value_or(""))); })
         .Function("VerToDic",
                   [](std::string_view ver, std::string_view split) { return ToTable(AssetConst::VerToDic(ver, split)); })
         .Function("DicToVer",
                   [](const std::map<std::string, std::string>& ds, std::string_view split) {
                       return AssetConst::DicToVer(FromTable(ds), split);
                   })
-        .Raw("StringKeyVerToDic", &StringKeyVerToDicThunk)
+        .Function("StringKeyVerToDic",
+                  [](std::optional<std::string_view> ver) { return AssetConst::StringKeyVerToDic(ver.value_or("")); })
         .Function("_StrToDic",
                   [](std::string_view str, const std::string& split1, const std::string& split2) {
                       return ToTable(AssetConst::_StrToDic(str, split1, split2));
@@ -139,7 +118,9 @@ void Bind_AssetConst(lua::LuaState& state) {
         .Function("AESDecrypt", &AssetConst::AESDecrypt)
         .Function("SimpleEncrypt", &AssetConst::SimpleEncrypt)
         .Function("SimpleDecrypt", &AssetConst::SimpleDecrypt)
-        .Function("GetMD5", &AssetConst::GetMD5);
+        .Function("GetMD5", [](std::string_view path) {
+            return AssetConst::GetMD5(engine::ScriptPath(path, engine::ScriptAccess::Read));
+        });
 }
 
 }  // namespace citadel::assets

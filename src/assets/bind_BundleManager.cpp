@@ -9,6 +9,9 @@ void Bind_BundleManager(lua::LuaState& state) {
     using GameFramework::BundleInfoCallback;
     lua::Namespace(state, "GameFramework")
         .Class<BundleManager>("BundleManager")
+        .StaticField("_bundleCache", &BundleManager::_bundleCache)
+        .StaticField("_tempBundle", &BundleManager::_tempBundle)
+        .StaticField("_isUpdate", &BundleManager::_isUpdate)
         .StaticField("BundleVersion", &BundleManager::BundleVersion)
         .StaticField("Test_New_BundleInfo_Update", &BundleManager::Test_New_BundleInfo_Update)
         .StaticField("ReqBundleType", &BundleManager::ReqBundleType)

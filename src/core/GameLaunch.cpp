@@ -9,7 +9,8 @@
 #include "assets/BundleManager.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/LuaHost.h"
-#include "core/ReflechInvoke.h"
+#include "core/bridge/ReflechInvoke.h"
+#include "diagnostics/reporting/LogHelp.h"
 #include "core/runtime/GameConfig.h"
 #include "core/runtime/GameLoop.h"
 #include "core/runtime/LaunchSequence.h"
@@ -81,6 +82,7 @@ void GameLaunch::JoinServices() {
     });
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
+    LaunchSequence::Register(LaunchStage::LogCapture, "LogHelp.Init", [](const LaunchContext&) { LogHelp::Init(); });
     LaunchSequence::Register(LaunchStage::PlatformBridge, "ReflechInvoke.Init",
                              [](const LaunchContext&) { GameFramework::ReflechInvoke::Init(); });
     LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {
@@ -97,6 +99,7 @@ void GameLaunch::JoinServices() {
 
 void GameLaunch::Awake() {
     g_instance = this;
+    LaunchSequence::SetLauncher(this);
     KeepAcrossLoads(this);
     if (GameObject* setting = GameObject::Find("Setting")) KeepAcrossLoads(setting);
     gameObject()->SetObjectFlags(citadel::engine::ObjectFlags::Unlisted);

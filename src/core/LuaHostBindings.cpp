@@ -14,6 +14,7 @@
 #include "platform/tween/bindings/ScriptBindings.h"
 #include "platform/ui/bindings/ScriptBindings.h"
 #include "util/ScriptBindings.h"
+#include "util/file/ScriptBindings.h"
 
 namespace GameFramework {
 
@@ -22,6 +23,7 @@ void RegisterScriptBindings() {
     citadel::tween::RegisterTweenBindings();
     citadel::uikit::RegisterUIBindings();
     citadel::core::RegisterCoreBindings();
+    citadel::util::RegisterFileToolBindings();
     citadel::util::RegisterUtilBindings();
     citadel::crypto::RegisterCryptoBindings();
     citadel::assets::RegisterAssetsBindings();

@@ -1,6 +1,8 @@
 #include "core/ScriptBindings.h"
 
+#include "core/bridge/ScriptBindings.h"
 #include "core/detail/Bindings.h"
+#include "diagnostics/reporting/ScriptBindings.h"
 #include "core/runtime/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 
@@ -8,6 +10,6 @@ void citadel::core::RegisterCoreBindings() {
     using citadel::lua::LuaBindings;
     RegisterCoreRuntimeBindings();
     LuaBindings::Add("GameLaunch", &Bind_GameLaunch);
-    LuaBindings::Add("GameFramework.ReflechInvoke", &Bind_ReflechInvoke);
-    LuaBindings::Add("Core.Utilities.LocalNotification", &Bind_LocalNotification);
+    RegisterBridgeBindings();
+    citadel::diagnostics::RegisterReportingBindings();
 }

@@ -11,13 +11,12 @@
 
 #include <openssl/evp.h>
 
+#include "crypto/detail/EvpHandles.h"
+
 namespace citadel::crypto {
 namespace {
 
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using detail::MdCtx;
 
 template <std::size_t N>
 std::array<std::uint8_t, N> OneShot(const EVP_MD* md, std::string_view bytes) {
@@ -63,12 +62,8 @@ bool HashByReading(int fd, EVP_MD_CTX* ctx, const std::string& path, std::string
     }
 }
 
-}  // namespace
-
-Md5Digest Md5(std::string_view bytes) { return OneShot<16>(EVP_md5(), bytes); }
-Sha1Digest Sha1(std::string_view bytes) { return OneShot<20>(EVP_sha1(), bytes); }
-
-std::optional<Md5Digest> Md5OfFile(const std::string& path, std::string* error) {
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> OfFile(const EVP_MD* md, const std::string& path, std::string* error) {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         SetError(error, "cannot open \"" + path + "\"", errno);
@@ -84,16 +79,30 @@ std::optional<Md5Digest> Md5OfFile(const std::string& path, std::string* error) 
         return std::nullopt;
     }
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) throw std::bad_alloc();
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) throw std::bad_alloc();
 
     // Read, not mapped: a file truncated while it is hashed must give a read
     // error, not a bus fault.
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     if (!HashByReading(file.get(), ctx.get(), path, error)) return std::nullopt;
-    Md5Digest out{};
+    std::array<std::uint8_t, N> out{};
     unsigned int written = 0;
     EVP_DigestFinal_ex(ctx.get(), out.data(), &written);
     return out;
+}
+
+}  // namespace
+
+Md5Digest Md5(std::string_view bytes) { return OneShot<16>(EVP_md5(), bytes); }
+Sha1Digest Sha1(std::string_view bytes) { return OneShot<20>(EVP_sha1(), bytes); }
+Sha256Digest Sha256(std::string_view bytes) { return OneShot<32>(EVP_sha256(), bytes); }
+
+std::optional<Md5Digest> Md5OfFile(const std::string& path, std::string* error) {
+    return OfFile<16>(EVP_md5(), path, error);
+}
+
+std::optional<Sha256Digest> Sha256OfFile(const std::string& path, std::string* error) {
+    return OfFile<32>(EVP_sha256(), path, error);
 }
 
 std::string ToHex(const std::uint8_t* data, std::size_t size, HexCase letters) {

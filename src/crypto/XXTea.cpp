@@ -1,5 +1,6 @@
 #include "crypto/XXTea.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -91,13 +92,21 @@ void DecryptWords(V v, std::size_t n, const Key& k) {
     }
 }
 
+// The first 16 bytes of `key`, zero-padded.
 Key KeyFromBytes(const XXTea::Bytes& key) {
+    std::array<std::uint8_t, XXTea::KEY_BYTES> bytes{};
+    if (!key.empty()) std::memcpy(bytes.data(), key.data(), std::min(key.size(), bytes.size()));
     Key k{};
-    for (std::size_t i = 0; i < 4; ++i) k[i] = LoadLittle(key.data() + 4 * i);
+    for (std::size_t i = 0; i < k.size(); ++i) k[i] = LoadLittle(bytes.data() + 4 * i);
     return k;
 }
 
-Key KeyFromWords(const XXTea::Words& k) { return {k[0], k[1], k[2], k[3]}; }
+// The first 4 words of `k`, zero-padded.
+Key KeyFromWords(const XXTea::Words& k) {
+    Key key{};
+    std::copy_n(k.begin(), std::min(k.size(), key.size()), key.begin());
+    return key;
+}
 
 std::string_view View(const XXTea::Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
@@ -107,19 +116,12 @@ std::string ToString(const XXTea::Bytes& b) { return std::string(b.begin(), b.en
 
 }  // namespace
 
-void XXTea::_CheckKey(std::size_t size) {
-    if (size != KEY_BYTES)
-        throw citadel::ScriptError("XXTEA key must be 16 bytes, got " + std::to_string(size));
-}
-
 XXTea::Words& XXTea::Encrypt(Words& v, const Words& k) {
-    _CheckKey(k.size() * 4);
     if (v.size() >= 2) EncryptWords(WordArray{v.data()}, v.size(), KeyFromWords(k));
     return v;
 }
 
 XXTea::Words& XXTea::Decrypt(Words& v, const Words& k) {
-    _CheckKey(k.size() * 4);
     if (v.size() >= 2) DecryptWords(WordArray{v.data()}, v.size(), KeyFromWords(k));
     return v;
 }
@@ -162,7 +164,6 @@ XXTea::Bytes XXTea::ToByteArray(const Words& Data, bool IncludeLength) {
 }
 
 std::optional<XXTea::Bytes> XXTea::Encrypt(const Bytes& source, const Bytes& key) {
-    _CheckKey(key.size());
     if (source.empty()) return std::nullopt;
     if (source.size() > std::numeric_limits<std::uint32_t>::max())
         throw citadel::ScriptError("XXTEA data larger than 4 GiB cannot be framed");
@@ -177,7 +178,6 @@ std::optional<XXTea::Bytes> XXTea::Encrypt(const Bytes& source, const Bytes& key
 }
 
 std::optional<XXTea::Bytes> XXTea::Decrypt(const Bytes& source, const Bytes& key) {
-    _CheckKey(key.size());
     if (source.empty()) return std::nullopt;
     if (source.size() > std::numeric_limits<std::size_t>::max() / 8) throw citadel::ScriptError("XXTEA data too large");
     // A tail that is not a whole word reads as zero-padded.
@@ -194,7 +194,6 @@ std::optional<XXTea::Bytes> XXTea::Decrypt(const Bytes& source, const Bytes& key
 }
 
 std::string XXTea::Encrypt(const std::string& source, const std::string& key) {
-    _CheckKey(key.size());
     const std::string data = base64Encode(source);
     if (data.empty()) return {};
     const auto sealed = Encrypt(ToBytes(data), ToBytes(key));
@@ -202,7 +201,6 @@ std::string XXTea::Encrypt(const std::string& source, const std::string& key) {
 }
 
 std::string XXTea::Decrypt(const std::string& source, const std::string& key) {
-    _CheckKey(key.size());
     if (source.empty()) return {};
     std::string why;
     const auto raw = citadel::crypto::Base64Decode(source, &why);

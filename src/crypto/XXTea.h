@@ -1,9 +1,14 @@
 // XXTEA (the corrected block TEA) over 32-bit words, its length-framed byte
 // form, a Base64 text form, and a repeating-key XOR scrambler.
 //
-// Keys are exactly 16 bytes (4 words); any other length is an error. Byte
-// strings cross the text forms unchanged: the framework never reinterprets
-// bytes as characters, so every round trip restores its input exactly.
+// A key is packed like data: a key shorter than 16 bytes (4 words) is
+// zero-padded, and only the first 16 bytes of a longer one count, so a
+// 3-byte key equals those 3 bytes and 13 zero bytes (content and saved data
+// enciphered with such keys stay readable).
+//
+// Byte strings cross the text forms unchanged: the framework never
+// reinterprets bytes as characters, so every round trip restores its input
+// exactly.
 //
 // Failures throw citadel::ScriptError. Not reachable from scripts.
 #pragma once
@@ -22,7 +27,7 @@ public:
     static constexpr std::size_t KEY_BYTES = 16;
 
     // Enciphers / deciphers `v` in place and returns it; fewer than two words
-    // are left unchanged. Throws when `k` is not 4 words.
+    // are left unchanged. A `k` of fewer than 4 words is zero-padded.
     static Words& Encrypt(Words& v, const Words& k);
     static Words& Decrypt(Words& v, const Words& k);
 
@@ -59,7 +64,4 @@ public:
     // "Error in base64Decode" + the reason on malformed input.
     static std::string base64Encode(const std::string& data);
     static std::string base64Decode(const std::string& data);
-
-private:
-    static void _CheckKey(std::size_t size);
 };

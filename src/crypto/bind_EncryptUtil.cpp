@@ -1,5 +1,6 @@
 #include "crypto/EncryptUtil.h"
 #include "crypto/detail/Bindings.h"
+#include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 
 namespace citadel::crypto {
@@ -14,7 +15,10 @@ void Bind_EncryptUtil(lua::LuaState& state) {
         .Function("HashToMD5Hex", &EncryptUtil::HashToMD5Hex)
         .Function("Md5Sum", &EncryptUtil::Md5Sum)
         .Function("md5", &EncryptUtil::md5)
-        .Function("GetfileMD5", &EncryptUtil::GetfileMD5)
+        .Function("GetfileMD5",
+                  [](std::string_view file) {
+                      return EncryptUtil::GetfileMD5(engine::ScriptPath(file, engine::ScriptAccess::Read));
+                  })
         .Function("Encrypt", &EncryptUtil::Encrypt)
         .Function("Decipher", &EncryptUtil::Decipher);
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/archive/Extract.h"
+#include "platform/engine/StorageLimits.h"
 
 namespace GameFramework {
 
@@ -41,6 +42,9 @@ void RarCompress::DeCompress(const std::string& upkfilepath, const std::string& 
     curSize = 0;
     citadel::archive::ExtractOptions options;
     options.overwrite = isOverWrite;
+    options.maxTotalBytes = citadel::engine::StorageLimits::UnpackMaxBytes();
+    options.maxRatio = citadel::engine::StorageLimits::UnpackMaxRatio();
+    options.keepFreeBytes = citadel::engine::StorageLimits::FreeSpaceReserve();
     options.shouldStop = [this] { return _isStop.load(); };
     options.onEntry = [&](const citadel::archive::ArchiveEntry& entry, std::int64_t consumed, std::int64_t total) {
         maxSize = total;

@@ -3,7 +3,9 @@
 // rules: nothing is ever written outside the target. A failed unpacker
 // stays failed (running it again does nothing), `Stop` ends a running
 // unpacking at the next data block, and one unpacker never runs on two
-// threads at once: a second caller returns at once.
+// threads at once: a second caller returns at once. An unpacking stays under
+// the storage limits (total size, expansion ratio, free-space reserve); one
+// that would pass them fails, and what it wrote is removed.
 #pragma once
 
 #include <atomic>

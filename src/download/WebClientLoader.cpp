@@ -68,6 +68,7 @@ void WebClientLoader::StartLoad() {
     options.filePath = saveFile;
     options.fileMode = FileMode::Append;
     options.stallTimeout = std::chrono::seconds(30);
+    detail::ApplyDownloadLimits(options);
     if (_resumePoint > 0) {
         options.rangeFrom = _resumePoint;
         options.ifRange = detail::ReadValidator(saveFile);
@@ -117,6 +118,11 @@ void WebClientLoader::OnEnded() {
             return;
         }
         OnDownEnd(false, detail::FailureText("--ProtocolError--", "HTTP " + std::to_string(request.Status())));
+        return;
+    }
+    if (detail::IsLimitFailure(request)) {
+        detail::RemovePartialDownload(saveFile);
+        OnDownEnd(false, detail::TransferFailureText(request));
         return;
     }
     // Keep what arrived of a whole answer, with its validator, for a resume.

@@ -14,6 +14,7 @@
 #include "download/detail/FileClaims.h"
 #include "download/detail/HttpText.h"
 #include "platform/engine/Clock.h"
+#include "platform/engine/StorageLimits.h"
 #include "platform/http/HttpClient.h"
 
 namespace GameFramework {
@@ -130,6 +131,7 @@ void WebLoader::FPointDown() {
     options.stallTimeout = options.connectTimeout;
     options.reuseConnection = false;
     options.streamBufferBytes = std::max<std::size_t>(_buffer.size(), std::size_t{1} << 20);
+    detail::ApplyDownloadLimits(options);
     if (resumePoint > 0) {
         options.rangeFrom = resumePoint;
         options.ifRange = detail::ReadValidator(_saveFile);
@@ -179,12 +181,14 @@ void WebLoader::AnswerHeaders(std::int64_t resumePoint) {
     const bool badStatus = status != 200 && status != 206;
     const bool wrongRange = status == 206 && _request.Header("content-range").find(
                                                  "bytes " + std::to_string(resumePoint) + "-") != 0;
-    if (badStatus || wrongRange || length < 0) {
-        std::error_code ec;
+    const std::int64_t limit = citadel::engine::StorageLimits::DownloadMaxBytes();
+    const bool tooLarge = length > limit || length + resumePoint > limit;
+    if (badStatus || wrongRange || length < 0 || tooLarge) {
         Close();
-        fs::remove(_saveFile, ec);
-        detail::RemoveValidator(_saveFile);
-        Fail("--ContentLength=" + std::to_string(length) + ",fileLen=" + std::to_string(resumePoint));
+        detail::RemovePartialDownload(_saveFile);
+        const std::string text = "--ContentLength=" + std::to_string(length) + ",fileLen=" + std::to_string(resumePoint);
+        Fail(tooLarge ? detail::FailureText(text, "more than the download limit of " + std::to_string(limit) + " bytes")
+                      : text);
         return;
     }
     if (status == 200) detail::WriteValidator(_saveFile, _request.Validator());
@@ -225,6 +229,14 @@ void WebLoader::Read() {
         const std::string detail = _request.IsDone() ? _request.Error() : "no data in " + std::to_string(timeout.load()) + " ms";
         Fail(detail::FailureText(timedOut ? "--Timeout--" : "--WebException--",
                                  detail.empty() ? "the answer ended early" : detail));
+        return;
+    }
+    if (!citadel::engine::StorageLimits::LeavesReserve(_saveFile, static_cast<std::int64_t>(got))) {
+        Close();
+        detail::RemovePartialDownload(_saveFile);
+        Fail(detail::FailureText("--read--", "not enough free disk space: the reserve of " +
+                                                 std::to_string(citadel::engine::StorageLimits::FreeSpaceReserve()) +
+                                                 " bytes stays free"));
         return;
     }
     std::size_t written = 0;

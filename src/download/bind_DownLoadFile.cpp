@@ -1,7 +1,10 @@
 // DownLoadFile for scripts: static operations and status fields, all
-// fields readable and writable as the scripts poll and reset them.
+// fields readable and writable as the scripts poll and reset them. Download
+// targets must be writable by scripts and archives readable, unpacking
+// targets writable (engine::ScriptPath); anything else is a Lua error.
 #include "download/DownLoadFile.h"
 #include "download/detail/Bindings.h"
+#include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaCallback.h"
 
@@ -18,6 +21,9 @@ auto Setter(std::atomic<T>& field) {
     return [&field](T value) { field = value; };
 }
 
+using citadel::engine::ScriptAccess;
+using citadel::engine::ScriptPath;
+
 }  // namespace
 
 void Bind_DownLoadFile(citadel::lua::LuaState& state) {
@@ -25,8 +31,14 @@ void Bind_DownLoadFile(citadel::lua::LuaState& state) {
     using D = DownLoadFile;
     Namespace(state, "GameFramework")
         .Class<DownLoadFile>("DownLoadFile")
-        .Function("DownLoadEx", &D::DownLoadEx)
-        .Function("DownLoad", &D::DownLoad)
+        .Function("DownLoadEx",
+                  [](const std::string& url, std::string_view path, int sleep) {
+                      return D::DownLoadEx(url, ScriptPath(path, ScriptAccess::Write), sleep);
+                  })
+        .Function("DownLoad",
+                  [](const std::string& url, std::string_view path, int sleep) {
+                      return D::DownLoad(url, ScriptPath(path, ScriptAccess::Write), sleep);
+                  })
         .Function("StartDownThreader", &D::StartDownThreader)
         .Function("StopDownThreader", &D::StopDownThreader)
         .Function("Stop", &D::Stop)
@@ -34,9 +46,26 @@ void Bind_DownLoadFile(citadel::lua::LuaState& state) {
         .Function("CurDownUrl", &D::CurDownUrl)
         .Function("CurSavePath", &D::CurSavePath)
         .Function("GetLocalAssetPath", &D::GetLocalAssetPath)
-        .Function("EngineRequestDownload", &D::EngineRequestDownload)
-        .Function("StartDecompress", &D::StartDecompress)
-        .Function("StartDecompressEx", &D::StartDecompressEx)
+        .Function("EngineRequestDownload",
+                  [](const std::string& url, std::string_view path, D::EngineRequestCallback onCom,
+                     bool removeFileOnAbort) {
+                      return D::EngineRequestDownload(url, ScriptPath(path, ScriptAccess::Write), std::move(onCom),
+                                                      removeFileOnAbort);
+                  })
+        .Function("StartDecompress",
+                  [](std::string_view path, std::string_view toPath, int sleep, std::int64_t minLength,
+                     bool isOverWrite) {
+                      return D::StartDecompress(ScriptPath(path, ScriptAccess::Read),
+                                                ScriptPath(toPath, ScriptAccess::Write), sleep, minLength,
+                                                isOverWrite);
+                  })
+        .Function("StartDecompressEx",
+                  [](std::string_view path, std::string_view toPath, int sleep, std::int64_t minLength,
+                     bool isOverWrite) {
+                      return D::StartDecompressEx(ScriptPath(path, ScriptAccess::Read),
+                                                  ScriptPath(toPath, ScriptAccess::Write), sleep, minLength,
+                                                  isOverWrite);
+                  })
         .Function("StartDecompressThreader", &D::StartDecompressThreader)
         .Function("StopDecompressThreader", &D::StopDecompressThreader)
         .Function("StopDecompress", &D::StopDecompress)

@@ -1,8 +1,10 @@
 // MultiDownloader for scripts; its callbacks are called from Update, on the
 // main thread. GetDownloader hands out the running downloader, whose pause,
-// resume and cancel scripts may call directly.
+// resume and cancel scripts may call directly. The target file must be one
+// scripts may write (engine::ScriptPath).
 #include "download/MultiDownloader.h"
 #include "download/detail/Bindings.h"
+#include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaCallback.h"
 
@@ -24,8 +26,12 @@ void Bind_MultiDownloader(citadel::lua::LuaState& state) {
         .Class<MultiDownloader>("MultiDownloader")
         .Function("Init", &M::Init)
         .Function("Download",
-                  [](const std::string& url, const std::string& savePath, M::CompleteCallback onCom,
-                     DownloadSettings* cfg) { return M::Download(url, savePath, std::move(onCom), cfg ? cfg->Clone() : nullptr); })
+                  [](const std::string& url, std::string_view savePath, M::CompleteCallback onCom,
+                     DownloadSettings* cfg) {
+                      using citadel::engine::ScriptAccess;
+                      return M::Download(url, citadel::engine::ScriptPath(savePath, ScriptAccess::Write),
+                                         std::move(onCom), cfg ? cfg->Clone() : nullptr);
+                  })
         .Function("GetDownloader", &M::GetDownloader)
         .Function("AddDownloadProgress", &M::AddDownloadProgress)
         .Function("Stop", &M::Stop)

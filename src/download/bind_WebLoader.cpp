@@ -4,6 +4,7 @@
 
 #include "download/WebLoader.h"
 #include "download/detail/Bindings.h"
+#include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaCallback.h"
 
@@ -20,10 +21,11 @@ void Bind_WebLoader(citadel::lua::LuaState& state) {
         .Class<WebLoader>("WebLoader")
         .Constructor<>()
         .Function("InitWebRequest", &WebLoader::InitWebRequest)
-        .Method("LoadAssets", [](WebLoader& self, const std::string& url, const std::string& savePath,
+        .Method("LoadAssets", [](WebLoader& self, const std::string& url, std::string_view savePath,
                                  WebLoader::CompleteCallback onComplete, int bufferSize, int loadGap,
                                  bool immediatelyStart) {
-            self.LoadAssets(url, savePath, std::move(onComplete), bufferSize, loadGap, immediatelyStart);
+            self.LoadAssets(url, citadel::engine::ScriptPath(savePath, citadel::engine::ScriptAccess::Write),
+                            std::move(onComplete), bufferSize, loadGap, immediatelyStart);
         })
         .Method("StartLoad", &WebLoader::StartLoad)
         .Method("ThreadRun", &WebLoader::ThreadRun)

@@ -5,4 +5,5 @@
 void citadel::localization::RegisterLocalizationBindings() {
     using citadel::lua::LuaBindings;
     LuaBindings::Add("GameFramework.LocalizeMgr", &Bind_LocalizeMgr);
+    LuaBindings::Add("GameFramework.Translation", &Bind_Translation);
 }

@@ -11,5 +11,6 @@ namespace citadel::localization {
 void RegisterLocalizationBindings();
 
 void Bind_LocalizeMgr(lua::LuaState& state);
+void Bind_Translation(lua::LuaState& state);
 
 }  // namespace citadel::localization

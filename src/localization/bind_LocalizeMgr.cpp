@@ -1,5 +1,6 @@
 #include "localization/LocalizeMgr.h"
 #include "localization/ScriptBindings.h"
+#include "platform/engine/ScriptFiles.h"
 #include "platform/lua/LuaBind.h"
 
 namespace citadel::localization {
@@ -39,7 +40,10 @@ void Bind_LocalizeMgr(lua::LuaState& state) {
         .Function("RestoreLF", &LocalizeMgr::RestoreLF)
         .Function("RestoreLF2", &LocalizeMgr::RestoreLF2)
         .Function("ReadJson", &LocalizeMgr::ReadJson)
-        .Function("ReadJsonByFile", &LocalizeMgr::ReadJsonByFile)
+        .Function("ReadJsonByFile",
+                  [](std::string_view filePath) {
+                      return LocalizeMgr::ReadJsonByFile(engine::ScriptPath(filePath, engine::ScriptAccess::Read));
+                  })
         .Function("ReadJsonByByte", &LocalizeMgr::ReadJsonByByte);
 }
 

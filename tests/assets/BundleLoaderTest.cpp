@@ -8,6 +8,7 @@
 #include "platform/engine/SettingsStore.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
+#include "support/ScopedLimits.h"
 #include "BundleFixture.h"
 
 namespace GameFramework {
@@ -96,7 +97,7 @@ TEST_F(BundleLoaderTest, RemoteOnlyInStoreModeOpensTheStoredFile) {
     EXPECT_EQ(info->GetAsset()->text(), "remote");
 }
 
-TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
+TEST_F(BundleLoaderTest, FailedOrOversizedDownloadsLeaveNoFileAndRecordNothing) {
     struct Case {
         const char* name;
         HttpFault fault;
@@ -108,11 +109,18 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
     cut.closeAfterBytes = 20;
     HttpFault notFound;
     notFound.status = 404;
+    // A fetch streams under the catalogue's size, or the largest bundle when
+    // the catalogue gives none.
+    citadel::testing::ScopedBuildSetting largest("bundle_max_bytes", "1048576");
+    const auto goodSize = static_cast<std::int64_t>(good.size());
     const Case cases[] = {
         {"closed mid-body", cut, 0, good},
         {"error status", notFound, 0, good},
-        {"size differs from the catalogue", HttpFault{}, static_cast<std::int64_t>(good.size()) + 1, good},
+        {"size differs from the catalogue", HttpFault{}, goodSize + 1, good},
         {"not a bundle", HttpFault{}, 0, std::string(100, 'x')},
+        {"endless body, no size in the catalogue", HttpFault{.endlessBody = true}, 0, good},
+        {"endless body past the catalogue's size", HttpFault{.endlessBody = true}, goodSize, good},
+        {"announces 3 GiB", HttpFault{.announcedLength = std::int64_t{3} << 30, .endlessBody = true}, 0, good},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +132,7 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
         const auto url = Serve("main", "ui/x", c.body);
         server.ClearFaults();
         server.SetFault(url, c.fault);
+        const std::int64_t fillerBefore = server.FillerBytesSent();
         citadel::testing::LogCapture log;
         int calls = 0;
         const auto info = Request("ui/x", &calls);
@@ -132,7 +141,23 @@ TEST_F(BundleLoaderTest, FailedDownloadsLeaveNoFileAndRecordNothing) {
         EXPECT_TRUE(StoreLeftovers().empty());
         EXPECT_EQ(BundleCfg::GetCacheBundleVersion("ui/x"), 0u);
         EXPECT_EQ(BundleLoader::Loading_Count, 0);
+        // Cut soon after the limit: the socket buffers hold the rest.
+        EXPECT_LT(server.FillerBytesSent() - fillerBefore, std::int64_t{64} << 20);
     }
+}
+
+TEST_F(BundleLoaderTest, ABundleFetchKeepsTheFreeSpaceReserve) {
+    const auto bytes = testing::BundleBytes("ui/x", "good");
+    Serve("main", "ui/x", bytes);
+    InCatalogue("ui/x", static_cast<std::int64_t>(bytes.size()));
+    BundleCfg::SetBundleLoadType("ui/x", Remote_Only);
+    citadel::testing::ScopedBuildSetting reserve("disk_free_reserve_bytes", "104857600");
+    citadel::testing::ScopedFreeSpace disk(104857600 + 10);
+    citadel::testing::LogCapture log;
+    const auto info = Request("ui/x");
+    ASSERT_TRUE(StepUntil([&] { return info->InLoadErrorTime(); }));
+    EXPECT_TRUE(log.Contains("not enough free disk space"));
+    EXPECT_TRUE(StoreLeftovers().empty());
 }
 
 TEST_F(BundleLoaderTest, ErrorAnswerGoesToTheBackupOnce) {

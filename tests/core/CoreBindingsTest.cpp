@@ -56,6 +56,7 @@ TEST_F(CoreBindingsTest, ScriptsReadAndWriteTheConfiguration) {
         secretRead = GameConfig.clientSecret
         GameConfig.clientSecret = secret
         same = GameConfig.instance == c
+        private = GameConfig._instance == c
     )");
     EXPECT_EQ(Eval<int>("app"), 12);
     EXPECT_EQ(Eval<int>("streaming"), 7);
@@ -74,6 +75,9 @@ TEST_F(CoreBindingsTest, ScriptsReadAndWriteTheConfiguration) {
     EXPECT_TRUE(log.Contains("SetLuaLog status=False"));
     EXPECT_NE(ErrorOf("GameConfig.New()"), "");
     EXPECT_NE(ErrorOf("GameConfig.instance.appVer = 3"), "");
+    EXPECT_TRUE(Eval<bool>("private"));
+    Run("GameConfig._instance = nil");
+    EXPECT_EQ(GameConfig::instance(), nullptr);
 }
 
 TEST_F(CoreBindingsTest, ScriptsAddRemoveAndDelayFunctionsOnTheHub) {

@@ -3,6 +3,7 @@
 #include "crypto/LoadEncString.h"
 #include "crypto/detail/Bindings.h"
 #include "crypto/pack/ContentPackage.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Resources.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"
@@ -37,6 +38,17 @@ TEST_F(CryptoBindingsTest, ScriptsReachTheDigestsAndTextConversions) {
     EXPECT_EQ(Eval<std::string>("sealed"), "secret text");
     EXPECT_TRUE(Eval<bool>("made"));
     EXPECT_NE(ErrorOf("Core.Utilities.EncryptUtil.Encrypt('x', 'short')"), "");
+}
+
+TEST_F(CryptoBindingsTest, AFileDigestReadsOnlyTheClientsFolders) {
+    citadel::engine::Application::SetPersistentFolder(dir / "data");
+    dir.Write("data/a.txt", "abc");
+    dir.Write("outside.txt", "abc");
+    EXPECT_EQ(Eval<std::string>("Core.Utilities.EncryptUtil.GetfileMD5([[" + (dir / "data/a.txt") + "]])"),
+              "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_NE(ErrorOf("Core.Utilities.EncryptUtil.GetfileMD5([[" + (dir / "outside.txt") + "]])")
+                  .find("is outside the folders scripts may read"),
+              std::string::npos);
 }
 
 TEST_F(CryptoBindingsTest, ScriptsReadStringKeysAndAMissingOneIsALuaError) {

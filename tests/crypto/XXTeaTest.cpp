@@ -56,16 +56,28 @@ TEST(XXTeaFramed, EmptyInputGivesNothing) {
     EXPECT_FALSE(XXTea::Decrypt(Bytes{}, kKey));
 }
 
-TEST(XXTeaFramed, KeysOfAnyLengthButSixteenBytesAreRefused) {
-    for (std::size_t length : {0u, 3u, 15u, 17u, 32u}) {
-        const Bytes key(length, 0x41);
-        EXPECT_THROW(XXTea::Encrypt(B("hello"), key), citadel::ScriptError) << length;
-        EXPECT_THROW(XXTea::Decrypt(Bytes(12, 1), key), citadel::ScriptError) << length;
-        EXPECT_THROW(XXTea::Encrypt(std::string("hello"), std::string(length, 'a')), citadel::ScriptError);
+// A key is packed like data: shorter keys are zero-padded to 16 bytes,
+// longer ones cut after 16.
+TEST(XXTeaFramed, ShortKeysAreZeroPaddedAndLongOnesCut) {
+    // The empty key is 16 zero bytes: the known answer for the all-zero key.
+    EXPECT_EQ(ToHexText(*XXTea::Encrypt(BytesFromHex("0000000000000000"), Bytes{})), "88b373981a7e8e565baf0c14");
+    const Bytes plain = B("content saved with a short key");
+    for (std::size_t length : {1u, 3u, 6u, 15u, 16u, 17u, 32u}) {
+        Bytes key(length);
+        for (std::size_t i = 0; i < length; ++i) key[i] = static_cast<std::uint8_t>('A' + i);
+        Bytes same = key;
+        same.resize(16, 0);
+        const auto sealed = XXTea::Encrypt(plain, key);
+        ASSERT_TRUE(sealed) << length;
+        EXPECT_EQ(*sealed, *XXTea::Encrypt(plain, same)) << length;
+        EXPECT_EQ(XXTea::Decrypt(*sealed, key), plain) << length;
+        const std::string textKey(key.begin(), key.end());
+        EXPECT_EQ(XXTea::Decrypt(XXTea::Encrypt(std::string("hello"), textKey), textKey), "hello") << length;
     }
-    XXTea::Words v{1, 2, 3};
-    EXPECT_THROW(XXTea::Encrypt(v, XXTea::Words{1, 2, 3}), citadel::ScriptError);
-    EXPECT_THROW(XXTea::Decrypt(v, XXTea::Words{1, 2, 3, 4, 5}), citadel::ScriptError);
+    XXTea::Words padded{1, 2, 3};
+    XXTea::Words full{1, 2, 3};
+    EXPECT_EQ(XXTea::Encrypt(padded, XXTea::Words{9, 8, 7}), XXTea::Encrypt(full, XXTea::Words{9, 8, 7, 0}));
+    EXPECT_EQ(XXTea::Decrypt(padded, XXTea::Words{9, 8, 7, 0, 5}), (XXTea::Words{1, 2, 3}));
 }
 
 TEST(XXTeaFramed, AnotherKeyFailsOrGivesGarbageNeverACrash) {

@@ -6,6 +6,7 @@
 #include "download/DownLoadFile.h"
 #include "download/DownloadTestSupport.h"
 #include "download/MultiDownloader.h"
+#include "platform/engine/Application.h"
 #include "download/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 class DownloadBindingsTest : public citadel::testing::LuaTest {
 protected:
     void SetUp() override {
+        // Scripts may only download into the client's own folders.
+        citadel::engine::Application::SetPersistentFolder(dir.str());
         DownLoadFile::Reset();
         MultiDownloader::Reset();
         RegisterDownloadBindings();
@@ -112,7 +115,7 @@ TEST_F(DownloadBindingsTest, AScriptPollsASingleFileDownloadAndAnUnpack) {
     )");
     EXPECT_EQ(Eval<int>("unpack"), 0);
     EXPECT_EQ(Eval<int>("status"), 0);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(citadel::testing::WaitForSeen([&] {
         return Eval<bool>("GameFramework.DownLoadFile.compressFileSize > 0 and "
                           "GameFramework.DownLoadFile.decompressSize == GameFramework.DownLoadFile.compressFileSize");
     }));
@@ -143,6 +146,30 @@ TEST_F(DownloadBindingsTest, AScriptSteppedWebLoaderCallsItsScriptCallbacks) {
     EXPECT_EQ(fs::file_size(dir / "w.bin"), 100000u);
     EXPECT_EQ(ErrorOf("GameFramework.DownLoadFile.DownLoad(nil, 'x', 0)"),
               "test:1: bad argument #1 to 'DownLoad' (string expected, got nil)");
+}
+
+// Every call that writes a downloaded or unpacked file refuses a target
+// outside the client's folders before it starts; nothing is fetched.
+TEST_F(DownloadBindingsTest, DownloadsAndUnpackingRefuseTargetsOutsideTheClientsFolders) {
+    citadel::testing::TempDir outside;
+    outside.Write("update.zip", "not really a zip");
+    Set("url", server.Url("/never"));
+    Set("outside", outside.str());
+    const char* const calls[] = {
+        "GameFramework.DownLoadFile.DownLoad(url, outside .. '/a.bin', 0)",
+        "GameFramework.DownLoadFile.DownLoadEx(url, outside .. '/a.bin', 0)",
+        "GameFramework.DownLoadFile.EngineRequestDownload(url, outside .. '/a.bin', function() end, true)",
+        "GameFramework.DownLoadFile.StartDecompress(outside .. '/update.zip', DATA, 0, 0, true)",
+        "GameFramework.DownLoadFile.StartDecompressEx(DATA .. '/u.zip', outside, 0, 0, true)",
+        "GameFramework.MultiDownloader.Download(url, outside .. '/a.bin', function() end, nil)",
+        "GameFramework.WebLoader():LoadAssets(url, outside .. '/a.bin', function() end, 64, 3, true)",
+        "GameFramework.DownLoadFile.DownLoad(url, DATA .. '/../escape.bin', 0)",
+    };
+    Set("DATA", dir.str());
+    for (const char* call : calls) EXPECT_NE(ErrorOf(call).find("file path \""), std::string::npos) << call;
+    EXPECT_EQ(Eval<int>("GameFramework.DownLoadFile.downStatus"), 0);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

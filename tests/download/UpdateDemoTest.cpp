@@ -26,10 +26,12 @@ class UpdateDemoTest : public citadel::testing::LuaTest {
 protected:
     void SetUp() override {
         if (!NginxServer::Available()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps.sh)";
-        DownLoadFile::Reset();
-        // Scripts read files only inside the data folder: the update cache
-        // lies there, and the module reads the notes through OSUtil.
+        // The update lands in the client's data folder, the only place the
+        // scripts may write.
         citadel::engine::Application::SetPersistentFolder(cache.str());
+        DownLoadFile::Reset();
+        // The module reads the notes through OSUtil, by their name in the
+        // data folder.
         citadel::engine::RegisterEngineBindings();
         citadel::util::RegisterUtilBindings();
         RegisterDownloadBindings();
@@ -47,7 +49,9 @@ protected:
 
     // Runs the module's frames until it ends (at most `frames`).
     void Drive(int frames) {
-        for (int i = 0; i < frames && Eval<bool>("demo.Step()"); ++i) {
+        for (int i = 0; i < frames; ++i) {
+            citadel::engine::BackgroundWork::Deliver();
+            if (!Eval<bool>("demo.Step()")) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }

@@ -23,6 +23,7 @@ namespace citadel::testing {
 namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
 constexpr std::int64_t kFirstRevisionTime = 1700000000;
 
 std::string Lower(std::string text) {
@@ -139,6 +140,7 @@ struct HttpTestServer::Request {
     std::string path;
     std::string version;
     std::map<std::string, std::string> headers;
+    std::string body;
 
     std::string Header(const std::string& name) const {
         auto it = headers.find(name);
@@ -341,8 +343,17 @@ void HttpTestServer::Serve(Connection* connection) {
         }
         const std::string bodyLength = request.Header("content-length");
         if (!bodyLength.empty()) {
-            const auto skip = static_cast<std::size_t>(std::max<long long>(0, std::atoll(bodyLength.c_str())));
-            pending.erase(0, std::min(skip, pending.size()));
+            const auto length = static_cast<std::size_t>(std::max<long long>(0, std::atoll(bodyLength.c_str())));
+            if (length > kMaxBodyBytes) break;
+            while (pending.size() < length) {
+                char buffer[8192];
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                pending.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (pending.size() < length) break;
+            request.body = pending.substr(0, length);
+            pending.erase(0, length);
         }
         const auto query = request.path.find('?');
         if (query != std::string::npos) request.path.erase(query);
@@ -405,7 +416,7 @@ bool HttpTestServer::HandleOne(int fd, const Request& request) {
     {
         std::lock_guard lock(_mutex);
         ++_counts[request.path];
-        _requests.push_back({request.method, request.path, request.headers});
+        _requests.push_back({request.method, request.path, request.headers, request.body});
     }
     const HttpFault fault = TakeFault(request.path).value_or(HttpFault{});
     const auto entry = Lookup(request.path);
@@ -418,6 +429,8 @@ bool HttpTestServer::HandleOne(int fd, const Request& request) {
     if (fault.status != 0) {
         status = fault.status;
         body = "fault " + std::to_string(status) + "\n";
+    } else if (request.method == "POST" && entry) {
+        body = entry->content;
     } else if (request.method != "GET" && request.method != "HEAD") {
         status = 405;
         body = "method not allowed\n";
@@ -447,11 +460,16 @@ bool HttpTestServer::HandleOne(int fd, const Request& request) {
             body = entry->content;
         }
     }
-    const bool closeAfter = fault.omitContentLength;
+    const bool noLength = fault.omitContentLength || (fault.endlessBody && fault.announcedLength < 0);
+    const bool closeAfter = noLength || fault.endlessBody || fault.announcedLength >= 0;
     std::ostringstream head;
     head << "HTTP/1.1 " << status << " " << Reason(status) << "\r\n" << headers.str()
          << "Content-Type: application/octet-stream\r\n";
-    if (!fault.omitContentLength) head << "Content-Length: " << body.size() << "\r\n";
+    if (fault.announcedLength >= 0) {
+        head << "Content-Length: " << fault.announcedLength << "\r\n";
+    } else if (!noLength) {
+        head << "Content-Length: " << body.size() << "\r\n";
+    }
     head << "Connection: " << (closeAfter ? "close" : "keep-alive") << "\r\n\r\n";
     const std::string headText = head.str();
     if (!SendAll(fd, headText.data(), headText.size())) return false;
@@ -479,6 +497,12 @@ bool HttpTestServer::SendBody(int fd, const std::string& body, const HttpFault& 
         if (!SendAll(fd, body.data() + sent, length)) return false;
         sent += length;
         if (fault.slowChunkBytes > 0 && sent < limit && !Pause(fault.slowInterval)) return false;
+    }
+    if (fault.endlessBody && !cut) {
+        // Ends when a send fails: the client closed, or Stop shut the socket.
+        const std::string filler(std::size_t{64} << 10, 'z');
+        while (SendAll(fd, filler.data(), filler.size())) _fillerSent += static_cast<std::int64_t>(filler.size());
+        return false;
     }
     return !cut;
 }

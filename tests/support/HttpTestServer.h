@@ -9,9 +9,13 @@
 // mismatch answers 200 with the whole current content. Connections are kept
 // alive unless the client asks otherwise.
 //
+// A POST to a path with an entry is answered with the entry's content, and
+// its body is recorded with the request.
+//
 // Faults are set per path (`SetFault`): stalls before the headers or after
 // the first body bytes, a forced status, a slow body, a connection closed
-// mid-body, a range ignored, a body without a length; `ChangeAfterEachRequest`
+// mid-body, a range ignored, a body without a length, a false length, an
+// endless body; `ChangeAfterEachRequest`
 // swaps the content after each request to model a file replaced on the
 // server between attempts.
 //
@@ -20,6 +24,7 @@
 // Stalls end early when the server stops, so a test never waits on them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +58,12 @@ struct HttpFault {
     bool ignoreRange = false;
     // Send no Content-Length; the body ends when the connection closes.
     bool omitContentLength = false;
+    // Announce this Content-Length instead of the body's real length (a
+    // server that claims gigabytes).
+    std::int64_t announcedLength = -1;
+    // After the content, send filler bytes until the client goes away or the
+    // server stops; without `announcedLength` no Content-Length is sent.
+    bool endlessBody = false;
     // How many requests the fault applies to; -1 for all.
     int times = -1;
 };
@@ -61,6 +72,7 @@ struct RecordedRequest {
     std::string method;
     std::string path;
     std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;                             // what a POST sent
 
     std::string Header(const std::string& lowerName) const {
         auto it = headers.find(lowerName);
@@ -97,6 +109,8 @@ public:
 
     // Requests received for `path` so far.
     std::size_t RequestCount(const std::string& path) const;
+    // Filler bytes sent by endless bodies so far, over all requests.
+    std::int64_t FillerBytesSent() const { return _fillerSent.load(); }
     // Every request received so far, oldest first.
     std::vector<RecordedRequest> Requests() const;
 
@@ -145,6 +159,7 @@ private:
     std::int64_t _revision = 0;
     std::list<Connection> _connections;
     std::thread _acceptThread;
+    std::atomic<std::int64_t> _fillerSent{0};
 };
 
 }  // namespace citadel::testing

@@ -10,6 +10,7 @@ namespace citadel::assets {
 
 void Bind_AssetConst(lua::LuaState& state);
 void Bind_Asset(lua::LuaState& state);
+void Bind_Bundle(lua::LuaState& state);
 void Bind_BundleCfg(lua::LuaState& state);
 void Bind_BundleInfo(lua::LuaState& state);
 void Bind_BundleManager(lua::LuaState& state);

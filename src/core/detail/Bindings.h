@@ -8,7 +8,5 @@ class LuaState;
 namespace citadel::core {
 
 void Bind_GameLaunch(lua::LuaState& state);
-void Bind_ReflechInvoke(lua::LuaState& state);
-void Bind_LocalNotification(lua::LuaState& state);
 
 }  // namespace citadel::core

@@ -33,6 +33,8 @@ std::string LowerAscii(std::string_view text) {
 
 GameConfig* GameConfig::instance() { return g_instance.Get(); }
 
+void GameConfig::Publish(GameConfig* config) { g_instance = config; }
+
 GameConfig* GameConfig::Create(const GameConfigData& values) {
     // The object is inactive while the stored values go in, so that the
     // creation steps (Awake) see them, as they see a loaded scene's values.

@@ -81,6 +81,8 @@ public:
     // The published configuration; nullptr before one is created (or after
     // it was destroyed).
     static GameConfig* instance();
+    // Makes `config` the published configuration (nullptr: none is).
+    static void Publish(GameConfig* config);
 
     // Makes the first scene's configuration object, named "Setting", whose
     // GameConfig holds `values` before its creation steps run.

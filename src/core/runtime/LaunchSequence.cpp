@@ -1,5 +1,7 @@
 #include "core/runtime/LaunchSequence.h"
 
+#include "platform/engine/Component.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -70,3 +72,11 @@ void LaunchSequence::Clear() {
     State().steps.clear();
     State().quitSteps.clear();
 }
+
+namespace {
+citadel::engine::Handle<citadel::engine::Component> g_launcher;
+}
+
+citadel::engine::Component* LaunchSequence::Launcher() { return g_launcher.Get(); }
+
+void LaunchSequence::SetLauncher(citadel::engine::Component* launcher) { g_launcher = launcher; }

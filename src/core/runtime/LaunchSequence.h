@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+namespace citadel::engine {
+class Component;
+}
+
 enum class LaunchStage : int {
     ContentPaths = 0,        // first frame only, after the version check
     BundleCatalogue = 2,     // the bundle catalogue at StreamingBundleVersion
@@ -68,4 +72,9 @@ public:
 
     // Forgets every step (tests).
     static void Clear();
+
+    // The component that runs the sequence (the launch component), on which
+    // services step their per-frame tasks; nullptr while there is none.
+    static citadel::engine::Component* Launcher();
+    static void SetLauncher(citadel::engine::Component* launcher);
 };

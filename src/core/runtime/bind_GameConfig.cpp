@@ -39,6 +39,7 @@ void Bind_GameConfig(lua::LuaState& state) {
         .Field("areaId", &GameConfig::areaId)
         .Field("isPC", &GameConfig::isPC)
         .StaticProperty("instance", [] { return GameConfig::instance(); })
+        .StaticProperty("_instance", [] { return GameConfig::instance(); }, &GameConfig::Publish)
         .Property("csVersion", [](const GameConfig&) { return GameConfig::csVersion; })
         .Property("appVer", &GameConfig::appVer)
         .Property("StreamingBundleVersion", &GameConfig::StreamingBundleVersion)

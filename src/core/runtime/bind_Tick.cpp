@@ -11,7 +11,8 @@ void Bind_Tick(lua::LuaState& state) {
         .Class<Tick>("Tick")
         .Function("New", [] { return Tick::New<Tick>(); })  // made registered, as every tick is
         .Field("isValid", &Tick::isValid)
-        .Field("isPause", &Tick::isPause);
+        .Field("isPause", &Tick::isPause)
+        .Method("Register", &Tick::Register);
 }
 
 }  // namespace citadel::core

@@ -1,6 +1,7 @@
 #include "crypto/pack/IOSBundleToXXTea.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "assets/AssetConst.h"
@@ -161,6 +162,75 @@ void IOSBundleToXXTea::_EncryptOneFile(const fs::path& file) {
     if (!Core::FileTool::WriteBytesToFile(target.string(), out, false))
         throw citadel::ScriptError("cannot write \"" + target.string() + "\"");
     if (target != file) Core::FileTool::DeleteFile(file.string());
+}
+
+namespace {
+
+// Runs `each` on every file below the entries, depth first, in name order.
+void ForEachFile(const std::vector<fs::path>& entries, void (*each)(const fs::path&)) {
+    for (const auto& entry : entries) {
+        if (IsFolder(entry)) ForEachFile(EntriesOf(entry), each);
+        else each(entry);
+    }
+}
+
+XXTea::Bytes KeyBytes(std::string_view key) { return XXTea::Bytes(key.begin(), key.end()); }
+
+void WriteOrThrow(const fs::path& target, const Core::FileTool::Bytes& bytes) {
+    if (!Core::FileTool::WriteBytesToFile(target.string(), bytes, false))
+        throw citadel::ScriptError("cannot write \"" + target.string() + "\"");
+}
+
+Core::FileTool::Bytes ReadOrThrow(const fs::path& file) {
+    auto bytes = Core::FileTool::ReadBytesFromFile(file.string());
+    if (!bytes) throw citadel::ScriptError("cannot read \"" + file.string() + "\"");
+    return std::move(*bytes);
+}
+
+}  // namespace
+
+void IOSBundleToXXTea::SealWithNameKeys(const std::string& path) {
+    if (!IsFolder(path)) throw citadel::ScriptError("not a folder: \"" + path + "\"");
+    ForEachFile(EntriesOf(path), &_SealOneFile);
+}
+
+void IOSBundleToXXTea::_SealOneFile(const fs::path& file) {
+    const auto bytes = ReadOrThrow(file);
+    fs::path target;
+    std::string key;
+    do {
+        key = SaveRandomXXTeaKey(nameCount);
+        target = file.parent_path() / (key + file.filename().string());
+    } while (fs::exists(target));
+    // Empty content stays empty: there is nothing to frame.
+    const auto sealed = XXTea::Encrypt(bytes, KeyBytes(key));
+    WriteOrThrow(target, sealed.value_or(Core::FileTool::Bytes{}));
+    Core::FileTool::DeleteFile(file.string());
+}
+
+void IOSBundleToXXTea::DecryptWithPath(const std::string& path) {
+    Logger::Log("DecryptWithPath path = {0}", path);
+    if (!IsFolder(path)) throw citadel::ScriptError("not a folder: \"" + path + "\"");
+    DecryptWithFileInfo(EntriesOf(path));
+}
+
+void IOSBundleToXXTea::DecryptWithFileInfo(const std::vector<fs::path>& entries) {
+    ForEachFile(entries, &_DecryptOneFile);
+}
+
+void IOSBundleToXXTea::_DecryptOneFile(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const auto keyLength = static_cast<std::size_t>(std::max(nameCount, 0));
+    if (name.size() <= keyLength) return;
+    const auto bytes = ReadOrThrow(file);
+    std::optional<XXTea::Bytes> plain;
+    try {
+        plain = XXTea::Decrypt(bytes, KeyBytes(std::string_view(name).substr(0, keyLength)));
+    } catch (const citadel::ScriptError& e) {
+        throw citadel::ScriptError("\"" + file.string() + "\" is not sealed under the key in its name: " + e.what());
+    }
+    WriteOrThrow(file.parent_path() / name.substr(keyLength), plain.value_or(XXTea::Bytes{}));
+    Core::FileTool::DeleteFile(file.string());
 }
 
 std::string IOSBundleToXXTea::MakeHeader(std::int32_t n) {

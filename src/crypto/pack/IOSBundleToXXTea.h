@@ -15,6 +15,12 @@
 //   ChangeSize  preceded by n in 3 decimal digits and n random characters of
 //               randomChar, n drawn from randLow to randHigh - 1
 //
+// A second scheme keeps each file's key in its name: SealWithNameKeys stores
+// every file below a folder as <key><its name> beside itself, its content
+// the length-framed XXTEA encryption of the original under the key (nameCount
+// random characters, zero-padded to 16 bytes as every XXTEA key is), and
+// DecryptWithPath / DecryptWithFileInfo restore the original files.
+//
 // Random names and keys come from the cryptographic random source. A drawn
 // name that exists already is drawn again until it is free; two source
 // paths that flatten to one name fail the run before anything is moved.
@@ -57,6 +63,20 @@ public:
     // "_" (ui/main/bg.png -> ui_main_bg.png); else `path` itself.
     static std::string DecryptPath(const std::string& path);
 
+    // Encrypts every file below `path` in place under a fresh key carried in
+    // its new name (<key><name>, same folder), deleting the original.
+    static void SealWithNameKeys(const std::string& path);
+    // Logs "DecryptWithPath path = {0}" and restores every sealed file below
+    // `path` (DecryptWithFileInfo over its entries).
+    static void DecryptWithPath(const std::string& path);
+    // For every file below the entries whose name is longer than nameCount
+    // characters: the first nameCount characters are the key, the rest the
+    // original name; the content is deciphered, written under the original
+    // name beside it, and the sealed file deleted. Shorter names are left
+    // alone. Content that does not decipher under its key (a file that was
+    // never sealed, or a damaged one) throws and stays as it is.
+    static void DecryptWithFileInfo(const std::vector<std::filesystem::path>& entries);
+
     // AssetConst::XXTeaKeyStr = a new random text of keyCount characters.
     static void SetXXTeaKeyStr();
     // `count` characters drawn uniformly from randomChar.
@@ -77,6 +97,8 @@ public:
 
 private:
     static void _EncryptOneFile(const std::filesystem::path& file);
+    static void _SealOneFile(const std::filesystem::path& file);
+    static void _DecryptOneFile(const std::filesystem::path& file);
     static std::string _FreeName(const std::string& name);
     static std::string _RelativePath(const std::filesystem::path& file);
 

@@ -56,4 +56,10 @@ void RemoveValidator(const std::string& path) {
     fs::remove(ValidatorPath(path), ec);
 }
 
+void RemovePartialDownload(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    RemoveValidator(path);
+}
+
 }  // namespace GameFramework::detail

@@ -17,4 +17,8 @@ std::string ReadValidator(const std::string& path);
 void WriteValidator(const std::string& path, const std::string& validator);
 void RemoveValidator(const std::string& path);
 
+// Removes a download refused for its size or the disk reserve: the file and
+// its validator (what arrived is never resumed).
+void RemovePartialDownload(const std::string& path);
+
 }  // namespace GameFramework::detail

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/engine/StorageLimits.h"
+
 namespace GameFramework::detail {
 
 using citadel::http::ErrorKind;
@@ -15,6 +17,15 @@ std::string FailureText(const std::string& step, const std::string& detail) {
 std::string TransferFailureText(const HttpRequest& request) {
     const ErrorKind kind = request.Kind();
     return FailureText("--" + std::string(citadel::http::ErrorKindName(kind)) + "--", request.Error());
+}
+
+bool IsLimitFailure(const HttpRequest& request) {
+    return request.Kind() == ErrorKind::TooLarge || request.Kind() == ErrorKind::NoSpace;
+}
+
+void ApplyDownloadLimits(citadel::http::RequestOptions& options) {
+    options.maxBytes = citadel::engine::StorageLimits::DownloadMaxBytes();
+    options.keepFreeBytes = citadel::engine::StorageLimits::FreeSpaceReserve();
 }
 
 bool IsCompleteRangeAnswer(const HttpRequest& request, std::int64_t resumePoint) {

@@ -1,5 +1,6 @@
 #include "platform/engine/EngineLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -41,6 +42,19 @@ void Echo(LogKind kind, std::string_view message) {
     std::fflush(stream);
 }
 
+// The listeners running on the main thread right now, innermost last. A line
+// a listener writes reaches every other listener but never re-enters one
+// that is still running, so a listener that logs cannot recurse.
+std::vector<EngineLog::ListenerId>& Running() {
+    static std::vector<EngineLog::ListenerId> running;
+    return running;
+}
+
+bool IsRunning(EngineLog::ListenerId id) {
+    const auto& running = Running();
+    return std::find(running.begin(), running.end(), id) != running.end();
+}
+
 void Deliver(LogKind kind, const std::string& message, const std::string& stackTrace) {
     std::vector<ListenerEntry> snapshot;
     {
@@ -48,6 +62,11 @@ void Deliver(LogKind kind, const std::string& message, const std::string& stackT
         snapshot = g_listeners;
     }
     for (const auto& entry : snapshot) {
+        if (IsRunning(entry.id)) continue;
+        Running().push_back(entry.id);
+        struct Pop {
+            ~Pop() { Running().pop_back(); }
+        } pop;
         try {
             entry.listener(message, stackTrace, kind);
         } catch (const std::exception& e) {

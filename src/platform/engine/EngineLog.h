@@ -40,6 +40,8 @@ public:
     static void SetConsoleEcho(bool echo);
 
     // Listeners are called on the main thread, in the order they were added.
+    // A line a listener writes reaches the other listeners but never re-enters
+    // a listener that is still running.
     // A listener may add or remove listeners; changes apply from the next line.
     static ListenerId AddListener(Listener listener);
     static void RemoveListener(ListenerId id);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/engine/StorageLimits.h"
 #include "platform/http/detail/Worker.h"
 
 namespace citadel::http {
@@ -151,6 +152,76 @@ std::int64_t ContentRangeStart(const std::string& value) {
     return any ? start : -1;
 }
 
+constexpr std::int64_t kSpaceCheckInterval = std::int64_t{1} << 20;
+
+bool IsFinalSuccess(int status) { return status >= 200 && status < 300; }
+
+// Where a file sink's body of an answer with `status` starts in the file.
+std::int64_t BodyStart(const RequestState& state, int status) {
+    const auto& options = state.options;
+    if (options.sink != BodySink::File) return 0;
+    if (options.fileMode == FileMode::Append && options.rangeFrom && status == 200) return 0;
+    return state.writePos;
+}
+
+bool LeavesReserve(const RequestState& state, std::int64_t bytes) {
+    const auto free = engine::StorageLimits::FreeBytes(state.options.filePath);
+    return !free || *free - bytes >= state.options.keepFreeBytes;
+}
+
+// Checked when the final answer's headers are in: a length that passes the
+// limit, or that the disk cannot take with its reserve, fails before any
+// body byte is read.
+bool AcceptAnnouncedLength(RequestState& state) {
+    const auto& options = state.options;
+    std::int64_t length = -1;
+    int status = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        length = state.contentLength;
+        status = state.status;
+    }
+    if (options.headOnly || length < 0 || !IsFinalSuccess(status)) return true;
+    const std::int64_t end = BodyStart(state, status) + length;
+    if (options.maxBytes > 0 && (length > options.maxBytes || end > options.maxBytes)) {
+        SetLocalFailure(state, ErrorKind::TooLarge,
+                        "the answer announces " + std::to_string(length) + " bytes, more than the limit of " +
+                            std::to_string(options.maxBytes));
+        return false;
+    }
+    if (options.sink == BodySink::File && options.keepFreeBytes > 0 && !LeavesReserve(state, length)) {
+        SetLocalFailure(state, ErrorKind::NoSpace,
+                        "not enough free disk space for " + std::to_string(length) + " bytes");
+        return false;
+    }
+    return true;
+}
+
+// The limits while body bytes arrive: false (with the failure set) when
+// `length` more bytes would pass `maxBytes` or eat into the disk reserve.
+bool WithinLimits(RequestState& state, std::size_t length) {
+    const auto& options = state.options;
+    const auto more = static_cast<std::int64_t>(length);
+    std::int64_t end = 0;
+    if (options.sink == BodySink::File) {
+        end = state.writePos + more;
+    } else {
+        std::lock_guard lock(state.mutex);
+        end = state.downloaded + more;
+    }
+    if (options.maxBytes > 0 && end > options.maxBytes) {
+        SetLocalFailure(state, ErrorKind::TooLarge,
+                        "the body passed the limit of " + std::to_string(options.maxBytes) + " bytes");
+        return false;
+    }
+    if (options.sink != BodySink::File || options.keepFreeBytes <= 0) return true;
+    if (state.spaceCheckedAt >= 0 && state.writePos - state.spaceCheckedAt < kSpaceCheckInterval) return true;
+    state.spaceCheckedAt = state.writePos;
+    if (LeavesReserve(state, more)) return true;
+    SetLocalFailure(state, ErrorKind::NoSpace, "the disk is full but for its reserve");
+    return false;
+}
+
 // Decided once, when the final answer's first body byte arrives: whether
 // the body is written at all, and where.
 bool BeginBody(RequestState& state) {
@@ -199,6 +270,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     if (!state.bodyStarted && !BeginBody(state)) return 0;
     state.lastActivity = engine::Clock::Get().Now();
     if (!state.writeBody && state.options.sink == BodySink::File) return length;
+    if (state.writeBody && !WithinLimits(state, length)) return 0;
     switch (state.options.sink) {
         case BodySink::None: break;
         case BodySink::Memory: {
@@ -274,7 +346,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     }
     const std::string trimmed = Trim(line);
     if (trimmed.empty()) {
-        if (state.parsingStatus >= 200) PublishHeaders(state);
+        if (state.parsingStatus >= 200) {
+            PublishHeaders(state);
+            if (!AcceptAnnouncedLength(state)) return 0;
+        }
         return length;
     }
     auto colon = trimmed.find(':');
@@ -305,6 +380,12 @@ void Configure(RequestState& state) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(o.totalTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     if (o.headOnly) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (o.postBody) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(o.postBody->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, o.postBody->data());
+        state.headerList = curl_slist_append(state.headerList, ("Content-Type: " + o.postContentType).c_str());
+    }
     if (!o.reuseConnection) {
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);

@@ -21,6 +21,7 @@ std::string_view ErrorKindName(ErrorKind kind) {
         case ErrorKind::Protocol: return "ProtocolError";
         case ErrorKind::RangeIgnored: return "RangeIgnored";
         case ErrorKind::TooLarge: return "MessageLengthLimitExceeded";
+        case ErrorKind::NoSpace: return "InsufficientStorage";
         case ErrorKind::File: return "FileError";
         case ErrorKind::HttpStatus: return "ProtocolError";
         case ErrorKind::Aborted: return "RequestCanceled";
@@ -175,6 +176,42 @@ bool HttpRequest::StreamEnded() const {
     if (!_state) return true;
     std::lock_guard lock(_state->mutex);
     return _state->done && _state->body.size() == _state->streamRead;
+}
+
+}  // namespace citadel::http
+
+namespace citadel::http {
+namespace {
+
+void AppendFormEncoded(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+}
+
+}  // namespace
+
+std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty()) body += '&';
+        AppendFormEncoded(body, name);
+        body += '=';
+        AppendFormEncoded(body, value);
+    }
+    return body;
 }
 
 }  // namespace citadel::http

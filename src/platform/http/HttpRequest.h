@@ -46,7 +46,8 @@ enum class ErrorKind {
     Receive,       // the connection broke or closed before the whole body
     Protocol,      // malformed answer, bad URL, unsupported scheme
     RangeIgnored,  // an AtOffset request was answered without its range
-    TooLarge,      // a memory body went over `maxMemoryBody`
+    TooLarge,      // the body (announced or received) went over `maxBytes` or `maxMemoryBody`
+    NoSpace,       // writing on would leave less free disk than `keepFreeBytes`
     File,          // the target file could not be opened or written, or is busy
     HttpStatus,
     Aborted,
@@ -57,10 +58,18 @@ enum class ErrorKind {
 // between "--" marks in the download failure texts.
 std::string_view ErrorKindName(ErrorKind kind);
 
+// A URL-encoded form body ("a=1&b=x%20y"): names and values percent-encoded
+// as forms are (letters, digits and -._~ kept, blanks as "+"), in order.
+std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& fields);
+
 struct RequestOptions {
     std::string url;
     // Only the headers are wanted (HEAD).
     bool headOnly = false;
+    // A POST with this body (and `postContentType`) instead of a GET. The
+    // body is copied into the request; it crosses to the worker with it.
+    std::optional<std::string> postBody;
+    std::string postContentType = "application/x-www-form-urlencoded";
     // Extra request headers, each "Name: value".
     std::vector<std::string> headers;
 
@@ -79,6 +88,15 @@ struct RequestOptions {
     std::int64_t fileOffset = 0;
     // The largest memory body accepted; more fails with `TooLarge`.
     std::size_t maxMemoryBody = std::size_t{64} << 20;
+    // The most bytes the answer may bring (0: no limit). For a file sink it
+    // bounds the file: no byte is written at or past this offset. An answer
+    // whose Content-Length already passes it fails with `TooLarge` before
+    // its body; a body that passes it is cut there and fails the same way.
+    std::int64_t maxBytes = 0;
+    // A file sink leaves this many bytes free on the target's file system
+    // (0: no reserve): an announced length that would not fit, or a write
+    // that would eat into it, fails with `NoSpace`.
+    std::int64_t keepFreeBytes = 0;
     // The buffer of a Stream sink; the server is not read while it is full.
     std::size_t streamBufferBytes = std::size_t{1} << 20;
 

@@ -1,7 +1,5 @@
 #include "platform/http/SegmentedDownload.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "platform/engine/Clock.h"
+#include "platform/engine/StorageLimits.h"
 
 namespace citadel::http {
 
@@ -297,6 +296,8 @@ RequestOptions SegmentedDownload::BaseOptions() const {
     options.followRedirects = request.AllowAutoRedirect;
     if (!request.UserAgent.empty()) options.headers.push_back("User-Agent: " + request.UserAgent);
     if (!request.AutomaticDecompression) options.headers.push_back("Accept-Encoding: identity");
+    options.maxBytes = engine::StorageLimits::DownloadMaxBytes();
+    options.keepFreeBytes = engine::StorageLimits::FreeSpaceReserve();
     options.onEnded = [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->Attention();
     };
@@ -358,8 +359,8 @@ void SegmentedDownload::Plan(std::int64_t total, bool rangesWork) {
         _segments.push_back(MakeSegment(_base, _base - 1, true));
         return;
     }
-    if (!CheckDiskSpace()) return;
     const std::int64_t span = last - _base + 1;
+    if (!CheckSizeLimit(span) || !CheckDiskSpace()) return;
     int chunks = 1;
     if (rangesWork && span >= std::max<std::int64_t>(1, _settings.MinimumSizeOfChunking)) {
         chunks = static_cast<int>(std::clamp<std::int64_t>(_settings.ChunkCount, 1, span));
@@ -376,23 +377,27 @@ void SegmentedDownload::Plan(std::int64_t total, bool rangesWork) {
     }
 }
 
+bool SegmentedDownload::CheckSizeLimit(std::int64_t fileLength) {
+    const std::int64_t limit = engine::StorageLimits::DownloadMaxBytes();
+    if (fileLength <= limit) return true;
+    _limitFailure = true;
+    Finish("the file is " + std::to_string(fileLength) + " bytes, more than the download limit of " +
+           std::to_string(limit));
+    return false;
+}
+
+// Before fetching, the whole file must fit with the reserve left free
+// (while fetching, every write keeps the reserve as well).
 bool SegmentedDownload::CheckDiskSpace() {
     if (!_settings.CheckDiskSizeBeforeDownload || _total < 0) return true;
-    auto folder = fs::path(_path).parent_path();
-    if (folder.empty()) folder = ".";
-    struct statvfs info {};
-    if (::statvfs(folder.c_str(), &info) != 0) return true;
-    const auto available = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
     std::error_code ec;
     const auto present = fs::file_size(_path, ec);
-    const std::uint64_t needed = static_cast<std::uint64_t>(_total) > (ec ? 0 : present)
-                                     ? static_cast<std::uint64_t>(_total) - (ec ? 0 : present)
-                                     : 0;
-    if (needed > available) {
-        Finish("not enough disk space for " + _path);
-        return false;
-    }
-    return true;
+    const std::int64_t have = ec ? 0 : static_cast<std::int64_t>(present);
+    const std::int64_t needed = std::max<std::int64_t>(0, _total - have);
+    if (engine::StorageLimits::LeavesReserve(_path, needed)) return true;
+    _limitFailure = true;
+    Finish("not enough disk space for " + _path);
+    return false;
 }
 
 void SegmentedDownload::StartSegments() {
@@ -453,7 +458,7 @@ void SegmentedDownload::PollSegments() {
                     segment.last = _total - 1;
                     segment.sized = true;
                 }
-                if (!CheckDiskSpace()) return;
+                if (!CheckSizeLimit(_total - _base) || !CheckDiskSpace()) return;
             }
         }
         if (segment.request.IsDone()) {
@@ -490,6 +495,7 @@ void SegmentedDownload::OnSegmentEnded(Segment& segment) {
         Restart("the file changed on the server");
         return;
     }
+    if (kind == ErrorKind::TooLarge || kind == ErrorKind::NoSpace) _limitFailure = true;
     const bool transient =
         IsTransientKind(kind) || (kind == ErrorKind::HttpStatus && IsTransientStatus(status));
     if (!transient) {
@@ -592,7 +598,8 @@ void SegmentedDownload::Finish(std::optional<std::string> error) {
         for (const auto& s : _segments) length += std::max<std::int64_t>(0, s.Length());
         fs::resize_file(_path, static_cast<std::uintmax_t>(length), ec);
         fs::remove(PartsPath(_path), ec);
-    } else if (_settings.ClearPackageOnCompletionWithFailure && _ownsPath) {
+    } else if ((_settings.ClearPackageOnCompletionWithFailure || _limitFailure) && _ownsPath) {
+        // A file refused for its size or the disk reserve is never resumed.
         fs::remove(_path, ec);
         fs::remove(PartsPath(_path), ec);
     } else if (_ownsPath) {

@@ -7,6 +7,10 @@
 // first answer's validator in "If-Range": a file that changed on the server
 // restarts from zero instead of mixing two versions.
 //
+// Every transfer stays under the download limit and keeps the disk's
+// free-space reserve (engine::StorageLimits); a download refused for either
+// removes its file and saved progress.
+//
 // One process-wide downloader thread drives every download: it starts and
 // polls their transfers, retries transient failures with a growing delay,
 // and raises the events. The handlers run on that thread, never under a
@@ -112,6 +116,7 @@ private:
     void StopTransfers();
     void Finish(std::optional<std::string> error);
     void ReportProgress();
+    bool CheckSizeLimit(std::int64_t fileLength);
     bool CheckDiskSpace();
     RequestOptions BaseOptions() const;
     std::int64_t Received() const;
@@ -144,6 +149,7 @@ private:
     std::int64_t _base = 0;
     std::vector<Segment> _segments;
     int _restarts = 0;
+    bool _limitFailure = false;  // refused for its size or the disk reserve: remove the file
     std::uint64_t _plan = 0;  // counts replacements of `_segments`
     std::int64_t _lastSaveMs = 0;
     std::int64_t _lastReported = -1;

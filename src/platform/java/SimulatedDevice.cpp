@@ -3,6 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include <thread>
+
+#include "platform/engine/Device.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/java/NativeBridge.h"
 
@@ -54,6 +57,30 @@ NativeValue CallStringMethod(const Args& args) {
     }
 }
 
+// The device information the activity reports: this machine as a phone.
+std::string DeviceInformation() {
+    const std::string model = "citadel#" + engine::Device::model() + "#" + engine::Device::operatingSystem() + "#" +
+                              std::to_string(std::thread::hardware_concurrency()) + "#" +
+                              std::to_string(engine::Device::memoryMegabytes()) + "#";
+    std::string text = "{\"group_id\":2,\"device_model\":\"";
+    for (const char c : model) text += (c == '"' || c == '\\') ? '_' : c;
+    text += "\",\"mac_addr\":\"02:00:00:00:00:00\",\"udid\":\"" + engine::Device::id() +
+            "\",\"os_name\":\"android\",\"os_ver\":\"simulated\"}";
+    return text;
+}
+
+NativeValue Nothing(const Args&) { return {}; }
+
+void InstallLogMethods() {
+    NativeBridge::RegisterActivityMethod("StartCopy", &Nothing);
+    NativeBridge::RegisterActivityMethod("StartUnzip", &Nothing);
+    NativeBridge::RegisterActivityMethod("GetCopyStatus", [](const Args&) -> NativeValue { return std::string(); });
+    NativeBridge::RegisterActivityMethod("GetCopyNum", [](const Args&) -> NativeValue { return std::int32_t{0}; });
+    NativeBridge::RegisterActivityMethod("GetDevicesInfo", [](const Args&) -> NativeValue { return DeviceInformation(); });
+    NativeBridge::RegisterActivityMethod("GetNetworkState", [](const Args&) -> NativeValue { return std::string("wifi"); });
+    NativeBridge::RegisterActivityMethod("setSceneBrightness", &Nothing);
+}
+
 void InstallActivity() {
     NativeBridge::RegisterActivityMethod("initCallBackGameObject", &InitCallBackGameObject);
     NativeBridge::RegisterActivityMethod("callStringMethod", &CallStringMethod);
@@ -65,6 +92,7 @@ void InstallActivity() {
         RequireCount(args, 0, "GetSdkInitSuccess");
         return true;
     });
+    InstallLogMethods();
 }
 
 // SetNotification(id, delayMs, title, message, message, sound, vibrate,

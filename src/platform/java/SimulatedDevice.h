@@ -8,7 +8,11 @@
 //     String: the static method methodName(String) of the registered class
 //     className, "" when there is none;
 //   "GetTextureByStr"(String) -> byte[]: empty;
-//   "GetSdkInitSuccess"() -> boolean: true.
+//   "GetSdkInitSuccess"() -> boolean: true;
+//   "GetDevicesInfo"() -> String: this machine's model, system, cores and
+//     memory as device information, with the engine's device identifier;
+//   "GetNetworkState"() -> "wifi"; "GetCopyStatus"() -> ""; "GetCopyNum"()
+//     -> 0; "StartCopy", "StartUnzip", "setSceneBrightness": accepted.
 // "com.plov.plugins.LocalNotifier": "SetNotification",
 //   "SetRepeatingNotification" and "CancelNotification" keep the pending
 //   notifications by id (SimulatedDevice::PendingNotifications).

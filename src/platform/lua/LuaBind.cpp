@@ -41,8 +41,10 @@ namespace detail {
 void PushArgMessage(lua_State* L, const FunctionSet& set, const ArgError& error) {
     int narg = error.index();
     lua_Debug ar;
-    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.namewhat && std::string_view(ar.namewhat) == "method") {
-        --narg;  // obj:Name(...) does not count self
+    const bool calledAsMethod = lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.namewhat &&
+                                std::string_view(ar.namewhat) == "method";
+    if (set.site.indexer || calledAsMethod) {
+        --narg;  // obj:Name(...) and obj[key] do not count self
     }
     luaL_where(L, 1);
     if (narg == 0)
@@ -167,8 +169,22 @@ int BoxToString(lua_State* L) {
     return 1;
 }
 
+// Calls an indexer thunk (function and arguments pushed). Its error
+// message gets the script's position, which the thunk cannot see from
+// under the metamethod.
+void CallIndexer(lua_State* L, int nargs, int nresults) {
+    if (lua_pcall(L, nargs, nresults, 0) == 0) return;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    lua_error(L);
+}
+
 // Instance __index once the class has properties: upvalue 1 the getters,
-// upvalue 2 the class table.
+// upvalue 2 the class table, upvalue 3 (when the class has one) the indexer
+// called for keys that name no member.
 int IndexWithProperties(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
@@ -180,6 +196,12 @@ int IndexWithProperties(lua_State* L) {
     lua_pop(L, 1);
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(2));
+    if (!lua_isnil(L, -1) || !lua_isfunction(L, lua_upvalueindex(3))) return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    CallIndexer(L, 2, 1);
     return 1;
 }
 
@@ -189,10 +211,19 @@ const char* KeyText(lua_State* L, int index) {
     return luaL_typename(L, index);
 }
 
-// Instance __newindex: upvalue 1 the setters, upvalue 2 the class name.
+// Instance __newindex: upvalue 1 the setters, upvalue 2 the class name,
+// upvalue 3 (when the class has one) the indexer's setter.
 int InstanceNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
+    if (lua_isnil(L, -1) && lua_isfunction(L, lua_upvalueindex(3))) {
+        lua_pushvalue(L, lua_upvalueindex(3));
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        CallIndexer(L, 3, 0);
+        return 0;
+    }
     if (lua_isnil(L, -1)) {
         return luaL_error(L, "field or property '%s' of '%s' is missing or read-only", KeyText(L, 2),
                           lua_tostring(L, lua_upvalueindex(2)));
@@ -478,6 +509,33 @@ void AddAccessor(LuaState& state, ClassInfo* cls, std::string_view name, bool is
     lua_settop(L, top);
 }
 
+void AddIndexer(LuaState& state, ClassInfo* cls, Overload getter, Overload setter) {
+    lua_State* L = Live(state);
+    const int top = lua_gettop(L);
+    auto store = [&](Overload overload) {
+        FunctionSet& set = NewSet(state, "[]", true, cls);
+        set.site.indexer = true;
+        set.overloads.push_back(std::move(overload));
+        PushThunk(L, set);
+        return NewRef(L);
+    };
+    cls->indexGetter = store(std::move(getter));
+    cls->indexSetter = store(std::move(setter));
+    cls->hasProperties = true;
+    PushRef(L, cls->metatable);
+    PushRef(L, cls->getters);
+    PushRef(L, cls->classTable);
+    PushRef(L, cls->indexGetter);
+    lua_pushcclosure(L, &IndexWithProperties, 3);
+    lua_setfield(L, -2, "__index");
+    PushRef(L, cls->setters);
+    lua_pushlstring(L, cls->name.data(), cls->name.size());
+    PushRef(L, cls->indexSetter);
+    lua_pushcclosure(L, &InstanceNewIndex, 3);
+    lua_setfield(L, -2, "__newindex");
+    lua_settop(L, top);
+}
+
 lua_State* BeginSet(LuaState& state, int table, std::string_view name) {
     lua_State* L = Live(state);
     PushRef(L, table);
@@ -537,6 +595,57 @@ int NewTableIn(LuaState& state, int table, std::string_view name) {
 }
 
 }  // namespace detail
+
+namespace {
+
+const detail::ClassInfo* ClassAt(lua_State* L, int index) {
+    if (!lua_istable(L, index)) return nullptr;
+    for (const auto& cls : detail::ImplOf(L).classes) {
+        detail::PushRef(L, cls->classTable);
+        const bool same = lua_rawequal(L, -1, index) != 0;
+        lua_pop(L, 1);
+        if (same) return cls.get();
+    }
+    return nullptr;
+}
+
+// Appends the string keys of the registry table `table`, each as `kind`.
+void ListKeys(lua_State* L, int table, MemberKind kind, std::vector<BoundMember>& out) {
+    detail::PushRef(L, table);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) out.push_back({lua_tostring(L, -2), kind});
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+MemberKind KindOfClassEntry(lua_State* L, int valueIndex) {
+    if (!lua_isfunction(L, valueIndex)) return MemberKind::StaticValue;
+    const detail::FunctionSet* set = detail::SetOf(L, valueIndex);
+    return set && set->site.method ? MemberKind::Method : MemberKind::Function;
+}
+
+}  // namespace
+
+std::vector<BoundMember> ListMembers(lua_State* L, int index) {
+    std::vector<BoundMember> members;
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    const detail::ClassInfo* cls = ClassAt(L, index);
+    if (!cls) return members;
+    const int top = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) members.push_back({lua_tostring(L, -2), KindOfClassEntry(L, -1)});
+        lua_pop(L, 1);
+    }
+    ListKeys(L, cls->staticGetters, MemberKind::StaticValue, members);
+    ListKeys(L, cls->staticSetters, MemberKind::StaticValue, members);
+    ListKeys(L, cls->getters, MemberKind::InstanceValue, members);
+    ListKeys(L, cls->setters, MemberKind::InstanceValue, members);
+    lua_settop(L, top);
+    return members;
+}
 
 Namespace::Namespace(LuaState& state, std::string_view dottedPath)
     : _state(&state), _table(detail::NamespaceTable(state, LUA_NOREF, dottedPath)) {}

@@ -42,6 +42,7 @@
 //     and raises a Lua error with the exception's message. Wrong arguments
 //     raise Lua's own wording: "bad argument #2 to 'Load' (string expected,
 //     got nil)", "calling 'IsLoaded' on bad self (BundleInfo expected, got nil)".
+//   - Indexer(get, set) makes obj[key] reach C++ for keys that name no member.
 //   - Debug builds assert that every thunk leaves exactly its results on the stack.
 //
 // Binding errors (a base not bound, a name clash between kinds) throw
@@ -73,7 +74,8 @@ namespace detail {
 
 struct CallSite {
     std::string name;
-    bool method = false;  // the first Lua argument is self
+    bool method = false;   // the first Lua argument is self
+    bool indexer = false;  // reached through obj[key]: self is not an argument the script wrote
 };
 
 struct ParamType;  // below, with the rules that fill it
@@ -541,6 +543,9 @@ void AddRawFunction(LuaState& state, int table, const void* owner, std::string_v
 // Adds a getter and/or a setter to `cls` (static ones live on the class table).
 void AddAccessor(LuaState& state, ClassInfo* cls, std::string_view name, bool isStatic, Overload* getter,
                  Overload* setter);
+// Makes obj[key] and obj[key] = value reach `getter` (self, key) and
+// `setter` (self, key, value) for keys that name no member of `cls`.
+void AddIndexer(LuaState& state, ClassInfo* cls, Overload getter, Overload setter);
 // Pushes the registry table `table` and the key, for a raw set by the caller.
 lua_State* BeginSet(LuaState& state, int table, std::string_view name);
 void EndSet(lua_State* L);
@@ -641,6 +646,16 @@ public:
         return *this;
     }
 
+    // obj[key] and obj[key] = value for keys that name no member (a method,
+    // field or property of the class wins): `getter` takes (self, key),
+    // `setter` (self, key, value). Not inherited by derived classes.
+    template <class G, class S>
+    ClassBuilder& Indexer(G getter, S setter) {
+        detail::AddIndexer(*_state, _cls, detail::MakeMethod<C>(std::move(getter)),
+                           detail::MakeMethod<C>(std::move(setter)));
+        return *this;
+    }
+
     // A static variable, read and write (read-only when T is const).
     template <class T>
     ClassBuilder& StaticField(std::string_view name, T* variable) {
@@ -693,6 +708,25 @@ private:
     LuaState* _state;
     detail::ClassInfo* _cls;
 };
+
+// What a bound class offers, for tools that check bindings against a list
+// of names (the script interface is only ever spelled in bind_<Class>.cpp,
+// so a checker asks the state). Accessors have no value of their own in the
+// class table, which is why a field whose value is nil is found only here.
+enum class MemberKind {
+    Function,        // a function of the class table, called without self
+    Method,          // a function of the class table taking self
+    StaticValue,     // a static field or property, or a constant or enum table
+    InstanceValue,   // an instance field or property
+};
+struct BoundMember {
+    std::string name;
+    MemberKind kind;
+};
+// The members of the class whose class table is at stack index `index`, in
+// no particular order; empty when that value is not a bound class table.
+// Leaves the stack as it was.
+std::vector<BoundMember> ListMembers(lua_State* L, int index);
 
 // A namespace: a (nested) table of the global table.
 class Namespace {

@@ -13,6 +13,7 @@
 //   std::vector<uint8_t>, std::vector<std::byte>   string (byte arrays)
 //   std::vector<T>         array table (1-based)
 //   std::map<std::string, T>, std::unordered_map<std::string, T>   table
+//   std::map<std::int32_t, T>  table with number keys
 //   std::optional<T>       nil or T
 //   std::nullptr_t         nil
 //   LuaRef                 any value
@@ -77,6 +78,8 @@ struct ClassInfo {
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
     bool hasProperties = false;
+    int indexGetter = LUA_NOREF;  // obj[key] for keys naming no member (Indexer)
+    int indexSetter = LUA_NOREF;
     std::vector<Base> bases;
 };
 
@@ -426,14 +429,19 @@ struct Stack<std::vector<T>,
     static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TTABLE; }
 };
 
+// Maps with string or int32 keys; keys of another Lua type are skipped when
+// a table is read in.
 template <class Map>
-struct StringMapStack {
+struct MapStack {
+    using K = typename Map::key_type;
     using T = typename Map::mapped_type;
+    static constexpr int kKeyType = std::is_same_v<K, std::string> ? LUA_TSTRING : LUA_TNUMBER;
+
     static void Push(lua_State* L, const Map& values) {
         luaL_checkstack(L, 3, "map");
         lua_createtable(L, 0, static_cast<int>(values.size()));
         for (const auto& [key, value] : values) {
-            lua_pushlstring(L, key.data(), key.size());
+            Stack<K>::Push(L, key);
             Stack<T>::Push(L, value);
             lua_rawset(L, -3);
         }
@@ -445,11 +453,9 @@ struct StringMapStack {
         luaL_checkstack(L, 3, "map");
         lua_pushnil(L);
         while (lua_next(L, table) != 0) {
-            if (lua_type(L, -2) == LUA_TSTRING) {
-                std::size_t length = 0;
-                const char* key = lua_tolstring(L, -2, &length);
+            if (lua_type(L, -2) == kKeyType) {
                 try {
-                    values.emplace(std::string(key, length), Stack<T>::Get(L, -1));
+                    values.emplace(Stack<K>::Get(L, -2), Stack<T>::Get(L, -1));
                 } catch (const ArgError& e) {
                     lua_pop(L, 2);
                     throw ArgError(table, "table of " + e.expected(), "a value of type " + e.got());
@@ -462,9 +468,11 @@ struct StringMapStack {
     static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TTABLE; }
 };
 template <class T>
-struct Stack<std::map<std::string, T>> : StringMapStack<std::map<std::string, T>> {};
+struct Stack<std::map<std::string, T>> : MapStack<std::map<std::string, T>> {};
 template <class T>
-struct Stack<std::unordered_map<std::string, T>> : StringMapStack<std::unordered_map<std::string, T>> {};
+struct Stack<std::unordered_map<std::string, T>> : MapStack<std::unordered_map<std::string, T>> {};
+template <class T>
+struct Stack<std::map<std::int32_t, T>> : MapStack<std::map<std::int32_t, T>> {};
 
 template <class T>
 struct Stack<std::optional<T>> {

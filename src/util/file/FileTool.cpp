@@ -270,14 +270,18 @@ std::optional<std::string> FileTool::ReadAllText(const std::string& path, std::s
 std::optional<std::vector<std::string>> FileTool::ReadAllLines(const std::string& path, std::string_view encoding) {
     const auto text = ReadAllText(path, encoding);
     if (!text) return std::nullopt;
+    return SplitLines(*text);
+}
+
+std::vector<std::string> FileTool::SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::string current;
-    for (std::size_t i = 0; i < text->size(); ++i) {
-        const char c = (*text)[i];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\n' || c == '\r') {
             lines.push_back(std::move(current));
             current.clear();
-            if (c == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') ++i;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else {
             current.push_back(c);
         }

@@ -78,6 +78,8 @@ public:
     // Lines without their "\n", "\r\n" or "\r" terminators.
     static std::optional<std::vector<std::string>> ReadAllLines(const std::string& path,
                                                                 std::string_view encoding = {});
+    // The lines of `text` as ReadAllLines cuts them (CR, LF or CR LF).
+    static std::vector<std::string> SplitLines(std::string_view text);
     // Appends or replaces; false on failure, which is not logged.
     static bool WriteAllText(const std::string& path, const std::string& contents, bool append = false,
                              std::string_view encoding = {});

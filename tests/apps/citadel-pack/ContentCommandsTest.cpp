@@ -34,6 +34,30 @@ TEST(ContentCommands, PackageWritesEncryptedCopiesStringKeysAndTheServerTreeWith
     EXPECT_NE(dir.Read("output.txt").find("[2/2] bundle ui/main"), std::string::npos);
 }
 
+TEST(ContentCommands, KeygenAndSignWriteAManifestAndASignatureThatOpensslAccepts) {
+    TempDir dir;
+    dir.Write("content/UI/Main/Main.prefab", "m");
+    ASSERT_EQ(Pack(dir, "keygen " + Q(dir / "key.pem")), 0) << dir.Read("output.txt");
+    EXPECT_NE(dir.Read("output.txt").find("content_public_key = "), std::string::npos);
+    EXPECT_EQ(fs::status(dir.path() / "key.pem").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(Pack(dir, "keygen " + Q(dir / "key.pem")), 0) << "an existing key is never overwritten";
+    ASSERT_EQ(Pack(dir, "package " + Q(dir / "content") + " " + Q(dir / "pkg") + " --server " + Q(dir / "srv") +
+                            " --sign " + Q(dir / "key.pem")),
+              0)
+        << dir.Read("output.txt");
+    EXPECT_EQ(dir.Read("srv/bundle_versions.txt.sha256").rfind("__Version:1\nui/main:1:", 0), 0u);
+    // The signed message, rebuilt with the system's tools, verifies with the
+    // public half of the key.
+    const std::string srv = Q(dir / "srv");
+    const std::string check =
+        "cd " + srv + " && printf 'citadel-content-v1\\n%s\\n%s\\n' "
+        "$(sha256sum bundle_versions.txt | cut -d' ' -f1) $(sha256sum bundle_versions.txt.sha256 | cut -d' ' -f1) > msg"
+        " && base64 -d bundle_versions.txt.sig > sig.bin && openssl pkey -in " + Q(dir / "key.pem") +
+        " -pubout -out pub.pem && openssl pkeyutl -verify -pubin -inkey pub.pem -rawin -in msg -sigfile sig.bin";
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl is not installed";
+    EXPECT_EQ(std::system(("(" + check + ") >/dev/null 2>&1").c_str()), 0);
+}
+
 TEST(ContentCommands, BadInputIsAClearErrorAndANonZeroExit) {
     TempDir dir;
     dir.Write("content/Lua/Launch/Launch.lua", "x");
@@ -44,6 +68,8 @@ TEST(ContentCommands, BadInputIsAClearErrorAndANonZeroExit) {
         {"package " + content + " --version abc", "--version"},
         {"package " + content + " --version 0", "--version"},
         {"package " + content + " --settings " + Q(dir / "absent.ini"), "build settings"},
+        {"package " + content + " --sign " + Q(dir / "absent.pem"), "--sign needs --server"},
+        {"package " + content + " --server " + Q(dir / "srv") + " --sign " + Q(dir / "bad-keys.txt"), "Ed25519"},
         {"stringkey " + Q(dir / "bad-keys.txt") + " " + Q(dir / "StringKey.txt"), "line 1"},
         {"scramble " + Q(dir / "absent"), "not a folder"},
         {"scramble " + Q(dir / "content") + " --xor --random-key", "--key-out"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -138,6 +140,64 @@ TEST_F(IOSBundleToXXTeaTest, BadInputFailsTheRun) {
     dir.Write("root/x", "x");
     SetSwitches(false, true, false);
     EXPECT_THROW(IOSBundleToXXTea::Run(dir / "root"), citadel::ScriptError);  // no key
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the packaging tool; its output lands in `dir`/output.txt.
+int Pack(const TempDir& dir, const std::string& arguments) {
+    const std::string command =
+        std::string(CITADEL_PACK_EXE) + " " + arguments + " > '" + (dir / "output.txt") + "' 2>&1";
+    return std::system(command.c_str());
+}
+
+// What the packaging tool seals, the client restores byte for byte: the
+// key in each name is 8 characters, zero-padded to an XXTEA key.
+TEST_F(IOSBundleToXXTeaTest, DecryptWithPathRestoresWhatThePackagingToolSealed) {
+    TempDir dir;
+    const std::string binary("\0\x01\xff\x80 bytes", 10);
+    dir.Write("files/lua/launch.respak", "bundle bytes of lua/launch");
+    dir.Write("files/ui/main/bg.png", binary);
+    dir.Write("files/a", "x");
+    dir.Write("files/empty.txt", "");
+    ASSERT_EQ(Pack(dir, "seal '" + (dir / "files") + "'"), 0) << dir.Read("output.txt");
+
+    const auto sealed = FilesIn(dir.path() / "files");
+    ASSERT_EQ(sealed.size(), 4u);
+    for (const auto& name : sealed) {
+        const std::string file = fs::path(name).filename().string();
+        EXPECT_TRUE(std::all_of(file.begin(), file.begin() + 8, InAlphabet)) << name;
+        EXPECT_EQ(sealed.count(name.substr(0, name.size() - file.size()) + file.substr(8)), 0u) << name;
+    }
+    for (const auto& name : sealed) {
+        if (name.rfind("lua/", 0) == 0) {
+            EXPECT_EQ(dir.Read("files/" + name).size(), 4u * (26 / 4 + 2)) << name;
+        }
+    }
+
+    IOSBundleToXXTea::DecryptWithPath(dir / "files");
+    EXPECT_EQ(FilesIn(dir.path() / "files"),
+              (std::set<std::string>{"a", "empty.txt", "lua/launch.respak", "ui/main/bg.png"}));
+    EXPECT_EQ(dir.Read("files/lua/launch.respak"), "bundle bytes of lua/launch");
+    EXPECT_EQ(dir.Read("files/ui/main/bg.png"), binary);
+    EXPECT_EQ(dir.Read("files/a"), "x");
+    EXPECT_EQ(dir.Read("files/empty.txt"), "");
+}
+
+// A name not longer than the key is left alone; content that does not
+// decipher under the key in its name is an error and stays in place.
+TEST_F(IOSBundleToXXTeaTest, DecryptWithFileInfoLeavesShortNamesAndRefusesForeignContent) {
+    TempDir dir;
+    dir.Write("files/short.ab", "plain");
+    dir.Write("files/ABCDEFGHnotes.txt", "not sealed at all");
+    EXPECT_THROW(IOSBundleToXXTea::DecryptWithFileInfo({dir.path() / "files/ABCDEFGHnotes.txt"}),
+                 citadel::ScriptError);
+    EXPECT_EQ(dir.Read("files/ABCDEFGHnotes.txt"), "not sealed at all");
+    EXPECT_FALSE(fs::exists(dir.path() / "files/notes.txt"));
+    IOSBundleToXXTea::DecryptWithFileInfo({dir.path() / "files/short.ab"});
+    EXPECT_EQ(dir.Read("files/short.ab"), "plain");
 }
 
 }  // namespace

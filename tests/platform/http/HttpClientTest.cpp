@@ -336,5 +336,47 @@ TEST_F(HttpClientTest, AStreamNobodyReadsIsNotAStall) {
     EXPECT_EQ(received.size(), std::size_t{1} << 20);
 }
 
+TEST_F(HttpClientTest, TheByteLimitAndTheDiskReserveEndATransferBeforeTheBodyOrWhereItPassesThem) {
+    constexpr std::int64_t kLimit = 256 << 10;
+    server.Put("/big", Pattern(64 << 10));
+    struct Case {
+        const char* name;
+        HttpFault fault;
+        BodySink sink;
+        std::int64_t keepFree;
+        ErrorKind kind;
+        bool beforeBody;
+    };
+    const Case cases[] = {
+        {"announced length, file", HttpFault{.announcedLength = std::int64_t{3} << 30, .endlessBody = true},
+         BodySink::File, 0, ErrorKind::TooLarge, true},
+        {"announced length, memory", HttpFault{.announcedLength = std::int64_t{3} << 30, .endlessBody = true},
+         BodySink::Memory, 0, ErrorKind::TooLarge, true},
+        {"endless body, file", HttpFault{.endlessBody = true}, BodySink::File, 0, ErrorKind::TooLarge, false},
+        {"endless body, stream", HttpFault{.endlessBody = true}, BodySink::Stream, 0, ErrorKind::TooLarge, false},
+        {"announced length past the disk reserve", HttpFault{}, BodySink::File, std::int64_t{1} << 62,
+         ErrorKind::NoSpace, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.ClearFaults();
+        server.SetFault("/big", c.fault);
+        RequestOptions options = ToFile("big.bin");
+        options.sink = c.sink;
+        options.maxBytes = kLimit;
+        options.keepFreeBytes = c.keepFree;
+        // A stream sink is drained as its reader would.
+        options.streamBufferBytes = std::size_t{4} << 20;
+        auto request = Get("/big", options);
+        EXPECT_EQ(request.Kind(), c.kind) << request.Error();
+        if (c.beforeBody) {
+            EXPECT_EQ(request.DownloadedBytes(), 0);
+        } else {
+            EXPECT_LE(request.DownloadedBytes(), kLimit);
+        }
+        if (c.sink == BodySink::File) EXPECT_LE(static_cast<std::int64_t>(std::filesystem::file_size(dir / "big.bin")), kLimit);
+    }
+}
+
 }  // namespace
 }  // namespace citadel::http

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,19 @@ std::size_t Load(int slot, const std::string& path) { return path.size() + stati
 int Halved(int n) { return n / 2; }
 int Negated(int n) { return -n; }
 
+// Texts by key, reached with obj[key].
+struct Shelf {
+    std::map<std::string, std::string> items;
+    std::string size = "small";
+    std::string Get(const std::string& key) const {
+        if (key == "forbidden") throw ScriptError("no such shelf slot");
+        const auto it = items.find(key);
+        return it == items.end() ? "" : it->second;
+    }
+    void Set(const std::string& key, std::string value) { items[key] = std::move(value); }
+    int Count() const { return static_cast<int>(items.size()); }
+};
+
 struct Dial {
     int Low() const { return 1; }
     int High() const { return 9; }
@@ -112,6 +126,12 @@ void BindTestClasses(lua::LuaState& state) {
         .Class<SmallBag, Bag>("SmallBag")
         .Constructor<>()
         .Method("Pocket", &SmallBag::Pocket);
+    Namespace(state, "")
+        .Class<Shelf>("Shelf")
+        .Constructor<>()
+        .Field("size", &Shelf::size)
+        .Method("Count", &Shelf::Count)
+        .Indexer(&Shelf::Get, &Shelf::Set);
     Namespace(state, "")
         .Function("Load", &Load)
         .Class<Probe>("Probe")
@@ -248,6 +268,24 @@ TEST_F(LuaBinderTest, DestroyedEngineObjectsReadAsMissing) {
     EXPECT_FALSE(Eval<bool>("Probe.Accepts(probe)"));
     EXPECT_EQ(ErrorOf("probe:Ping()"), "test:1: calling 'Ping' on bad self (Probe expected, got destroyed object)");
     EXPECT_EQ(Eval<std::string>("tostring(probe)"), "Probe: destroyed");
+}
+
+TEST_F(LuaBinderTest, AnIndexerTakesTheKeysThatNameNoMember) {
+    Run(R"(
+        shelf = Shelf()
+        shelf.EN = "OK"
+        shelf["TH"] = "ok"
+        shelf.size = "large"
+        en, th, none = shelf.EN, shelf["TH"], shelf.missing
+        count, size = shelf:Count(), shelf.size
+    )");
+    EXPECT_EQ(Eval<std::string>("en"), "OK");
+    EXPECT_EQ(Eval<std::string>("th"), "ok");
+    EXPECT_EQ(Eval<std::string>("none"), "");
+    EXPECT_EQ(Eval<int>("count"), 2);  // the field and the method are members, not slots
+    EXPECT_EQ(Eval<std::string>("size"), "large");
+    EXPECT_EQ(ErrorOf("local x = shelf.forbidden"), "test:1: no such shelf slot");
+    EXPECT_EQ(ErrorOf("shelf.EN = {}"), "test:1: bad argument #2 to '[]' (string expected, got table)");
 }
 
 TEST_F(LuaBinderTest, LuaFunctionsBecomeCallbacksThatCompareByFunction) {

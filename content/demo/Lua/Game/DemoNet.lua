@@ -7,7 +7,7 @@
 -- (scripts read no environment variables). The module installs
 -- the network listener; a game with a listener of its own would forward the
 -- messages of M.TCP_ID to M.OnMessage instead.
-local M = { name = "game server" }
+local M = { name = "game server", peer = true }
 
 local F = GameFramework and GameFramework.Net and GameFramework.Net.TcpGameClientForLua
 

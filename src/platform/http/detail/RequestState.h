@@ -51,6 +51,7 @@ struct RequestState {
     std::string busyKey;
     bool exclusiveFile = false;
     std::int64_t writePos = 0;
+    std::int64_t spaceCheckedAt = -1;  // file position of the last free-space check
     bool bodyStarted = false;
     bool writeBody = false;
     int parsingStatus = 0;

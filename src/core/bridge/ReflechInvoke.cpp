@@ -1,4 +1,4 @@
-#include "core/ReflechInvoke.h"
+#include "core/bridge/ReflechInvoke.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "core/ReflechInvoke.h"
-#include "core/detail/Bindings.h"
+#include "core/bridge/ReflechInvoke.h"
+#include "core/bridge/detail/Bindings.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaBind.h"

@@ -1,4 +1,4 @@
-#include "core/LocalNotification.h"
+#include "core/bridge/LocalNotification.h"
 
 #include <utility>
 #include <vector>

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/LocalNotification.h"
-#include "core/ReflechInvoke.h"
-#include "core/detail/Bindings.h"
+#include "core/bridge/LocalNotification.h"
+#include "core/bridge/ReflechInvoke.h"
+#include "core/bridge/detail/Bindings.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/GameObject.h"

@@ -1,7 +1,7 @@
 #include <optional>
 
-#include "core/LocalNotification.h"
-#include "core/detail/Bindings.h"
+#include "core/bridge/LocalNotification.h"
+#include "core/bridge/detail/Bindings.h"
 #include "platform/lua/LuaBind.h"
 
 namespace citadel::core {
