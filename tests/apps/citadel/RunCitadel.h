@@ -13,8 +13,10 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
+// OpenAL Soft is given no playback driver: no run of the tests opens a sound
+// device or contacts a sound server, as on a build machine without either.
 inline Outcome RunCitadel(const std::string& arguments) {
-    const std::string command = std::string(CITADEL_EXE) + " " + arguments + " 2>&1";
+    const std::string command = "ALSOFT_DRIVERS=none " + std::string(CITADEL_EXE) + " " + arguments + " 2>&1";
     Outcome outcome;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;

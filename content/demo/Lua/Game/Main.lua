@@ -26,6 +26,7 @@ local MODULES = {
   "DemoSigned",
   "DemoNet",
   "DemoBattleMap",
+  "DemoSound",
   "DemoNative",
 }
 
