@@ -97,10 +97,10 @@ TEST_F(DemoRunTest, WithItsServersADeterministicRunEndsOnlyWhenEveryModuleIsDone
     dir.Write("config.json", R"({"useLocalAssets": false, "version": "1.0.1", "logLevel": "DEBUG",
                                   "platformTag": "ENTest", "isPC": true, "versionUrl": ")" +
                                  url + R"(", "remoteBundleUrl": ")" + url + R"("})");
-    ::setenv("CITADEL_GAME_SERVER", ("127.0.0.1:" + std::to_string(game.port())).c_str(), 1);
+    // The network module finds the game server in the data folder.
+    dir.Write("data/game-server.txt", "127.0.0.1:" + std::to_string(game.port()));
     const Outcome run = RunCitadel("run --config " + Quote(dir / "config.json") + " --fixed-frame-time 0.033 " +
                                    DataOption());
-    ::unsetenv("CITADEL_GAME_SERVER");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* line : {"[demo] word filters: done", "[demo] content update: done", "[demo] game server: done",
                              "[demo] finished: every demo module is done"})
