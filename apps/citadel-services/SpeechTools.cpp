@@ -45,13 +45,15 @@ std::string Trimmed(std::string text) {
     return text.substr(start);
 }
 
+}  // namespace
+
 std::string LanguageCode(const std::string& name) {
     if (name == "en" || name == "eng" || name == "en-US" || name == "english") return "eng";
     if (name == "es" || name == "spa" || name == "es-ES" || name == "spanish") return "spa";
     return "";
 }
 
-}  // namespace
+std::string SpeechVoice(const std::string& code) { return code == "spa" ? "es+klatt2" : "en-us+klatt2"; }
 
 std::optional<std::string> Transcribe(const std::vector<std::int16_t>& pcm, const std::string& scratchWav,
                                       const SpeechToolOptions& options) {

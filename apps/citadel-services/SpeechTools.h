@@ -21,6 +21,13 @@ struct SpeechToolOptions {
 std::optional<std::string> Transcribe(const std::vector<std::int16_t>& pcm, const std::string& scratchWav,
                                       const SpeechToolOptions& options);
 
+// The three-letter code of a language name ("en", "eng", "es", ...), or ""
+// for a language the services do not know.
+std::string LanguageCode(const std::string& name);
+
+// The espeak-ng voice that speaks language `code` ("eng", "spa").
+std::string SpeechVoice(const std::string& code);
+
 // The Apertium language pair for two language names ("en", "es", ...), or
 // "" when the pair is not offered.
 std::string TranslationPair(const std::string& from, const std::string& to);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/voice/AmrFile.h"
+#include "platform/voice/VoiceInput.h"
 
 namespace citadel::services {
 
@@ -108,6 +109,44 @@ bool VoiceServices::_KeyValid(const std::string& key) {
     return !key.empty() && std::find(_keys.begin(), _keys.end(), key) != _keys.end();
 }
 
+void VoiceServices::_SpeechTranslate(const httplib::Request& req, httplib::Response& res) {
+    auto from = Field(req, res, "from", kMaxNameBytes);
+    auto to = from ? Field(req, res, "to", kMaxNameBytes) : std::nullopt;
+    if (!to) return;
+    // The recogniser knows English only.
+    std::string pair = TranslationPair(*from, *to);
+    if (pair.empty() || LanguageCode(*from) != "eng") return Refuse(res, 400, "unsupported language pair");
+    std::optional<std::string> bytes;
+    if (req.get_header_value("Content-Type") == "audio/amr") {
+        if (req.body.size() > _options.maxUploadBytes) return Refuse(res, 413, "voice message too large");
+        bytes = req.body;
+    } else {
+        auto fileId = Field(req, res, "fileId", kMaxNameBytes);
+        if (!fileId) return;
+        if (!IsFileId(*fileId)) return Refuse(res, 400, "malformed file id");
+        bytes = _store->Voice(*fileId);
+        if (!bytes) return Refuse(res, 404, "no such file id");
+    }
+    auto pcm = voice::DecodeAmr(*bytes);
+    if (!pcm || pcm->empty()) return Refuse(res, 400, "not an AMR-NB file");
+    auto srcText = Transcribe(*pcm, _store->ScratchPath(".wav"), _options.tools);
+    if (!srcText) return Refuse(res, 503, "speech recogniser failed");
+    auto targetText = srcText->empty() ? std::optional<std::string>("") : Translate(*srcText, pair, _options.tools);
+    if (!targetText) return Refuse(res, 503, "translator failed");
+    voice::RecordingSource speech;
+    speech.phrase = *targetText;
+    speech.speechVoice = SpeechVoice(LanguageCode(*to));
+    auto spoken = voice::CaptureRecording(speech);
+    if (!spoken) return Refuse(res, 503, "speech synthesiser failed");
+    auto targetFileId = _store->AddVoice(voice::EncodeAmr(*spoken));
+    if (!targetFileId) return Refuse(res, 507, "cannot store the message");
+    nlohmann::json answer{{"srcText", *srcText},
+                          {"targetText", *targetText},
+                          {"targetFileId", *targetFileId},
+                          {"seconds", static_cast<double>(pcm->size()) / voice::kVoiceRate}};
+    res.set_content(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+}
+
 void VoiceServices::_Routes() {
     auto& server = *_server;
     auto signedIn = [this](const httplib::Request& req, httplib::Response& res) {
@@ -177,6 +216,10 @@ void VoiceServices::_Routes() {
         auto translated = Translate(*text, pair, _options.tools);
         if (!translated) return Refuse(res, 503, "translator failed");
         AnswerJson(res, "text", *translated);
+    });
+
+    server.Post("/speech-translate", [this, signedIn](const httplib::Request& req, httplib::Response& res) {
+        if (signedIn(req, res)) _SpeechTranslate(req, res);
     });
 
     server.Post("/logUpload", [this](const httplib::Request& req, httplib::Response& res) {

@@ -8,6 +8,10 @@
 //   GET  /voice/<fileId>   X-Voice-Key                  -> the file
 //   POST /speech-to-text   form fileId, language        -> {"text": ...}
 //   POST /translate        form text, from, to          -> {"text": ...}
+//   POST /speech-translate form fileId, from, to, or an AMR-NB file with
+//                          from and to in the query
+//        -> {"srcText", "targetText", "targetFileId" (the spoken
+//            translation, a new message), "seconds" (of the source)}
 //   POST /logUpload        form dataType, data          -> "ok"
 #pragma once
 
@@ -24,6 +28,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace citadel::services {
@@ -61,6 +67,7 @@ public:
 private:
     void _Routes();
     bool _KeyValid(const std::string& key);
+    void _SpeechTranslate(const httplib::Request& req, httplib::Response& res);
 
     ServiceOptions _options;
     std::unique_ptr<ServiceStore> _store;

@@ -33,11 +33,26 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
 }
 
-// One text field of the service's JSON answer; nullopt when absent.
-std::optional<std::string> AnswerField(const http::HttpRequest& request, const char* name) {
+const std::vector<std::string> kSpeechTranslationFields = {"srcText", "targetText", "targetFileId", "seconds"};
+
+// The fields `names` of the service's JSON answer into `values` (numbers
+// as their decimal text); false when one is missing.
+bool ReadAnswer(const http::HttpRequest& request, const std::vector<std::string>& names,
+                std::vector<std::string>& values) {
     auto answer = nlohmann::json::parse(request.Body(), nullptr, false);
-    if (!answer.is_object() || !answer.contains(name) || !answer[name].is_string()) return std::nullopt;
-    return answer[name].get<std::string>();
+    if (!answer.is_object()) return false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto field = answer.find(names[i]);
+        if (field == answer.end()) return false;
+        if (field->is_string()) {
+            values[i] = field->get<std::string>();
+        } else if (field->is_number()) {
+            values[i] = field->dump();
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -112,30 +127,42 @@ http::HttpRequest VoiceEngine::_Post(const std::string& path, std::string body, 
     return _client.Start(options);
 }
 
+http::HttpRequest VoiceEngine::_PostForm(const std::string& path, std::string body,
+                                         std::chrono::milliseconds timeout) {
+    return _Post(path, std::move(body), "application/x-www-form-urlencoded", timeout);
+}
+
 void VoiceEngine::_Track(http::HttpRequest request, std::function<void(const http::HttpRequest&)> finish) {
     _pending.push_back({std::move(request), std::move(finish)});
 }
 
-int VoiceEngine::_Refuse(int code, std::function<void(int)> report) {
-    _ready.push_back([code, report = std::move(report)] { report(code); });
+void VoiceEngine::_TrackAnswer(http::HttpRequest request, int success, std::vector<std::string> fields,
+                               Report report) {
+    _Track(std::move(request), [success, fields = std::move(fields), report = std::move(report)](
+                                   const http::HttpRequest& done) {
+        int code = CodeOfRequest(done, success);
+        Answer answer(std::max<std::size_t>(fields.size(), kMaxAnswerFields));
+        if (code == success && !ReadAnswer(done, fields, answer)) code = kBadAnswer;
+        if (code != success) answer.assign(answer.size(), "");
+        report(code, answer);
+    });
+}
+
+int VoiceEngine::_Refuse(int code, Report report) {
+    _ready.push_back([code, report = std::move(report)] { report(code, Answer(kMaxAnswerFields)); });
     return code;
 }
 
 int VoiceEngine::SignIn(std::chrono::milliseconds timeout) {
-    auto report = [this](int code) {
+    auto report = [this](int code, const Answer& answer) {
+        if (code == kKeyApplied && answer[0].empty()) code = kBadAnswer;
+        if (code == kKeyApplied) _key = answer[0];
         if (_events.keyApplied) _events.keyApplied(code);
     };
     if (_appId.empty() || _baseUrl.empty()) return _Refuse(kNotSignedIn, report);
     _key.clear();
     auto body = http::EncodeForm({{"appId", _appId}, {"appKey", _appKey}, {"userId", _userId}});
-    _Track(_Post("/signin", body, "application/x-www-form-urlencoded", timeout),
-           [this, report](const http::HttpRequest& request) {
-               int code = CodeOfRequest(request, kKeyApplied);
-               auto key = code == kKeyApplied ? AnswerField(request, "key") : std::nullopt;
-               if (code == kKeyApplied && (!key || key->empty())) code = kBadAnswer;
-               if (code == kKeyApplied) _key = *key;
-               report(code);
-           });
+    _TrackAnswer(_PostForm("/signin", body, timeout), kKeyApplied, {"key"}, report);
     return kVoiceOk;
 }
 
@@ -179,19 +206,14 @@ std::optional<double> VoiceEngine::FileSeconds(const std::string& path) {
 }
 
 int VoiceEngine::Upload(const std::string& path, std::chrono::milliseconds timeout) {
-    auto report = [this, path](int code, const std::string& fileId) {
-        if (_events.uploaded) _events.uploaded(code, path, fileId);
+    auto report = [this, path](int code, const Answer& answer) {
+        if (code == kUploadDone && answer[0].empty()) code = kBadAnswer;
+        if (_events.uploaded) _events.uploaded(code, path, answer[0]);
     };
-    auto refuse = [report](int code) { report(code, ""); };
-    if (!IsSignedIn()) return _Refuse(kNotSignedIn, refuse);
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, report);
     auto bytes = ReadFile(path);
-    if (!bytes || !AmrSeconds(*bytes)) return _Refuse(kFileError, refuse);
-    _Track(_Post("/voice", std::move(*bytes), "audio/amr", timeout), [report](const http::HttpRequest& request) {
-        int code = CodeOfRequest(request, kUploadDone);
-        auto fileId = code == kUploadDone ? AnswerField(request, "fileId") : std::nullopt;
-        if (code == kUploadDone && (!fileId || fileId->empty())) code = kBadAnswer;
-        report(code, code == kUploadDone ? *fileId : "");
-    });
+    if (!bytes || !AmrSeconds(*bytes)) return _Refuse(kFileError, report);
+    _TrackAnswer(_Post("/voice", std::move(*bytes), "audio/amr", timeout), kUploadDone, {"fileId"}, report);
     return kVoiceOk;
 }
 
@@ -200,8 +222,9 @@ int VoiceEngine::Download(const std::string& fileId, const std::string& folder, 
     auto report = [this, fileId](int code, const std::string& path) {
         if (_events.downloaded) _events.downloaded(code, path, fileId);
     };
-    if (!IsSignedIn()) return _Refuse(kNotSignedIn, [report](int code) { report(code, ""); });
-    if (!target) return _Refuse(kUnsafeFileId, [report](int code) { report(code, ""); });
+    auto refuse = [report](int code, const Answer&) { report(code, ""); };
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, refuse);
+    if (!target) return _Refuse(kUnsafeFileId, refuse);
     // The bytes land beside the target and take its name only once whole,
     // so a broken download never passes for a cached message.
     http::RequestOptions options;
@@ -226,35 +249,48 @@ int VoiceEngine::Download(const std::string& fileId, const std::string& folder, 
 }
 
 int VoiceEngine::SpeechToText(const std::string& fileId, int language, std::chrono::milliseconds timeout) {
-    auto report = [this, fileId](int code, const std::string& text) {
-        if (_events.speechToText) _events.speechToText(code, fileId, text);
+    auto report = [this, fileId](int code, const Answer& answer) {
+        if (_events.speechToText) _events.speechToText(code, fileId, answer[0]);
     };
-    if (!IsSignedIn()) return _Refuse(kNotSignedIn, [report](int code) { report(code, ""); });
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, report);
     auto body = http::EncodeForm({{"fileId", fileId}, {"language", std::to_string(language)}});
-    _Track(_Post("/speech-to-text", body, "application/x-www-form-urlencoded", timeout),
-           [report](const http::HttpRequest& request) {
-               int code = CodeOfRequest(request, kSpeechToTextDone);
-               auto text = code == kSpeechToTextDone ? AnswerField(request, "text") : std::nullopt;
-               if (code == kSpeechToTextDone && !text) code = kBadAnswer;
-               report(code, code == kSpeechToTextDone ? *text : "");
-           });
+    _TrackAnswer(_PostForm("/speech-to-text", body, timeout), kSpeechToTextDone, {"text"}, report);
     return kVoiceOk;
 }
 
 int VoiceEngine::TranslateText(const std::string& text, const std::string& srcLang, const std::string& targetLang,
                                std::chrono::milliseconds timeout) {
-    auto report = [this, text, srcLang, targetLang](int code, const std::string& translated) {
-        if (_events.textTranslated) _events.textTranslated(code, srcLang, text, targetLang, translated);
+    auto report = [this, text, srcLang, targetLang](int code, const Answer& answer) {
+        if (_events.textTranslated) _events.textTranslated(code, srcLang, text, targetLang, answer[0]);
     };
-    if (!IsSignedIn()) return _Refuse(kNotSignedIn, [report](int code) { report(code, ""); });
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, report);
     auto body = http::EncodeForm({{"text", text}, {"from", srcLang}, {"to", targetLang}});
-    _Track(_Post("/translate", body, "application/x-www-form-urlencoded", timeout),
-           [report](const http::HttpRequest& request) {
-               int code = CodeOfRequest(request, kTranslateDone);
-               auto translated = code == kTranslateDone ? AnswerField(request, "text") : std::nullopt;
-               if (code == kTranslateDone && !translated) code = kBadAnswer;
-               report(code, code == kTranslateDone ? *translated : "");
-           });
+    _TrackAnswer(_PostForm("/translate", body, timeout), kTranslateDone, {"text"}, report);
+    return kVoiceOk;
+}
+
+int VoiceEngine::SpeechTranslate(const std::string& fileId, const std::string& srcLang,
+                                 const std::string& targetLang, std::chrono::milliseconds timeout) {
+    auto report = [this](int code, const Answer& answer) {
+        if (_events.speechTranslated) _events.speechTranslated(code, answer[0], answer[1], answer[2], answer[3]);
+    };
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, report);
+    auto body = http::EncodeForm({{"fileId", fileId}, {"from", srcLang}, {"to", targetLang}});
+    _TrackAnswer(_PostForm("/speech-translate", body, timeout), kTranslateDone, kSpeechTranslationFields, report);
+    return kVoiceOk;
+}
+
+int VoiceEngine::SpeechFileTranslate(const std::string& path, const std::string& srcLang,
+                                     const std::string& targetLang, std::chrono::milliseconds timeout) {
+    auto report = [this, path](int code, const Answer& answer) {
+        if (_events.speechFileTranslated) _events.speechFileTranslated(code, answer[0], answer[1], path, answer[3]);
+    };
+    if (!IsSignedIn()) return _Refuse(kNotSignedIn, report);
+    auto bytes = ReadFile(path);
+    if (!bytes || !AmrSeconds(*bytes)) return _Refuse(kFileError, report);
+    auto query = http::EncodeForm({{"from", srcLang}, {"to", targetLang}});
+    _TrackAnswer(_Post("/speech-translate?" + query, std::move(*bytes), "audio/amr", timeout), kTranslateDone,
+                 kSpeechTranslationFields, report);
     return kVoiceOk;
 }
 

@@ -58,6 +58,14 @@ struct VoiceEvents {
     std::function<void(int code, const std::string& srcLang, const std::string& srcText,
                        const std::string& targetLang, const std::string& targetText)>
         textTranslated;
+    // Speech of a message on the service, or of a local file, into text,
+    // that text translated, and the translation spoken as a new message.
+    std::function<void(int code, const std::string& srcText, const std::string& targetText,
+                       const std::string& targetFileId, const std::string& srcSeconds)>
+        speechTranslated;
+    std::function<void(int code, const std::string& srcText, const std::string& targetText,
+                       const std::string& path, const std::string& srcSeconds)>
+        speechFileTranslated;
 };
 
 class VoiceEngine {
@@ -102,6 +110,10 @@ public:
     int SpeechToText(const std::string& fileId, int language, std::chrono::milliseconds timeout);
     int TranslateText(const std::string& text, const std::string& srcLang, const std::string& targetLang,
                       std::chrono::milliseconds timeout);
+    int SpeechTranslate(const std::string& fileId, const std::string& srcLang, const std::string& targetLang,
+                        std::chrono::milliseconds timeout);
+    int SpeechFileTranslate(const std::string& path, const std::string& srcLang, const std::string& targetLang,
+                            std::chrono::milliseconds timeout);
 
     // Requests still waiting for their answer.
     std::size_t PendingCount() const { return _pending.size(); }
@@ -112,10 +124,21 @@ private:
         std::function<void(const http::HttpRequest&)> finish;
     };
 
+    // The text fields of an answer, in the order asked for; every one ""
+    // on failure. Never shorter than kMaxAnswerFields.
+    using Answer = std::vector<std::string>;
+    using Report = std::function<void(int code, const Answer& answer)>;
+    static constexpr std::size_t kMaxAnswerFields = 4;
+
+    http::HttpRequest _PostForm(const std::string& path, std::string body, std::chrono::milliseconds timeout);
     http::HttpRequest _Post(const std::string& path, std::string body, std::string contentType,
                             std::chrono::milliseconds timeout);
     void _Track(http::HttpRequest request, std::function<void(const http::HttpRequest&)> finish);
-    int _Refuse(int code, std::function<void(int)> report);
+    // Tracks a request whose answer, on `success`, is a JSON object with
+    // the text fields `fields`; an answer without them is kBadAnswer.
+    void _TrackAnswer(http::HttpRequest request, int success, std::vector<std::string> fields, Report report);
+    // Reports `code` through `report` at the next Poll, and returns it.
+    int _Refuse(int code, Report report);
 
     http::HttpClient& _client;
     std::string _baseUrl;

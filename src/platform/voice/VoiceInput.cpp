@@ -39,6 +39,10 @@ std::optional<std::vector<std::int16_t>> ReadWav(const std::string& path, std::s
 }
 
 std::optional<std::vector<std::int16_t>> Synthesise(const RecordingSource& source, std::string* error) {
+    // Nothing to say is a moment of silence, not a failure.
+    if (source.phrase.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return std::vector<std::int16_t>(kSamplesPerFrame, 0);
+    }
     // The phrase travels on standard input, never as an argument, so no text
     // can be read as an option.
     ProgramRun run;

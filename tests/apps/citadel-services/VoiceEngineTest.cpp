@@ -20,6 +20,7 @@ struct Heard {
     std::optional<std::tuple<int, std::string, std::string>> uploaded, downloaded;
     std::optional<std::pair<int, std::string>> text;
     std::optional<std::pair<int, std::string>> translated;
+    std::optional<std::vector<std::string>> speechTranslated, speechFileTranslated;
 };
 
 class VoiceEngineTest : public services::ServiceTest {
@@ -40,6 +41,14 @@ protected:
         };
         events.textTranslated = [this](int code, const std::string&, const std::string&, const std::string&,
                                        const std::string& text) { _heard.translated.emplace(code, text); };
+        events.speechTranslated = [this](int code, const std::string& src, const std::string& target,
+                                         const std::string& targetFileId, const std::string& seconds) {
+            _heard.speechTranslated = {std::to_string(code), src, target, targetFileId, seconds};
+        };
+        events.speechFileTranslated = [this](int code, const std::string& src, const std::string& target,
+                                             const std::string& path, const std::string& seconds) {
+            _heard.speechFileTranslated = {std::to_string(code), src, target, path, seconds};
+        };
         _engine.SetEvents(events);
     }
 
@@ -152,6 +161,37 @@ TEST_F(VoiceEngineTest, SpeechIsTranscribedAndTextTranslated) {
     ASSERT_TRUE(PollUntil([&] { return _heard.translated.has_value(); }));
     EXPECT_EQ(_heard.translated->first, kTranslateDone);
     EXPECT_NE(_heard.translated->second.find("amigo"), std::string::npos) << _heard.translated->second;
+}
+
+TEST_F(VoiceEngineTest, SpeechIsTranslatedIntoSpokenSpanish) {
+    if (!HaveSpeechTools() || !ProgramExists("apertium")) GTEST_SKIP() << "speech or translation tools missing";
+    SignInEngine();
+    RecordingSource source;
+    source.phrase = "we need more gold and soldiers";
+    _engine.SetRecordingSource(source);
+    std::string path = _data.str() + "/cache/3.amr";
+    ASSERT_EQ(_engine.StartRecording(path), kVoiceOk);
+    ASSERT_EQ(_engine.StopRecording(), kVoiceOk);
+    ASSERT_EQ(_engine.Upload(path, 15000ms), kVoiceOk);
+    ASSERT_TRUE(PollUntil([&] { return _heard.uploaded.has_value(); }));
+
+    ASSERT_EQ(_engine.SpeechTranslate(std::get<2>(*_heard.uploaded), "en", "es", 30000ms), kVoiceOk);
+    ASSERT_EQ(_engine.SpeechFileTranslate(path, "en", "es", 30000ms), kVoiceOk);
+    ASSERT_TRUE(PollUntil([&] { return _heard.speechTranslated && _heard.speechFileTranslated; }));
+    for (const auto& heard : {*_heard.speechTranslated, *_heard.speechFileTranslated}) {
+        ASSERT_EQ(heard[0], std::to_string(kTranslateDone));
+        EXPECT_TRUE(services::MostWordsHeard(source.phrase, heard[1])) << heard[1];
+        EXPECT_NE(heard[2].find("oro"), std::string::npos) << heard[2];
+        EXPECT_NEAR(std::stod(heard[4]), *VoiceEngine::FileSeconds(path), 0.05);
+    }
+    EXPECT_EQ((*_heard.speechFileTranslated)[3], path);
+
+    // The spoken translation is a message of its own.
+    std::string cache = _data.str() + "/downloads";
+    ASSERT_EQ(_engine.Download((*_heard.speechTranslated)[3], cache, 10000ms), kVoiceOk);
+    ASSERT_TRUE(PollUntil([&] { return _heard.downloaded.has_value(); }));
+    ASSERT_EQ(std::get<0>(*_heard.downloaded), kDownloadDone);
+    EXPECT_GT(*VoiceEngine::FileSeconds(std::get<1>(*_heard.downloaded)), 1.0);
 }
 
 // A listener that never accepts: requests to it get no answer.
