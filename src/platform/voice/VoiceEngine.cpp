@@ -1,5 +1,6 @@
 #include "platform/voice/VoiceEngine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/GameObject.h"
 #include "platform/engine/SafePath.h"
 #include "platform/voice/AmrFile.h"
 
@@ -76,6 +78,7 @@ std::string_view VoiceCodeName(int code) {
         case kRefused: return "Refused";
         case kBadAnswer: return "BadAnswer";
         case kInputError: return "InputError";
+        case kPlaybackError: return "PlaybackError";
         default: return "Unknown";
     }
 }
@@ -181,6 +184,57 @@ void VoiceEngine::Poll() {
     }
     for (auto& call : ready) call();
     for (auto& pending : done) pending.finish(pending.request);
+    _PollPlayback();
+}
+
+engine::AudioSource* VoiceEngine::_Player() {
+    if (auto* player = _player.Get()) return player;
+    auto* object = engine::GameObject::Create("VoiceEngine");
+    engine::Object::KeepAcrossLoads(object);
+    auto* player = object->AddComponent<engine::AudioSource>();
+    player->SetAutoPlay(false);
+    _player = player;
+    return player;
+}
+
+int VoiceEngine::Play(const std::string& path) {
+    auto report = [this, path](int code, const Answer&) {
+        if (_events.played) _events.played(code, path);
+    };
+    StopPlaying();
+    auto bytes = ReadFile(path);
+    auto pcm = bytes ? DecodeAmr(*bytes) : std::nullopt;
+    if (!pcm || pcm->empty()) return _Refuse(kFileError, report);
+    std::vector<float> samples(pcm->size());
+    std::transform(pcm->begin(), pcm->end(), samples.begin(),
+                   [](std::int16_t s) { return static_cast<float>(s) / 32768.0f; });
+    auto* player = _Player();
+    player->SetClip(std::make_shared<engine::SoundClip>(path, 1, kVoiceRate, std::move(samples)));
+    player->Play();
+    _playingPath = path;
+    return kVoiceOk;
+}
+
+void VoiceEngine::StopPlaying() {
+    if (auto* player = _player.Get()) player->Stop();
+    _playingPath.reset();
+}
+
+void VoiceEngine::Pause() {
+    if (auto* player = _player.Get(); player && _playingPath) player->Pause();
+}
+
+void VoiceEngine::Resume() {
+    if (auto* player = _player.Get(); player && player->isPaused()) player->Resume();
+}
+
+void VoiceEngine::_PollPlayback() {
+    if (!_playingPath) return;
+    auto* player = _player.Get();
+    if (player && (player->isPlaying() || player->isPaused())) return;
+    std::string path = *_playingPath;
+    _playingPath.reset();
+    if (_events.played) _events.played(player ? kPlayDone : kPlaybackError, path);
 }
 
 int VoiceEngine::StartRecording(const std::string& path) {

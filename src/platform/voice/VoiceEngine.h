@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/AudioSource.h"
 #include "platform/http/HttpClient.h"
 #include "platform/voice/VoiceInput.h"
 
@@ -45,6 +46,7 @@ enum VoiceCode : int {
     kRefused = 4104,     // the service answered with an error status
     kBadAnswer = 4105,   // the service's answer could not be read
     kInputError = 4106,  // the recording input (file or synthesiser) failed
+    kPlaybackError = 4107,  // the player was destroyed while it played
 };
 
 // A short name of `code` for log lines ("kUploadDone" -> "UploadDone").
@@ -52,6 +54,7 @@ std::string_view VoiceCodeName(int code);
 
 struct VoiceEvents {
     std::function<void(int code)> keyApplied;
+    std::function<void(int code, const std::string& path)> played;
     std::function<void(int code, const std::string& path, const std::string& fileId)> uploaded;
     std::function<void(int code, const std::string& path, const std::string& fileId)> downloaded;
     std::function<void(int code, const std::string& fileId, const std::string& text)> speechToText;
@@ -100,6 +103,18 @@ public:
     // Length of an ".amr" file in seconds; nullopt when it is not one.
     static std::optional<double> FileSeconds(const std::string& path);
 
+    // Plays an ".amr" file through an audio source of the engine (on an
+    // object of its own, kept across scene loads), in frame time; played
+    // reports its end. Stops what played before, without an event.
+    // kFileError when the file is not a voice message.
+    int Play(const std::string& path);
+    // Stops playback; no event.
+    void StopPlaying();
+    bool IsPlaying() const { return _playingPath.has_value(); }
+    // Holds playback while the application is paused, and lets it go on.
+    void Pause();
+    void Resume();
+
     // Each request returns kVoiceOk when it went out; otherwise its failure
     // code, which its event also reports at the next Poll.
     int Upload(const std::string& path, std::chrono::milliseconds timeout);
@@ -140,6 +155,9 @@ private:
     // Reports `code` through `report` at the next Poll, and returns it.
     int _Refuse(int code, Report report);
 
+    void _PollPlayback();
+    engine::AudioSource* _Player();
+
     http::HttpClient& _client;
     std::string _baseUrl;
     std::string _appId, _appKey, _userId;
@@ -147,6 +165,8 @@ private:
     VoiceEvents _events;
     RecordingSource _source;
     std::optional<std::string> _recordingPath;
+    engine::Handle<engine::AudioSource> _player;
+    std::optional<std::string> _playingPath;
     std::vector<Pending> _pending;
     std::deque<std::function<void()>> _ready;
 };
