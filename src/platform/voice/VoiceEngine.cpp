@@ -98,6 +98,7 @@ VoiceEngine::VoiceEngine(http::HttpClient& client) : _client(client) {}
 VoiceEngine::~VoiceEngine() {
     for (auto& pending : _pending) pending.request.Abort();
     for (auto& pending : _pending) pending.request.Wait(std::chrono::seconds(5));
+    if (auto* player = _player.Get()) engine::Object::DestroyNow(player->gameObject());
 }
 
 void VoiceEngine::SetServer(std::string baseUrl) {
