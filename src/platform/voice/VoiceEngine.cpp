@@ -96,6 +96,7 @@ int CodeOfRequest(const http::HttpRequest& request, int success) {
 VoiceEngine::VoiceEngine(http::HttpClient& client) : _client(client) {}
 
 VoiceEngine::~VoiceEngine() {
+    *_alive = false;
     for (auto& pending : _pending) pending.request.Abort();
     for (auto& pending : _pending) pending.request.Wait(std::chrono::seconds(5));
     if (auto* player = _player.Get()) engine::Object::DestroyNow(player->gameObject());
@@ -183,8 +184,17 @@ void VoiceEngine::Poll() {
             ++it;
         }
     }
-    for (auto& call : ready) call();
-    for (auto& pending : done) pending.finish(pending.request);
+    // A handler may destroy the engine itself: nothing of it is touched
+    // after that.
+    auto alive = _alive;
+    for (auto& call : ready) {
+        call();
+        if (!*alive) return;
+    }
+    for (auto& pending : done) {
+        pending.finish(pending.request);
+        if (!*alive) return;
+    }
     _PollPlayback();
 }
 

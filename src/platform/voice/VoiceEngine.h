@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,7 +92,8 @@ public:
     int SignIn(std::chrono::milliseconds timeout);
     bool IsSignedIn() const { return !_key.empty(); }
 
-    // Delivers the results that are in. Main thread only.
+    // Delivers the results that are in. Main thread only. A handler may
+    // destroy the engine; the poll then ends at once.
     void Poll();
 
     // Starts a recording into `path`; kBusy while one runs.
@@ -169,6 +171,7 @@ private:
     std::optional<std::string> _playingPath;
     std::vector<Pending> _pending;
     std::deque<std::function<void()>> _ready;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // The completion code for a finished request: `success` when it worked,

@@ -88,5 +88,22 @@ TEST_F(PlaybackTest, AFileThatIsNoVoiceMessageFailsThroughItsEvent) {
     EXPECT_EQ(_played[0].first, kFileError);
 }
 
+TEST(VoiceEngineLifetime, AHandlerMayDestroyTheEngineThatCallsIt) {
+    auto owner = std::make_unique<VoiceEngine>();
+    int calls = 0;
+    VoiceEvents events;
+    events.played = [&](int, const std::string&) {
+        ++calls;
+        owner.reset();
+    };
+    owner->SetEvents(events);
+    owner->Play("missing-1.amr");
+    owner->Play("missing-2.amr");
+    VoiceEngine* engine = owner.get();
+    engine->Poll();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(owner, nullptr);
+}
+
 }  // namespace
 }  // namespace citadel::voice
