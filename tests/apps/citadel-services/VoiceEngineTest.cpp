@@ -84,6 +84,20 @@ protected:
         return path;
     }
 
+    // Records kPhrase, spoken, and uploads it.
+    void UploadSpokenPhrase() {
+        RecordingSource source;
+        source.phrase = kPhrase;
+        _engine.SetRecordingSource(source);
+        ASSERT_EQ(_engine.StartRecording(_spokenPath), kVoiceOk);
+        ASSERT_EQ(_engine.StopRecording(), kVoiceOk);
+        ASSERT_EQ(_engine.Upload(_spokenPath, 15000ms), kVoiceOk);
+        ASSERT_TRUE(PollUntil([&] { return _heard.uploaded.has_value(); }));
+        ASSERT_EQ(std::get<0>(*_heard.uploaded), kUploadDone);
+    }
+
+    static constexpr const char* kPhrase = "we need more gold and soldiers";
+    const std::string _spokenPath = _data.str() + "/cache/spoken.amr";
     VoiceEngine _engine{*_client};
     Heard _heard;
 };
@@ -144,18 +158,11 @@ TEST_F(VoiceEngineTest, RequestsBeforeSignInAreRefusedThroughTheirEvents) {
 TEST_F(VoiceEngineTest, SpeechIsTranscribedAndTextTranslated) {
     if (!HaveSpeechTools() || !ProgramExists("apertium")) GTEST_SKIP() << "speech or translation tools missing";
     SignInEngine();
-    RecordingSource source;
-    source.phrase = "we need more gold and soldiers";
-    _engine.SetRecordingSource(source);
-    std::string path = _data.str() + "/cache/2.amr";
-    ASSERT_EQ(_engine.StartRecording(path), kVoiceOk);
-    ASSERT_EQ(_engine.StopRecording(), kVoiceOk);
-    ASSERT_EQ(_engine.Upload(path, 15000ms), kVoiceOk);
-    ASSERT_TRUE(PollUntil([&] { return _heard.uploaded.has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(UploadSpokenPhrase());
     ASSERT_EQ(_engine.SpeechToText(std::get<2>(*_heard.uploaded), 0, 30000ms), kVoiceOk);
     ASSERT_TRUE(PollUntil([&] { return _heard.text.has_value(); }));
     EXPECT_EQ(_heard.text->first, kSpeechToTextDone);
-    EXPECT_TRUE(services::MostWordsHeard(source.phrase, _heard.text->second)) << _heard.text->second;
+    EXPECT_TRUE(services::MostWordsHeard(kPhrase, _heard.text->second)) << _heard.text->second;
 
     ASSERT_EQ(_engine.TranslateText("good morning my friend", "en", "es", 10000ms), kVoiceOk);
     ASSERT_TRUE(PollUntil([&] { return _heard.translated.has_value(); }));
@@ -166,25 +173,18 @@ TEST_F(VoiceEngineTest, SpeechIsTranscribedAndTextTranslated) {
 TEST_F(VoiceEngineTest, SpeechIsTranslatedIntoSpokenSpanish) {
     if (!HaveSpeechTools() || !ProgramExists("apertium")) GTEST_SKIP() << "speech or translation tools missing";
     SignInEngine();
-    RecordingSource source;
-    source.phrase = "we need more gold and soldiers";
-    _engine.SetRecordingSource(source);
-    std::string path = _data.str() + "/cache/3.amr";
-    ASSERT_EQ(_engine.StartRecording(path), kVoiceOk);
-    ASSERT_EQ(_engine.StopRecording(), kVoiceOk);
-    ASSERT_EQ(_engine.Upload(path, 15000ms), kVoiceOk);
-    ASSERT_TRUE(PollUntil([&] { return _heard.uploaded.has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(UploadSpokenPhrase());
 
     ASSERT_EQ(_engine.SpeechTranslate(std::get<2>(*_heard.uploaded), "en", "es", 30000ms), kVoiceOk);
-    ASSERT_EQ(_engine.SpeechFileTranslate(path, "en", "es", 30000ms), kVoiceOk);
+    ASSERT_EQ(_engine.SpeechFileTranslate(_spokenPath, "en", "es", 30000ms), kVoiceOk);
     ASSERT_TRUE(PollUntil([&] { return _heard.speechTranslated && _heard.speechFileTranslated; }));
     for (const auto& heard : {*_heard.speechTranslated, *_heard.speechFileTranslated}) {
         ASSERT_EQ(heard[0], std::to_string(kTranslateDone));
-        EXPECT_TRUE(services::MostWordsHeard(source.phrase, heard[1])) << heard[1];
+        EXPECT_TRUE(services::MostWordsHeard(kPhrase, heard[1])) << heard[1];
         EXPECT_NE(heard[2].find("oro"), std::string::npos) << heard[2];
-        EXPECT_NEAR(std::stod(heard[4]), *VoiceEngine::FileSeconds(path), 0.05);
+        EXPECT_NEAR(std::stod(heard[4]), *VoiceEngine::FileSeconds(_spokenPath), 0.05);
     }
-    EXPECT_EQ((*_heard.speechFileTranslated)[3], path);
+    EXPECT_EQ((*_heard.speechFileTranslated)[3], _spokenPath);
 
     // The spoken translation is a message of its own.
     std::string cache = _data.str() + "/downloads";
