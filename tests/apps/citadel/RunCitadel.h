@@ -1,4 +1,4 @@
-// Runs the real citadel executable as a user starts it and reads its output.
+// Runs the real citadel executables as a user starts them and reads their output.
 #pragma once
 
 #include <array>
@@ -13,8 +13,9 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
-inline Outcome RunCitadel(const std::string& arguments) {
-    const std::string command = std::string(CITADEL_EXE) + " " + arguments + " 2>&1";
+// Runs `program` with `arguments` (a shell command line) to its end.
+inline Outcome RunProgram(const std::string& program, const std::string& arguments) {
+    const std::string command = program + " " + arguments + " 2>&1";
     Outcome outcome;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -24,6 +25,8 @@ inline Outcome RunCitadel(const std::string& arguments) {
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
 }
+
+inline Outcome RunCitadel(const std::string& arguments) { return RunProgram(CITADEL_EXE, arguments); }
 
 inline std::string Quote(const std::string& path) { return "'" + path + "'"; }
 

@@ -17,7 +17,7 @@ local MODULES = {
   "DemoAssets",
   "DemoWords",
   "DemoUpdate",
-  "DemoSigned",
+  "DemoCatalogue",
   "DemoNet",
   "DemoBattleMap",
   "DemoNative",
