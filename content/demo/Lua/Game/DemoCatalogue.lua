@@ -1,6 +1,7 @@
 -- Keeping content current from the content server's catalogue: shows the
 -- news bundle as the package ships it, downloads the remote version
--- catalogue with the manifest and signature beside it, applies it, and
+-- catalogue with the manifest and signature beside it from the bundle
+-- tree's address (remoteBundleUrl, ending in "/"), applies it, and
 -- loads the news bundle again through the asset manager: downloaded when
 -- the catalogue names a newer version than any copy at hand, the stored
 -- download when an earlier run fetched it already.
@@ -140,11 +141,11 @@ end
 
 local function FetchCatalogue()
   local MultiDownloader = GameFramework.MultiDownloader
-  local folder = GameFramework.DownLoadFile.GetLocalAssetPath() .. "/catalogue/"
+  local folder = GameFramework.DownLoadFile.GetLocalAssetPath() .. "catalogue/"
   MultiDownloader.Init()
   local left, catalogueError = #BESIDE, nil
   for _, suffix in ipairs(BESIDE) do
-    local url = demo.ContentServer() .. "/" .. CATALOGUE .. suffix
+    local url = GameConfig.instance.remoteBundleUrl .. CATALOGUE .. suffix
     MultiDownloader.Download(url, folder .. CATALOGUE .. suffix, function(_, err)
       if suffix == "" and err ~= "" then catalogueError = err end
       left = left - 1
