@@ -166,7 +166,9 @@ void AssetManager::OnDestroy() {
 
 bool AssetManager::LoadScene(std::string_view name) { return citadel::engine::SceneManager::LoadScene(name); }
 
-bool AssetManager::LoadSceneAsync(std::string_view name) { return citadel::engine::SceneManager::LoadScene(name); }
+citadel::engine::OperationPtr AssetManager::LoadSceneAsync(std::string_view name) {
+    return citadel::engine::SceneManager::LoadSceneAsync(name);
+}
 
 std::size_t AssetManager::WaitingCount(std::string_view path) const {
     const auto it = _asyncCallbackDic.find(ToLowerPath(path));

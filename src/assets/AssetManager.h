@@ -22,6 +22,7 @@
 #include "assets/BundleManager.h"
 #include "core/runtime/FunctionList.h"
 #include "platform/bundle/Asset.h"
+#include "platform/engine/Operation.h"
 #include "platform/engine/Resources.h"
 
 namespace GameFramework {
@@ -68,9 +69,11 @@ public:
     virtual bool IsGetReady(std::string_view path);
     virtual void OnDestroy();
 
-    // Scenes are loaded by name; their bundle must be loaded first.
+    // Scenes are loaded by name; their bundle must be loaded first. False,
+    // or an operation done with its error, when no such scene exists.
     static bool LoadScene(std::string_view name);
-    static bool LoadSceneAsync(std::string_view name);
+    // The load runs over frames (engine SceneManager::LoadSceneAsync).
+    static citadel::engine::OperationPtr LoadSceneAsync(std::string_view name);
 
     bool DefaultUnloadBundle = false;
 

@@ -407,7 +407,7 @@ void BundleLoaderCache::Update() {
         BundleLoaderRemote::Update();
         return;
     }
-    if (!localReq->isDone()) {
+    if (!localReq->done()) {
         _onProgress(localReq->progress());
         return;
     }

@@ -176,7 +176,7 @@ public:
     void Update() override;
     void Dispose() override;
 
-    citadel::bundle::AssetBundleCreateRequestPtr localReq;
+    citadel::bundle::BundleOpeningPtr localReq;
     bool _useBaseLoadAsync = false;
 
 protected:

@@ -77,7 +77,11 @@ void Bind_AssetManager(lua::LuaState& state) {
     Both<std::string>(cls, "GetShader", [](AssetManager& m, std::string name) { return m.GetShader(name); });
     Both<std::string>(cls, "IsGetReady", [](AssetManager& m, std::string path) { return m.IsGetReady(path); });
     Both<>(cls, "OnDestroy", [](AssetManager& m) { m.OnDestroy(); });
-    cls.Function("LoadScene", &AssetManager::LoadScene).Function("LoadSceneAsync", &AssetManager::LoadSceneAsync);
+    // Static operations: a method-style call's manager argument is ignored.
+    cls.Function("LoadScene", [](AssetManager&, std::string name) { return AssetManager::LoadScene(name); })
+        .Function("LoadScene", &AssetManager::LoadScene)
+        .Function("LoadSceneAsync", [](AssetManager&, std::string name) { return AssetManager::LoadSceneAsync(name); })
+        .Function("LoadSceneAsync", &AssetManager::LoadSceneAsync);
     ns.Class<AssetManagerEditor, AssetManager>("AssetManagerEditor")
         .Function("GetEditorResPath", &AssetManagerEditor::GetEditorResPath);
 }

@@ -10,6 +10,7 @@
 #include "diagnostics/Logger.h"
 #include "download/detail/FileClaims.h"
 #include "download/detail/HttpText.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/http/HttpClient.h"
 
 namespace GameFramework {
@@ -81,8 +82,11 @@ struct DownloadState {
     float sameByteTime = 0;
     bool engineHooked = false;
 
-    std::mutex lockDecompress;  // guards `rar`
+    std::mutex lockDecompress;  // guards `rar` and `unpackTicket`
     std::shared_ptr<RarCompress> rar;
+    // The unpacking handed to a thread: its progress and failure reach the
+    // status fields through it (see DownLoadFile.h).
+    citadel::engine::WorkTicketPtr unpackTicket;
     std::string rarFile;
     std::string toPath;
     int sleep = 10;
@@ -334,7 +338,27 @@ int DownLoadFile::CheckDecompress(const std::string& path, std::int64_t minLengt
     return 0;
 }
 
-void DownLoadFile::StoreDecompress(const std::string& path, const std::string& toPath, int sleep, bool isOverWrite) {
+namespace {
+
+// Main thread, `lockDecompress` held: the stored unpacker is handed to a
+// thread now, so its work gets a ticket sized by the archive.
+void HandOverUnpack(DownloadState& s) {
+    if (!s.rar || s.unpackTicket) return;
+    std::error_code ec;
+    const auto size = fs::file_size(s.rarFile, ec);
+    s.unpackTicket = citadel::engine::BackgroundWork::Begin(citadel::engine::BackgroundWork::FramesForBytes(ec ? 0 : size));
+}
+
+citadel::engine::WorkTicketPtr CurrentUnpackTicket() {
+    auto& s = State();
+    std::lock_guard lock(s.lockDecompress);
+    return s.unpackTicket;
+}
+
+}  // namespace
+
+void DownLoadFile::StoreDecompress(const std::string& path, const std::string& toPath, int sleep, bool isOverWrite,
+                                   bool handOver) {
     auto& s = State();
     std::lock_guard lock(s.lockDecompress);
     s.toPath = toPath;
@@ -346,13 +370,15 @@ void DownLoadFile::StoreDecompress(const std::string& path, const std::string& t
     SetCurCompressFilePath(path);
     SetDecompressError({});
     s.rar = std::make_shared<RarCompress>();
+    s.unpackTicket.reset();
+    if (handOver) HandOverUnpack(s);
 }
 
 int DownLoadFile::StartDecompress(const std::string& path, const std::string& toPath, int sleep,
                                   std::int64_t minLength, bool isOverWrite) {
     const int check = CheckDecompress(path, minLength);
     if (check != 0) return check;
-    StoreDecompress(path, toPath, sleep, isOverWrite);
+    StoreDecompress(path, toPath, sleep, isOverWrite, true);
     State().decompressOnce.Start(&DownLoadFile::_Decompress);
     return 0;
 }
@@ -361,13 +387,17 @@ int DownLoadFile::StartDecompressEx(const std::string& path, const std::string& 
                                     std::int64_t minLength, bool isOverWrite) {
     const int check = CheckDecompress(path, minLength);
     if (check != 0) return check;
-    StoreDecompress(path, toPath, sleep, isOverWrite);
+    StoreDecompress(path, toPath, sleep, isOverWrite, State().isDecompressRun);
     return 0;
 }
 
 void DownLoadFile::StartDecompressThreader() {
     auto& s = State();
-    s.isDecompressRun = true;
+    {
+        std::lock_guard lock(s.lockDecompress);
+        s.isDecompressRun = true;
+        HandOverUnpack(s);
+    }
     if (!s.decompressThreader.Running()) {
         s.decompressThreader.Start([] {
             auto& state = State();
@@ -396,12 +426,19 @@ void DownLoadFile::StopDecompress() {
     rar->Stop();
     rar->WaitIdle();
     std::lock_guard lock(s.lockDecompress);
-    if (s.rar == rar) s.rar.reset();
+    if (s.rar != rar) return;
+    s.rar.reset();
+    s.unpackTicket.reset();
 }
 
 void DownLoadFile::_DecompressProgress(std::int64_t processSize, std::int64_t fileSize) {
-    decompressSize = processSize;
-    compressFileSize = fileSize;
+    const auto apply = [processSize, fileSize] {
+        decompressSize = processSize;
+        compressFileSize = fileSize;
+    };
+    // Later attempts of a failed unpacker have no open ticket: they report at once.
+    const auto ticket = CurrentUnpackTicket();
+    if (!ticket || !ticket->Report(apply)) apply();
 }
 
 void DownLoadFile::_Decompress() {
@@ -411,9 +448,11 @@ void DownLoadFile::_Decompress() {
     std::string toPath;
     int sleep = 0;
     bool overwrite = true;
+    citadel::engine::WorkTicketPtr ticket;
     {
         std::lock_guard lock(s.lockDecompress);
         rar = s.rar;
+        ticket = s.unpackTicket;
         rarFile = s.rarFile;
         toPath = s.toPath;
         sleep = s.sleep;
@@ -423,9 +462,12 @@ void DownLoadFile::_Decompress() {
     try {
         rar->DeCompress(rarFile, toPath, &DownLoadFile::_DecompressProgress, sleep, overwrite);
     } catch (const std::exception& e) {
-        SetDecompressError(e.what());
-        Logger::LogError("DownLoadFile._Decompress: {0}", e.what());
+        const std::string error = e.what();
+        if (!ticket || !ticket->Finish([error] { SetDecompressError(error); })) SetDecompressError(error);
+        Logger::LogError("DownLoadFile._Decompress: {0}", error);
+        return;
     }
+    if (ticket) ticket->Finish({});
 }
 
 void DownLoadFile::Reset() {
@@ -437,6 +479,10 @@ void DownLoadFile::Reset() {
     StopDecompressThreader();
     s.decompressThreader.JoinAll();
     s.decompressOnce.JoinAll();
+    {
+        std::lock_guard lock(s.lockDecompress);
+        s.unpackTicket.reset();
+    }
     if (s.engineRequest.Valid()) {
         s.engineRequest.Abort();
         s.engineRequest.Wait(std::chrono::seconds(5));

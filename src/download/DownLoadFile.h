@@ -5,6 +5,11 @@
 // threads only store into the status fields below, which are atomic or
 // guarded by their own lock; none of them calls a script.
 //
+// The unpack thread's progress and failure reach the status fields through
+// engine BackgroundWork, on the main thread at the start of a frame (in a
+// deterministic run, at the frame fixed by the archive's size); only the
+// retries of a failed unpacker write them directly.
+//
 // Sizes and progress are 64-bit throughout, so files beyond 2 GiB never
 // wrap.
 #pragma once
@@ -94,7 +99,9 @@ private:
     static void _Decompress();
     static void _DecompressProgress(std::int64_t processSize, std::int64_t fileSize);
     static int CheckDecompress(const std::string& path, std::int64_t minLength);
-    static void StoreDecompress(const std::string& path, const std::string& toPath, int sleep, bool isOverWrite);
+    // `handOver`: a thread takes the unpacker up now.
+    static void StoreDecompress(const std::string& path, const std::string& toPath, int sleep, bool isOverWrite,
+                                bool handOver);
     static void _OnEngineRequestUpdate(float dt);
 };
 

@@ -14,7 +14,11 @@
 #include "localization/ScriptBindings.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/engine/SettingsStore.h"
+#include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"
 
@@ -30,6 +34,7 @@ protected:
         AssetConst::ResetForTests();
         BundleCfg::ResetForTests();
         BundleManager::ResetForTests();
+        citadel::engine::BackgroundWork::Reset();
         LocalizeMgr::ResetForTests();
         AssetManager::DestroyInstance();
         citadel::assets::Bind_AssetConst(state);
@@ -45,6 +50,7 @@ protected:
     ~AssetsBindingTest() override {
         AssetManager::DestroyInstance();
         BundleManager::ResetForTests();
+        citadel::engine::BackgroundWork::Reset();
         LocalizeMgr::ResetForTests();
         BundleCfg::ResetForTests();
         AssetConst::ResetForTests();
@@ -52,6 +58,7 @@ protected:
 
     void StepUntil(const std::string& condition) {
         for (int i = 0; i < 2000 && !Eval<bool>(condition); ++i) {
+            citadel::engine::BackgroundWork::Deliver();
             BundleManager::Update(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -218,6 +225,36 @@ TEST_F(AssetsBindingTest, AssetManagerAnswersStaticStyleCallsThroughItsInstance)
     EXPECT_EQ(Eval<std::string>("sync"), "static style");
     EXPECT_TRUE(Eval<bool>("ready"));
     EXPECT_EQ(BundleManager::GetBundleInfo("config/demotext", false)->reference, 0);
+}
+
+TEST_F(AssetsBindingTest, LoadSceneAsyncGivesScriptsAnOperationThatEndsWithTheSceneActive) {
+    citadel::lua::LuaBindings::Clear();
+    citadel::engine::RegisterEngineBindings();
+    citadel::lua::LuaBindings::BindAll(state);
+    citadel::lua::LuaBindings::Clear();
+    citadel::engine::ResetEngine();
+    citadel::engine::SceneManager::RegisterScene("Battle");
+    citadel::engine::SceneManager::RegisterScene("Camp");
+    AssetManager::CreateInstance(false);
+    citadel::engine::FrameDriver driver;
+    Run(R"(
+        local M = GameFramework.AssetManager
+        battle = M.LoadSceneAsync("Battle")
+        camp = M.Instance:LoadSceneAsync("Camp")
+        missing = M.LoadSceneAsync("Nowhere")
+        active = {}
+        battle:OnDone(function() active[#active + 1] = SceneManager.GetActiveSceneName() end)
+        camp:OnDone(function() active[#active + 1] = SceneManager.GetActiveSceneName() end)
+        startDone = battle.done
+    )");
+    driver.RunDeterministic(4, 0.02f);
+    EXPECT_FALSE(Eval<bool>("startDone"));
+    EXPECT_TRUE(Eval<bool>("battle.done and camp.done"));
+    EXPECT_EQ(Eval<std::string>("table.concat(active, ',')"), "Battle,Camp");
+    EXPECT_TRUE(Eval<bool>("missing.done"));
+    EXPECT_NE(Eval<std::string>("missing.error"), "");
+    Run("battle, camp, missing, active = nil, nil, nil, nil");
+    citadel::engine::ResetEngine();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "assets/BundleManager.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/SettingsStore.h"
 #include "support/TempDir.h"
@@ -44,6 +45,7 @@ protected:
 
     void TearDown() override {
         BundleManager::ResetForTests();
+        citadel::engine::BackgroundWork::Reset();
         BundleCfg::ResetForTests();
         AssetConst::ResetForTests();
         citadel::engine::SettingsStore::SetDefaultPath("");
@@ -60,14 +62,20 @@ protected:
     bool StepUntil(const std::function<bool()>& done, float dt = 0.0f, int maxFrames = 4000) {
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
-            BundleManager::Update(dt);
+            Frame(dt);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }
 
     void Step(int frames, float dt = 0.0f) {
-        for (int i = 0; i < frames; ++i) BundleManager::Update(dt);
+        for (int i = 0; i < frames; ++i) Frame(dt);
+    }
+
+    // What a frame does for the manager: background results first, then its sweep.
+    static void Frame(float dt) {
+        citadel::engine::BackgroundWork::Deliver();
+        BundleManager::Update(dt);
     }
 
     citadel::testing::TempDir dir;

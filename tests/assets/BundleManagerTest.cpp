@@ -201,6 +201,7 @@ TEST_F(BundleManagerTest, InitHangsTheSweepOnTheHubOnce) {
     bool done = false;
     BundleManager::LoadBundleAsync("ui/main", [&done](BundleInfoPtr) { done = true; });
     for (int i = 0; i < 2000 && !done; ++i) {
+        citadel::engine::BackgroundWork::Deliver();
         hub->RunPass(0.016f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

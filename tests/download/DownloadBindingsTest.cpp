@@ -115,7 +115,7 @@ TEST_F(DownloadBindingsTest, AScriptPollsASingleFileDownloadAndAnUnpack) {
     )");
     EXPECT_EQ(Eval<int>("unpack"), 0);
     EXPECT_EQ(Eval<int>("status"), 0);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(citadel::testing::WaitForSeen([&] {
         return Eval<bool>("GameFramework.DownLoadFile.compressFileSize > 0 and "
                           "GameFramework.DownLoadFile.decompressSize == GameFramework.DownLoadFile.compressFileSize");
     }));

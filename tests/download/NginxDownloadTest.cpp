@@ -97,7 +97,7 @@ TEST_F(NginxDownloadTest, AnUpdateArchiveIsDownloadedAndUnpackedIntoTheCache) {
     ASSERT_EQ(std::system(("cd " + site / "stage" + " && zip -qr ../update.zip . >/dev/null").c_str()), 0);
     EXPECT_EQ(Fetch("/update.zip", "update.zip"), DownLoadFile::STATUS_FINISHED) << DownLoadFile::downError();
     ASSERT_EQ(DownLoadFile::StartDecompress(local / "update.zip", local / "cache", 0, 0, true), 0);
-    ASSERT_TRUE(WaitFor([] {
+    ASSERT_TRUE(citadel::testing::WaitForSeen([] {
         return DownLoadFile::compressFileSize > 0 && DownLoadFile::decompressSize == DownLoadFile::compressFileSize;
     }));
     EXPECT_EQ(local.Read("cache/version.txt"), "1.2.3");

@@ -8,6 +8,7 @@
 #include "download/DownLoadFile.h"
 #include "download/DownloadTestSupport.h"
 #include "platform/archive/Archive.h"
+#include "platform/engine/Engine.h"
 #include "support/TempDir.h"
 
 namespace GameFramework {
@@ -17,6 +18,7 @@ using namespace std::chrono_literals;
 using citadel::testing::Pattern;
 using citadel::testing::TempDir;
 using citadel::testing::WaitFor;
+using citadel::testing::WaitForSeen;
 namespace fs = std::filesystem;
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
@@ -52,7 +54,7 @@ TEST_F(UnpackTest, ArchivesFromRealToolsUnpackWithProgressEndingAtTheArchiveLeng
         fs::create_directories(dir.path());
         const std::string archive = Pack(tool, 12, 40000);
         ASSERT_EQ(DownLoadFile::StartDecompress(archive, dir / "cache", 0, 0, true), 0);
-        ASSERT_TRUE(WaitFor([] { return Finished() || !DownLoadFile::decompressError().empty(); }));
+        ASSERT_TRUE(WaitForSeen([] { return Finished() || !DownLoadFile::decompressError().empty(); }));
         EXPECT_EQ(DownLoadFile::decompressError(), "");
         EXPECT_EQ(DownLoadFile::compressFileSize.load(), static_cast<std::int64_t>(fs::file_size(archive)));
         EXPECT_EQ(DownLoadFile::curCompressFilePath(), archive);
@@ -73,7 +75,7 @@ TEST_F(UnpackTest, StartAnswersOneWhileAnUnpackerIsCurrentAndTwoForSmallOrMissin
     EXPECT_EQ(DownLoadFile::StartDecompress(archive, dir / "other", 0, 0, true), 1);
     EXPECT_FALSE(fs::exists(dir / "other"));
     DownLoadFile::StartDecompressThreader();
-    ASSERT_TRUE(WaitFor(Finished));
+    ASSERT_TRUE(WaitForSeen(Finished));
     EXPECT_TRUE(fs::exists(dir / "out/b/f1.respak"));
 }
 
@@ -83,7 +85,7 @@ TEST_F(UnpackTest, ATraversalArchiveFailsOnceWithItsErrorAndWritesNothingOutside
               0);
     DownLoadFile::StartDecompressThreader();
     ASSERT_EQ(DownLoadFile::StartDecompressEx(dir / "evil.zip", dir / "a/b/cache", 0, 0, true), 0);
-    ASSERT_TRUE(WaitFor([] { return !DownLoadFile::decompressError().empty(); }));
+    ASSERT_TRUE(WaitForSeen([] { return !DownLoadFile::decompressError().empty(); }));
     EXPECT_NE(DownLoadFile::decompressError().find("outside"), std::string::npos);
     // The failed unpacker stays current but is not run again.
     DownLoadFile::SetDecompressError({});
@@ -97,7 +99,7 @@ TEST_F(UnpackTest, ATraversalArchiveFailsOnceWithItsErrorAndWritesNothingOutside
 TEST_F(UnpackTest, StopDecompressEndsTheRunningUnpackBeforeANewOneMayStart) {
     const std::string archive = Pack("zip", 40, 2000);
     ASSERT_EQ(DownLoadFile::StartDecompress(archive, dir / "out", 20, 0, true), 0);
-    ASSERT_TRUE(WaitFor([] { return DownLoadFile::decompressSize > 0; }));
+    ASSERT_TRUE(WaitForSeen([] { return DownLoadFile::decompressSize > 0; }));
     DownLoadFile::StopDecompress();
     std::size_t written = 0;
     for (const auto& item : fs::recursive_directory_iterator(dir.path() / "out")) written += item.is_regular_file();
@@ -107,7 +109,22 @@ TEST_F(UnpackTest, StopDecompressEndsTheRunningUnpackBeforeANewOneMayStart) {
     EXPECT_EQ(later, written);
     EXPECT_LT(written, 40u);
     EXPECT_EQ(DownLoadFile::StartDecompress(archive, dir / "again", 0, 0, true), 0);
-    ASSERT_TRUE(WaitFor(Finished));
+    ASSERT_TRUE(WaitForSeen(Finished));
+}
+
+TEST_F(UnpackTest, ADeterministicRunSeesTheUnpackEndAtTheFrameTheArchiveFixesHoweverSlowTheThread) {
+    citadel::engine::ResetEngine();
+    const std::string archive = Pack("zip", 12, 40000);
+    citadel::engine::FrameDriver driver;
+    std::vector<std::int64_t> seen;  // decompressSize at each frame
+    citadel::engine::FrameDriver::AddFrameHook([&seen] { seen.push_back(DownLoadFile::decompressSize); });
+    // 5 ms between entries: the thread is still at work when the first frame is due.
+    ASSERT_EQ(DownLoadFile::StartDecompress(archive, dir / "cache", 5, 0, true), 0);
+    driver.RunDeterministic(2, 0.02f);
+    const auto size = static_cast<std::int64_t>(fs::file_size(archive));
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{size, size}));
+    EXPECT_TRUE(Finished());
+    citadel::engine::ResetEngine();
 }
 
 TEST(RarCompress, AnUnpackerRunsOnceAndNeverOnTwoThreads) {

@@ -43,7 +43,9 @@ protected:
 
     // Runs the module's frames until it ends (at most `frames`).
     void Drive(int frames) {
-        for (int i = 0; i < frames && Eval<bool>("demo.Step()"); ++i) {
+        for (int i = 0; i < frames; ++i) {
+            citadel::engine::BackgroundWork::Deliver();
+            if (!Eval<bool>("demo.Step()")) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }

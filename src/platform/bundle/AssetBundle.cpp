@@ -2,32 +2,26 @@
 
 #include <condition_variable>
 #include <deque>
-#include <functional>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/EngineLog.h"
-#include "platform/engine/LockedQueue.h"
-#include "platform/engine/MainThread.h"
 
 namespace citadel::bundle {
 
 // The one worker that opens bundles in the background. Jobs wait in a
-// condition-guarded queue; results come back through a LockedQueue that the
-// main thread drains. The worker never touches a request: it holds only the
-// shared progress counter and a weak reference it hands back unread.
+// condition-guarded queue; progress and results go back through each job's
+// BackgroundWork ticket. The worker never touches an opening: it holds only
+// a weak reference that the main thread resolves when the result arrives.
 struct AsyncOpenAccess {
     struct Job {
         bool fromFile = false;
         std::string path;
         std::string bytes;
-        std::shared_ptr<std::atomic<float>> progress;
-        std::weak_ptr<AssetBundleCreateRequest> request;
-    };
-    struct Result {
-        std::weak_ptr<AssetBundleCreateRequest> request;
-        AssetBundlePtr bundle;
-        std::string error;
+        engine::WorkTicketPtr ticket;
+        std::weak_ptr<BundleOpening> opening;
     };
 
     static AsyncOpenAccess& Get() {
@@ -35,24 +29,12 @@ struct AsyncOpenAccess {
         return instance;
     }
 
-    void Submit(Job job) {
-        {
-            std::lock_guard lock(_mutex);
-            _jobs.push_back(std::move(job));
-            if (!_worker.joinable()) _worker = std::thread([this] { Run(); });
-        }
-        _wake.notify_one();
-    }
-
-    void Pump() {
-        for (auto& result : _results.TakeAll()) {
-            auto request = result.request.lock();
-            if (!request) continue;
-            request->_bundle = std::move(result.bundle);
-            request->_error = std::move(result.error);
-            request->_progress->store(1.0f);
-            request->_done = true;
-        }
+    static BundleOpeningPtr Start(Job job, std::uint64_t size) {
+        auto opening = std::make_shared<BundleOpening>();
+        job.ticket = engine::BackgroundWork::Begin(engine::BackgroundWork::FramesForBytes(size));
+        job.opening = opening;
+        Get().Submit(std::move(job));
+        return opening;
     }
 
     ~AsyncOpenAccess() {
@@ -65,6 +47,15 @@ struct AsyncOpenAccess {
     }
 
 private:
+    void Submit(Job job) {
+        {
+            std::lock_guard lock(_mutex);
+            _jobs.push_back(std::move(job));
+            if (!_worker.joinable()) _worker = std::thread([this] { Run(); });
+        }
+        _wake.notify_one();
+    }
+
     void Run() {
         for (;;) {
             Job job;
@@ -75,15 +66,27 @@ private:
                 job = std::move(_jobs.front());
                 _jobs.pop_front();
             }
-            Result result{job.request, nullptr, {}};
+            std::string error;
+            AssetBundlePtr bundle;
             try {
-                result.bundle = Open(job, result.error);
+                bundle = Open(job, error);
             } catch (const std::exception& e) {
-                result.bundle = nullptr;
-                result.error = e.what();
+                bundle = nullptr;
+                error = e.what();
             }
-            _results.Push(std::move(result));
+            job.ticket->Finish([opening = job.opening, bundle = std::move(bundle), error = std::move(error)] {
+                if (auto o = opening.lock()) {
+                    o->_bundle = bundle;
+                    o->Finish(bundle ? std::string() : error);
+                }
+            });
         }
+    }
+
+    static void Report(const Job& job, float progress) {
+        job.ticket->Report([opening = job.opening, progress] {
+            if (auto o = opening.lock()) o->SetProgress(progress);
+        });
     }
 
     static AssetBundlePtr Open(Job& job, std::string& error) {
@@ -96,12 +99,12 @@ private:
             bundle = AssetBundle::Make(std::move(map), {}, &error);
         }
         if (!bundle) return nullptr;
-        job.progress->store(0.1f);
-        return VerifyAll(*bundle, *job.progress, error) ? bundle : nullptr;
+        Report(job, 0.1f);
+        return VerifyAll(job, *bundle, error) ? bundle : nullptr;
     }
 
     // Checks every asset's CRC, moving progress from 0.1 to 1 by bytes.
-    static bool VerifyAll(const AssetBundle& bundle, std::atomic<float>& progress, std::string& error) {
+    static bool VerifyAll(const Job& job, const AssetBundle& bundle, std::string& error) {
         const auto& index = *bundle._index;
         const double total = static_cast<double>(index.data.size());
         double checked = 0;
@@ -111,7 +114,7 @@ private:
                 return false;
             }
             checked += static_cast<double>(entry.size);
-            if (total > 0) progress.store(static_cast<float>(0.1 + 0.9 * checked / total));
+            if (total > 0) Report(job, static_cast<float>(0.1 + 0.9 * checked / total));
         }
         return true;
     }
@@ -121,13 +124,7 @@ private:
     std::deque<Job> _jobs;
     bool _stop = false;
     std::thread _worker;
-    engine::LockedQueue<Result> _results;
 };
-
-bool AssetBundleCreateRequest::isDone() {
-    if (!_done && engine::IsMainThread()) AssetBundle::PumpAsyncLoads();
-    return _done;
-}
 
 AssetBundle::AssetBundle(Private, std::unique_ptr<MappedFile> map, std::string owned)
     : _map(std::move(map)), _owned(std::move(owned)) {
@@ -159,19 +156,16 @@ AssetBundlePtr AssetBundle::LoadFromMemory(std::string bytes, std::string* error
     return Make(nullptr, std::move(bytes), error);
 }
 
-AssetBundleCreateRequestPtr AssetBundle::LoadFromFileAsync(const std::string& path) {
-    auto request = std::make_shared<AssetBundleCreateRequest>();
-    AsyncOpenAccess::Get().Submit({true, path, {}, request->_progress, request});
-    return request;
+BundleOpeningPtr AssetBundle::LoadFromFileAsync(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return AsyncOpenAccess::Start({true, path, {}, nullptr, {}}, ec ? 0 : size);
 }
 
-AssetBundleCreateRequestPtr AssetBundle::LoadFromMemoryAsync(std::string bytes) {
-    auto request = std::make_shared<AssetBundleCreateRequest>();
-    AsyncOpenAccess::Get().Submit({false, {}, std::move(bytes), request->_progress, request});
-    return request;
+BundleOpeningPtr AssetBundle::LoadFromMemoryAsync(std::string bytes) {
+    const auto size = bytes.size();
+    return AsyncOpenAccess::Start({false, {}, std::move(bytes), nullptr, {}}, size);
 }
-
-void AssetBundle::PumpAsyncLoads() { AsyncOpenAccess::Get().Pump(); }
 
 bool AssetBundle::Contains(std::string_view name) const { return _index && _index->Find(name) != nullptr; }
 

@@ -4,15 +4,14 @@
 // Asset and remembers it, so asking twice yields the same object.
 //
 // Asynchronous opening runs on one worker thread, which also checks every
-// asset's CRC and reports progress by bytes checked; the finished result is
-// queued and handed to its request on the main thread only, when the request
-// is polled (isDone) or PumpAsyncLoads runs. A request dropped before it
-// finishes discards its result.
+// asset's CRC and reports progress by bytes checked. Progress and result
+// reach the opening through engine BackgroundWork, on the main thread at the
+// start of a frame (in a deterministic run, at the frame fixed by the
+// bundle's size). An opening dropped before it finishes discards its result.
 //
 // Main thread only, except where noted.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,34 +22,25 @@
 #include "platform/bundle/Asset.h"
 #include "platform/bundle/MappedFile.h"
 #include "platform/bundle/Respak.h"
+#include "platform/engine/Operation.h"
 
 namespace citadel::bundle {
 
 class AssetBundle;
 using AssetBundlePtr = std::shared_ptr<AssetBundle>;
 
-class AssetBundleCreateRequest {
+// An asynchronous open: an engine Operation whose result is the bundle.
+class BundleOpening final : public engine::Operation {
 public:
-    // Whether the open has finished (successfully or not). Delivers finished
-    // results first when called on the main thread.
-    bool isDone();
-    // 0 to 1.
-    float progress() const { return _progress->load(); }
     // The opened bundle once done; nullptr on failure or before.
     AssetBundlePtr assetBundle() const { return _bundle; }
-    // Why it failed, once done.
-    const std::string& error() const { return _error; }
 
 private:
-    friend class AssetBundle;
     friend struct AsyncOpenAccess;
-    std::shared_ptr<std::atomic<float>> _progress = std::make_shared<std::atomic<float>>(0.0f);
     AssetBundlePtr _bundle;
-    std::string _error;
-    bool _done = false;
 };
 
-using AssetBundleCreateRequestPtr = std::shared_ptr<AssetBundleCreateRequest>;
+using BundleOpeningPtr = std::shared_ptr<BundleOpening>;
 
 class AssetBundle {
 public:
@@ -59,12 +49,9 @@ public:
     static AssetBundlePtr LoadFromFile(const std::string& path, std::string* error = nullptr);
     static AssetBundlePtr LoadFromMemory(std::string bytes, std::string* error = nullptr);
 
-    // Never nullptr; the request finishes with a bundle or with an error.
-    static AssetBundleCreateRequestPtr LoadFromFileAsync(const std::string& path);
-    static AssetBundleCreateRequestPtr LoadFromMemoryAsync(std::string bytes);
-
-    // Hands every finished asynchronous open to its request. Main thread.
-    static void PumpAsyncLoads();
+    // Never nullptr; the opening finishes with a bundle or with an error.
+    static BundleOpeningPtr LoadFromFileAsync(const std::string& path);
+    static BundleOpeningPtr LoadFromMemoryAsync(std::string bytes);
 
     ~AssetBundle();
     AssetBundle(const AssetBundle&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/engine/Engine.h"
 
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Graphics.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/detail/World.h"
@@ -21,8 +22,11 @@ void ResetEngine() {
     world.nextSceneHandle = kKeptSceneHandle + 1;
     world.builders.clear();
     world.pendingLoad.reset();
+    world.asyncLoads.clear();
     world.sceneLoaded.clear();
     FrameDriver::ClearFrameHooks();
+    FrameDriver::SetBackgroundWaitCap(FrameDriver::kDefaultBackgroundWaitCap);
+    BackgroundWork::Reset();
     Time::Reset();
     Application::Reset();
     LayerMask::ResetLayerNames();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/MainThread.h"
@@ -26,6 +27,7 @@ std::vector<Hook>& Hooks() {
 }
 FrameDriver::HookId g_nextHookId = 1;
 bool g_inFrame = false;
+std::chrono::nanoseconds g_backgroundWaitCap = FrameDriver::kDefaultBackgroundWaitCap;
 
 bool HookPresent(FrameDriver::HookId id) {
     const auto& hooks = Hooks();
@@ -78,6 +80,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     g_inFrame = true;
     Time::BeginFrame(unscaledSeconds);
     EngineLog::DeliverQueued();
+    BackgroundWork::Deliver();
     RunHooks(FramePhase::BeforeUpdate);
     Tasks::Step();
     StartNewComponents();
@@ -95,13 +98,20 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
 }
 
 std::int64_t FrameDriver::RunDeterministic(std::optional<std::int64_t> frames, float frameSeconds) {
+    BackgroundWork::SetDeterministic(true);
     std::int64_t run = 0;
     while (!frames || run < *frames) {
         ++run;
+        BackgroundWork::AwaitDue(Time::frameCount() + 1, g_backgroundWaitCap);
         if (!RunFrame(frameSeconds)) break;
     }
+    BackgroundWork::SetDeterministic(false);
     Application::SetPlaying(false);
     return run;
+}
+
+void FrameDriver::SetBackgroundWaitCap(std::chrono::nanoseconds cap) {
+    g_backgroundWaitCap = std::max(cap, std::chrono::nanoseconds::zero());
 }
 
 std::int64_t FrameDriver::RunRealtime(RealtimeLimits limits) {

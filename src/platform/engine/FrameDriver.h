@@ -1,14 +1,23 @@
 // The frame driver owns the main loop. Each frame, in this order:
 //   1. Time advances (fixed step, or the measured wall-clock step);
-//   2. queued engine-log lines from worker threads are delivered;
+//   2. queued engine-log lines from worker threads are delivered, then the
+//      results of background work (BackgroundWork) that may be seen now;
 //   3. BeforeUpdate frame hooks run;
 //   4. tasks whose waits are over resume;
 //   5. components that have not started get Start;
 //   6. Update, then LateUpdate, on every enabled, active component;
 //   7. AfterLateUpdate frame hooks run;
-//   8. deferred destroys that are due run, then a pending scene load.
+//   8. deferred destroys that are due run, then a pending scene load and a
+//      step of the asynchronous scene loads.
 // After a frame in which Application::Quit() was requested the driver sends
 // OnQuit to every component and stops.
+//
+// Deterministic runs give every frame the same time and hold the results of
+// background work until the frame the work fixed for them; before each
+// frame the driver waits for the work due by then, up to a wall-clock cap
+// (logged when hit). So the same inputs give the same frames, however fast
+// the machine. Peers outside the process (servers) still answer in real
+// time.
 //
 // Real-time pacing: with Application::targetFrameRate() > 0 each frame is
 // given 1/fps seconds; after the work the driver sleeps, through the
@@ -20,6 +29,7 @@
 // claims as the main thread. One driver at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,6 +55,10 @@ public:
     // until `frames` have run (nullopt: no limit) or a quit. Returns the
     // number of frames run.
     std::int64_t RunDeterministic(std::optional<std::int64_t> frames, float frameSeconds);
+    // The longest a deterministic frame waits for background work due by its
+    // start.
+    static constexpr std::chrono::nanoseconds kDefaultBackgroundWaitCap = std::chrono::seconds(30);
+    static void SetBackgroundWaitCap(std::chrono::nanoseconds cap);
 
     struct RealtimeLimits {
         std::optional<std::int64_t> frames;  // stop after this many frames

@@ -31,12 +31,36 @@ bool SceneManager::HasScene(std::string_view name) {
     return b.find(name) != b.end();
 }
 
-bool SceneManager::LoadScene(std::string_view name) {
-    if (!HasScene(name)) {
-        EngineLog::LogError("Scene '" + std::string(name) +
-                            "' couldn't be loaded because it has not been registered.");
-        return false;
+namespace {
+
+// Logs and returns false when no scene `name` is registered.
+bool Registered(std::string_view name) {
+    if (SceneManager::HasScene(name)) return true;
+    EngineLog::LogError("Scene '" + std::string(name) + "' couldn't be loaded because it has not been registered.");
+    return false;
+}
+
+// The first asynchronous load is prepared in one step and activated in a
+// later one, once allowed.
+void StepAsyncLoads() {
+    auto& loads = EngineWorld::Get().asyncLoads;
+    if (loads.empty()) return;
+    const auto head = loads.front();
+    if (!head->prepared) {
+        head->prepared = true;
+        head->SetProgress(0.9f);
+        return;
     }
+    if (!head->activateWhenReady()) return;
+    loads.pop_front();
+    detail::DoLoadScene(head->name);
+    head->Finish();
+}
+
+}  // namespace
+
+bool SceneManager::LoadScene(std::string_view name) {
+    if (!Registered(name)) return false;
     if (FrameDriver::InFrame()) {
         EngineWorld::Get().pendingLoad = std::string(name);
         return true;
@@ -47,12 +71,24 @@ bool SceneManager::LoadScene(std::string_view name) {
 
 bool SceneManager::IsLoadPending() { return EngineWorld::Get().pendingLoad.has_value(); }
 
+OperationPtr SceneManager::LoadSceneAsync(std::string_view name) {
+    auto load = std::make_shared<SceneLoadOperation>(std::string(name));
+    if (!Registered(name)) {
+        load->Finish("scene '" + std::string(name) + "' is not registered");
+        return load;
+    }
+    EngineWorld::Get().asyncLoads.push_back(load);
+    return load;
+}
+
 void SceneManager::ProcessPendingLoad() {
     auto& w = EngineWorld::Get();
-    if (!w.pendingLoad) return;
-    const std::string name = std::move(*w.pendingLoad);
-    w.pendingLoad.reset();
-    detail::DoLoadScene(name);
+    if (w.pendingLoad) {
+        const std::string name = std::move(*w.pendingLoad);
+        w.pendingLoad.reset();
+        detail::DoLoadScene(name);
+    }
+    StepAsyncLoads();
 }
 
 void SceneManager::AddSceneLoaded(Callback<const Scene&> listener) {

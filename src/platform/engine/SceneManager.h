@@ -7,6 +7,13 @@
 // named scene the active one, runs its builder and then the scene-loaded
 // listeners. Inside a running frame the load happens at the end of that
 // frame (after the deferred destroys); outside a frame it happens at once.
+//
+// LoadSceneAsync loads over frames through an Operation: the load is
+// prepared (progress 0.9) at the end of the frame it was asked in, and the
+// scene replaces the loaded ones at the end of the first later frame in
+// which the operation's activateWhenReady() is on; the operation is then
+// done, after the scene-loaded listeners. Asynchronous loads run one after
+// another in the order asked, so one held at 0.9 holds those after it.
 #pragma once
 
 #include <functional>
@@ -15,6 +22,7 @@
 #include <vector>
 
 #include "platform/engine/Callback.h"
+#include "platform/engine/Operation.h"
 
 namespace citadel::engine {
 
@@ -49,6 +57,9 @@ public:
     static bool LoadScene(std::string_view name);
     // Whether a load requested inside a frame is waiting for its end.
     static bool IsLoadPending();
+    // Loads `name` over frames (see above); never nullptr. An unknown name
+    // gives an operation already done with the error LoadScene logs.
+    static OperationPtr LoadSceneAsync(std::string_view name);
 
     // Listeners called after a scene's builder ran, with the new scene.
     static void AddSceneLoaded(Callback<const Scene&> listener);
@@ -59,7 +70,8 @@ public:
     // "parent/child" paths, depth first in creation order.
     static std::vector<std::string> SceneListing();
 
-    // Runs a load that was requested inside a frame (frame driver only).
+    // Runs a load that was requested inside a frame, then steps the
+    // asynchronous loads (frame driver only).
     static void ProcessPendingLoad();
 };
 

@@ -146,6 +146,17 @@ std::suspend_always Task::promise_type::await_transform(Task&& awaited) {
     return {};
 }
 
+std::suspend_always Task::promise_type::await_transform(OperationPtr operation) {
+    // A done (or missing) operation is no wait: the task goes on in the same step.
+    if (!operation || operation->done()) {
+        wait = WaitKind::None;
+        return {};
+    }
+    wait = WaitKind::Until;
+    predicate = [operation = std::move(operation)] { return operation->done(); };
+    return {};
+}
+
 TaskId Tasks::Start(Task task, const Object* owner) {
     if (!task.valid()) return 0;
     if (owner && !Object::IsAlive(owner)) return 0;

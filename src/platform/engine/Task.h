@@ -4,6 +4,7 @@
 //   WaitForSeconds{s}           after s seconds of scaled frame time;
 //   WaitForSecondsRealtime{s}   after s seconds of unscaled frame time;
 //   WaitUntil{predicate}        at the first step where predicate() is true;
+//   an OperationPtr             once the operation is done (at once if it is);
 //   another Task                runs it to completion first (it starts at once).
 // Starting a task runs it at once up to its first wait. An exception that
 // escapes a task is written to the engine log as an Exception line and ends
@@ -21,6 +22,8 @@
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "platform/engine/Operation.h"
 
 namespace citadel::engine {
 
@@ -68,6 +71,7 @@ public:
         std::suspend_always await_transform(WaitForSecondsRealtime w);
         std::suspend_always await_transform(WaitUntil w);
         std::suspend_always await_transform(Task&& awaited);
+        std::suspend_always await_transform(OperationPtr operation);
     };
 
     Task() = default;

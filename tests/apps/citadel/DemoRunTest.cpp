@@ -2,9 +2,13 @@
 // package built beside it, the scripts' own log lines read back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "ReferenceServer.h"
 #include "RunCitadel.h"
+#include "support/NginxServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -41,6 +45,35 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
     EXPECT_NE(run.output.find("[demo] frame events: done"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[demo] assets: done"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("citadel run: 400 frames"), std::string::npos) << "the demo did not end itself";
+}
+
+// The servers scripts/run-demo.sh starts: nginx with the word lists and the
+// update archive, the reference game server. Frames are unpaced and the
+// servers answer in real time, yet every module waiting for them finishes.
+TEST_F(DemoRunTest, WithItsServersADeterministicRunEndsOnlyWhenEveryModuleIsDone) {
+    if (!citadel::testing::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+    const std::string source = CITADEL_SOURCE_DIR;
+    std::filesystem::copy(source + "/content/demo-server", dir / "site", std::filesystem::copy_options::recursive);
+    const std::string zip = "cd " + Quote(source + "/content/demo-update") + " && zip -qr " +
+                            Quote(dir / "site/update.zip") + " . >/dev/null 2>&1";
+    if (std::system(zip.c_str()) != 0) GTEST_SKIP() << "zip is not installed";
+    citadel::testing::NginxServer content(dir / "site");
+    ASSERT_TRUE(content.Running()) << content.Error();
+    citadel::server::ReferenceServer game({"127.0.0.1", 0, [](const std::string&) {}});
+    ASSERT_TRUE(game.Listen());
+    game.Start();
+    const std::string url = content.Url("");
+    dir.Write("config.json", R"({"useLocalAssets": false, "version": "1.0.1", "logLevel": "DEBUG",
+                                  "platformTag": "ENTest", "isPC": true, "versionUrl": ")" +
+                                 url + R"(", "remoteBundleUrl": ")" + url + R"("})");
+    ::setenv("CITADEL_GAME_SERVER", ("127.0.0.1:" + std::to_string(game.port())).c_str(), 1);
+    const Outcome run = RunCitadel("run --config " + Quote(dir / "config.json") + " --fixed-frame-time 0.033 " +
+                                   DataOption());
+    ::unsetenv("CITADEL_GAME_SERVER");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* line : {"[demo] word filters: done", "[demo] content update: done", "[demo] game server: done",
+                             "[demo] finished: every demo module is done"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
 TEST_F(DemoRunTest, InDevelopmentModeTheScriptsAreTheContentFoldersLooseFiles) {

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "platform/bundle/AssetBundle.h"
 #include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/MainThread.h"
+#include "platform/engine/Time.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -26,11 +27,18 @@ protected:
         path = dir.Write("ui/main.respak", SampleBytes());
     }
 
-    // Polls like a loader does once a frame, bounded so a lost result fails
-    // the test instead of hanging it.
-    static void WaitDone(AssetBundleCreateRequest& request) {
-        for (int i = 0; i < 5000 && !request.isDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(request.isDone());
+    void TearDown() override { engine::BackgroundWork::Reset(); }
+
+    // Waits, as a deterministic frame does, for the worker to finish what was
+    // asked so far (bounded, so a lost result fails instead of hanging).
+    static void WaitFinished() {
+        ASSERT_TRUE(engine::BackgroundWork::AwaitDue(engine::Time::frameCount() + 1, std::chrono::seconds(20)));
+    }
+    // Then hands the results over, as the start of a frame does.
+    static void WaitDone(const BundleOpening& opening) {
+        WaitFinished();
+        engine::BackgroundWork::Deliver();
+        ASSERT_TRUE(opening.done());
     }
 
     testing::TempDir dir;
@@ -113,14 +121,21 @@ TEST_F(AssetBundleTest, DestroyedAssetIsLoadedAfreshOnTheNextRequest) {
     EXPECT_NE(first, second);
 }
 
-TEST_F(AssetBundleTest, AsyncOpenCompletesOnlyWhenPolledOnTheMainThread) {
-    auto request = AssetBundle::LoadFromFileAsync(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // Finished on the worker, but the request is handed its result only here.
-    WaitDone(*request);
-    ASSERT_TRUE(request->assetBundle());
-    EXPECT_FLOAT_EQ(request->progress(), 1.0f);
-    EXPECT_EQ(request->assetBundle()->LoadAsset("main")->text(), "main object");
+TEST_F(AssetBundleTest, AsyncOpenFinishedOnTheWorkerIsDoneOnlyOnceHandedToTheMainThread) {
+    auto opening = AssetBundle::LoadFromFileAsync(path);
+    bool called = false;
+    opening->OnDone([&called] { called = true; });
+    WaitFinished();
+    EXPECT_FALSE(opening->done());
+    EXPECT_FALSE(called);
+    EXPECT_EQ(opening->assetBundle(), nullptr);
+    engine::BackgroundWork::Deliver();
+    EXPECT_TRUE(opening->done());
+    EXPECT_TRUE(called);
+    ASSERT_TRUE(opening->assetBundle());
+    EXPECT_FLOAT_EQ(opening->progress(), 1.0f);
+    EXPECT_EQ(opening->error(), "");
+    EXPECT_EQ(opening->assetBundle()->LoadAsset("main")->text(), "main object");
 }
 
 TEST_F(AssetBundleTest, AsyncOpenReportsFailuresAsDoneWithoutBundle) {
@@ -129,7 +144,9 @@ TEST_F(AssetBundleTest, AsyncOpenReportsFailuresAsDoneWithoutBundle) {
     bytes[bytes.size() - 1] ^= 0x01;
     auto damaged = AssetBundle::LoadFromMemoryAsync(bytes);
     auto good = AssetBundle::LoadFromMemoryAsync(SampleBytes());
-    for (auto* request : {missing.get(), damaged.get(), good.get()}) WaitDone(*request);
+    WaitDone(*good);  // the wait covers every open asked so far
+    EXPECT_TRUE(missing->done());
+    EXPECT_TRUE(damaged->done());
     EXPECT_EQ(missing->assetBundle(), nullptr);
     EXPECT_FALSE(missing->error().empty());
     EXPECT_EQ(damaged->assetBundle(), nullptr);
@@ -138,13 +155,13 @@ TEST_F(AssetBundleTest, AsyncOpenReportsFailuresAsDoneWithoutBundle) {
 }
 
 TEST_F(AssetBundleTest, DroppedAsyncRequestDiscardsItsResult) {
-    std::weak_ptr<AssetBundleCreateRequest> weak;
+    std::weak_ptr<BundleOpening> weak;
     {
         auto request = AssetBundle::LoadFromFileAsync(path);
         weak = request;
     }
     auto other = AssetBundle::LoadFromFileAsync(path);
-    WaitDone(*other);  // the worker is in order: the dropped one finished first
+    WaitDone(*other);  // the dropped one finished too
     EXPECT_TRUE(weak.expired());
 }
 

@@ -6,7 +6,7 @@
 -- The server is "host:port" from CITADEL_GAME_SERVER. The module installs
 -- the network listener; a game with a listener of its own would forward the
 -- messages of M.TCP_ID to M.OnMessage instead.
-local M = { name = "game server" }
+local M = { name = "game server", peer = true }
 
 local F = GameFramework and GameFramework.Net and GameFramework.Net.TcpGameClientForLua
 

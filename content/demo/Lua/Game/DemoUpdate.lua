@@ -1,7 +1,7 @@
 -- Content update: downloads the update archive from the content server,
 -- unpacks it into the update cache and reads a file out of it, showing the
 -- progress of each stage (UpdateDemo does the work).
-local M = { name = "content update" }
+local M = { name = "content update", peer = true }
 
 local step
 

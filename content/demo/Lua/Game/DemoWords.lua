@@ -1,6 +1,6 @@
 -- Word filters: fetches the forbidden-pattern and sensitive-word lists from
 -- the content server, then tests and masks a few player texts with them.
-local M = { name = "word filters" }
+local M = { name = "word filters", peer = true }
 
 local PLAYER_TEXTS = {
   "hello commander",
@@ -29,11 +29,11 @@ function M.Run(demo)
   local base = demo.ContentServer()
   Util.ReqForbidConfig(base .. "/words/forbid.txt")
   Util.ReqSensitiveConfig(base .. "/words/sensitive.txt")
-  local waited = 0
-  poll = function(dt)
-    waited = waited + dt
+  -- The server answers in real time, however fast frames run.
+  local since = demo.RealSeconds()
+  poll = function()
     local ready = Util.IsForbidConfigInit() and Util.IsSensitiveConfigInit()
-    if not ready and waited < WAIT_SECONDS then return end
+    if not ready and demo.RealSeconds() - since < WAIT_SECONDS then return end
     M.Dispose()
     if ready then
       demo.Log("word filters: both lists arrived from " .. base)

@@ -5,8 +5,14 @@
 -- A module is a table { name = "...", Available = function(demo) return ok, why end,
 -- Run = function(demo) ... end, Dispose = function() ... end (optional) }.
 -- Run may call demo.Done(name) later (from a frame callback) to say it has
--- finished; the game ends once every started module is done, or after
--- demo.maxSeconds of frames at the latest.
+-- finished; the game ends once every started module is done.
+--
+-- Two limits stop a game whose modules hang. The client's own work (frames,
+-- bundles, files) is bounded by demo.maxSeconds of frame time: with fixed
+-- frame times it ends at the same frame on every machine. A module that
+-- waits for a peer outside the client (a server) sets peer = true; peers
+-- answer in real time, however fast frames run, so such a module is bounded
+-- by demo.maxPeerSeconds of wall-clock time instead (demo.RealSeconds()).
 
 local Main = {}
 
@@ -24,7 +30,8 @@ local MODULES = {
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
-local maxSeconds, elapsed = 5, 0
+local maxSeconds, maxPeerSeconds, elapsed = 5, 30, 0
+local startedAt, waitingShown = 0, false
 
 local function Log(text)
   print("[demo] " .. text)
@@ -37,7 +44,12 @@ local function Finish(reason)
   if Application then Application.Quit() end
 end
 
-local demo = { maxSeconds = maxSeconds, Log = Log }
+local demo = { maxSeconds = maxSeconds, maxPeerSeconds = maxPeerSeconds, Log = Log }
+
+-- Wall-clock seconds since the client started.
+function demo.RealSeconds()
+  return Time.secondsSinceStart
+end
 
 -- The content server is the origin of the bundle address the configuration
 -- names ("http://127.0.0.1:18080"); nil when the run names none.
@@ -50,7 +62,7 @@ end
 function demo.Done(name)
   if pending[name] then
     pending[name] = nil
-    Log(name .. ": done")
+    Log(name .. ": done at frame " .. Time.frameCount)
     if not starting and next(pending) == nil then Finish("every demo module is done") end
   end
 end
@@ -68,7 +80,7 @@ local function RunModule(fileName)
     Log(name .. ": skipped, " .. tostring(why))
     return
   end
-  pending[name] = true
+  pending[name] = module.peer and "peer" or "own"
   local ok, err = pcall(module.Run, demo)
   if not ok then
     pending[name] = nil
@@ -78,21 +90,37 @@ local function RunModule(fileName)
   started[#started + 1] = module
 end
 
--- The safety net: the game ends after maxSeconds of frame time however the
--- modules fare.
+-- The names of the pending modules (of one kind, or all), sorted.
+local function Pending(kind)
+  local left = {}
+  for name, what in pairs(pending) do
+    if kind == nil or what == kind then left[#left + 1] = name end
+  end
+  table.sort(left)
+  return left
+end
+
+-- The safety net (see the top of this file).
 local function Watchdog(dt)
   elapsed = elapsed + dt
-  if elapsed >= maxSeconds then
-    FrameEvent:Remove(Watchdog)
-    local left = {}
-    for name in pairs(pending) do left[#left + 1] = name end
-    table.sort(left)
-    Finish("time is up" .. (#left > 0 and (", still running: " .. table.concat(left, ", ")) or ""))
+  if elapsed < maxSeconds then return end
+  local own = Pending("own")
+  local peerTimeUp = demo.RealSeconds() - startedAt >= maxPeerSeconds
+  if #own == 0 and not peerTimeUp then
+    if not waitingShown then
+      waitingShown = true
+      Log(maxSeconds .. " s of frame time are up; waiting for the peers of: " .. table.concat(Pending("peer"), ", "))
+    end
+    return
   end
+  FrameEvent:Remove(Watchdog)
+  local left = Pending()
+  Finish("time is up" .. (#left > 0 and (", still running: " .. table.concat(left, ", ")) or ""))
 end
 
 function Main.Start()
   Log("Main.Start: " .. #MODULES .. " demo modules")
+  startedAt = demo.RealSeconds()
   FrameEvent:Add(Watchdog)
   starting = true
   for _, fileName in ipairs(MODULES) do RunModule(fileName) end

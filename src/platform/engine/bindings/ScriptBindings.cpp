@@ -25,5 +25,6 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("AudioSource", &Bind_AudioSource);
     LuaBindings::Add("LayerMask", &Bind_LayerMask);
     LuaBindings::Add("Resources", &Bind_Resources);
+    LuaBindings::Add("Operation", &Bind_Operation);
     LuaBindings::Add("SceneManager", &Bind_SceneManager);
 }

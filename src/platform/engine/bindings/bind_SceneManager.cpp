@@ -9,6 +9,7 @@ void Bind_SceneManager(lua::LuaState& state) {
     Namespace(state, "")
         .Class<SceneManager>("SceneManager")
         .Function("LoadScene", &SceneManager::LoadScene)
+        .Function("LoadSceneAsync", &SceneManager::LoadSceneAsync)
         .Function("GetActiveSceneName", [] { return SceneManager::GetActiveScene().name; });
 }
 

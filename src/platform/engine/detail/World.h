@@ -2,6 +2,7 @@
 // the public interface.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,17 @@
 
 namespace citadel::engine {
 
+// One asynchronous scene load (SceneManager::LoadSceneAsync).
+class SceneLoadOperation final : public Operation {
+public:
+    explicit SceneLoadOperation(std::string sceneName) : name(std::move(sceneName)) {}
+    using Operation::Finish;
+    using Operation::SetProgress;
+
+    const std::string name;
+    bool prepared = false;
+};
+
 inline constexpr int kFirstSceneHandle = 1;
 inline constexpr int kKeptSceneHandle = 2;
 
@@ -25,6 +37,7 @@ struct EngineWorld {
     int nextSceneHandle = kKeptSceneHandle + 1;
     std::map<std::string, SceneManager::Builder, std::less<>> builders;
     std::optional<std::string> pendingLoad;
+    std::deque<std::shared_ptr<SceneLoadOperation>> asyncLoads;
     std::vector<Callback<const Scene&>> sceneLoaded;
 
     static EngineWorld& Get();

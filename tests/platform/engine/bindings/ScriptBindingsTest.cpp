@@ -150,3 +150,23 @@ TEST_F(EngineScriptTest, WrongArgumentsRaiseLuaErrors) {
     EXPECT_EQ(ErrorOf("GameObject.Find(nil)"), "test:1: bad argument #1 to 'Find' (string expected, got nil)");
     EXPECT_NE(ErrorOf("Vector3.Distance(Vector3.zero, 5)"), "");
 }
+
+TEST_F(EngineScriptTest, ScriptsFollowAnAsynchronousSceneLoadAndChooseWhenItActivates) {
+    SceneManager::RegisterScene("Battle");
+    Run(R"(
+        load = SceneManager.LoadSceneAsync("Battle")
+        load.activateWhenReady = false
+        seen = {}
+        load:OnDone(function() seen[#seen + 1] = SceneManager.GetActiveSceneName() end)
+    )");
+    driver.RunDeterministic(2, 0.02f);
+    EXPECT_FLOAT_EQ(Eval<float>("load.progress"), 0.9f);
+    EXPECT_FALSE(Eval<bool>("load.done"));
+    Run("load.activateWhenReady = true");
+    driver.RunDeterministic(1, 0.02f);
+    EXPECT_TRUE(Eval<bool>("load.done"));
+    EXPECT_EQ(Eval<std::string>("load.error"), "");
+    EXPECT_EQ(Eval<std::string>("table.concat(seen, ',')"), "Battle");
+    Run("load = nil; seen = nil; collectgarbage()");
+    ResetEngine();
+}

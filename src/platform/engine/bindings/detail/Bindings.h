@@ -22,6 +22,7 @@ void Bind_AudioSource(lua::LuaState& state);
 void Bind_GameObject(lua::LuaState& state);
 void Bind_LayerMask(lua::LuaState& state);
 void Bind_Resources(lua::LuaState& state);
+void Bind_Operation(lua::LuaState& state);
 void Bind_SceneManager(lua::LuaState& state);
 
 }  // namespace citadel::engine
