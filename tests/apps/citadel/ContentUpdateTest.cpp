@@ -65,6 +65,9 @@ protected:
         ASSERT_NE(at, std::string::npos) << key.output;
         publicKey = key.output.substr(at + prefix.size(), key.output.find('\n', at) - at - prefix.size());
 
+        // The demo's other files on the server (its word lists), so that its
+        // other modules need not wait for them.
+        fs::copy(kSource + "/content/demo-server", dir / "server", fs::copy_options::recursive);
         Publish(kSource + "/content/demo", dir / "package", 1);
         // Version 2: the same content with the newer bundles of content/demo-v2.
         fs::copy(kSource + "/content/demo", dir / "content-v2", fs::copy_options::recursive);
@@ -115,7 +118,7 @@ TEST_F(ContentUpdateTest, TheFirstRunDownloadsVersionTwoAndTheSecondUsesTheStore
                         {kOldNews, "content verified: the catalogue of version 2",
                          "[demo] catalogue update: config/demonews version 2 is new: downloading",
                          "content verified: config/demonews matches its signed SHA-256",
-                         "[demo] catalogue update: downloading config/demonews: 100%",
+                         "[demo] catalogue update: downloaded config/demonews: ",
                          std::string("(version 2, from the download) ") + kNewNews}))
         << first.output;
     EXPECT_EQ(Count(server.Requests(), "200 /" + kNewsOnServer), 1u) << server.Requests();

@@ -10,7 +10,7 @@
 -- catalogue and every downloaded bundle ("content verified: ..." lines);
 -- without one it takes them as they come, and its start-up line says
 -- content is unsigned.
-local M = { name = "catalogue update" }
+local M = { name = "catalogue update", peer = true }
 
 local CATALOGUE = "bundle_versions.txt"
 local BESIDE = { "", ".sha256", ".sig" }
@@ -68,7 +68,8 @@ local function CopyToUse(BundleCfg)
   return "download"
 end
 
--- Shows every new whole percent of the download.
+-- Shows every new whole percent of the download while it runs (a small
+-- bundle may arrive within one frame).
 local function WatchProgress()
   local shown = -1
   progressListener = function(progress)
@@ -79,7 +80,6 @@ local function WatchProgress()
     end
   end
   manager:AddLoadProgressEvent(PATH, progressListener)
-  return function() return shown end
 end
 
 local function StopWatchingProgress()
@@ -93,27 +93,26 @@ local function LoadUpdated()
   local BundleCfg = GameFramework.BundleCfg
   local version = BundleCfg.GetBundleVersion(BUNDLE)
   local source = CopyToUse(BundleCfg)
-  local shownPercent
+  local size = BundleCfg.GetBundleSize(BUNDLE)
   if source == "stored" then
     Log("the stored copy of " .. BUNDLE .. " (version " .. version .. ") is current: nothing to download")
   elseif source == "package" then
     Log("the package's copy of " .. BUNDLE .. " (version " .. version .. ") is current: nothing to download")
   else
-    Log(string.format("%s version %d is new: downloading %d bytes", BUNDLE, version, BundleCfg.GetBundleSize(BUNDLE)))
+    Log(string.format("%s version %d is new: downloading %d bytes", BUNDLE, version, size))
   end
   LoadNews(function(text)
     StopWatchingProgress()
     if text then
-      if shownPercent and shownPercent() < 100 then Log("downloading " .. BUNDLE .. ": 100%") end
+      if source == "download" then Log(string.format("downloaded %s: %d bytes (100%%)", BUNDLE, size)) end
       local from = ({ stored = "the stored copy", package = "the package", download = "the download" })[source]
       Log("after the update, " .. PATH .. " (version " .. version .. ", from " .. from .. ") says \"" .. text .. "\"")
     else
-      Log(PATH .. " version " .. version .. " could not be loaded; the loader's report is above, "
-        .. "nothing of it was stored")
+      Log(PATH .. " version " .. version .. " could not be loaded; the loader's report is above")
     end
     Finish()
   end)
-  if source == "download" then shownPercent = WatchProgress() end
+  if source == "download" then WatchProgress() end
 end
 
 -- The catalogue names its own version in its first line ("__Version:2");
