@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using citadel::testing::InOrder;
 using citadel::testing::NginxServer;
 using citadel::testing::Outcome;
 using citadel::testing::Quote;
@@ -40,16 +41,6 @@ std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
-}
-
-::testing::AssertionResult InOrder(const std::string& output, std::initializer_list<std::string> lines) {
-    std::size_t at = 0;
-    for (const auto& line : lines) {
-        const std::size_t found = output.find(line, at);
-        if (found == std::string::npos) return ::testing::AssertionFailure() << "missing, or out of order: " << line;
-        at = found;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 class ContentUpdateTest : public ::testing::Test {

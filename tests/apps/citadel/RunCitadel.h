@@ -1,10 +1,13 @@
 // Runs the real citadel executables as a user starts them and reads their output.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
-#include <sys/wait.h>
 
 namespace citadel::testing {
 
@@ -29,5 +32,16 @@ inline Outcome RunProgram(const std::string& program, const std::string& argumen
 inline Outcome RunCitadel(const std::string& arguments) { return RunProgram(CITADEL_EXE, arguments); }
 
 inline std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+// Whether `lines` appear in `output` in this order.
+inline ::testing::AssertionResult InOrder(const std::string& output, std::initializer_list<std::string> lines) {
+    std::size_t at = 0;
+    for (const auto& line : lines) {
+        const std::size_t found = output.find(line, at);
+        if (found == std::string::npos) return ::testing::AssertionFailure() << "missing, or out of order: " << line;
+        at = found;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace citadel::testing
