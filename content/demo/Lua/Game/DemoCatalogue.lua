@@ -20,6 +20,7 @@ local BUNDLE = string.lower(PATH)
 local demo
 local manager
 local progressListener
+local pendingUnload
 
 function M.Available(d)
   if not (GameFramework and GameFramework.MultiDownloader and GameFramework.BundleCfg) then
@@ -52,10 +53,12 @@ local function LoadNews(done)
     if asset then manager:ReleaseAsset(PATH) end
     local function Unload()
       FrameEvent:Remove(Unload)
+      pendingUnload = nil
       local record = GameFramework.BundleManager.GetBundleInfo(PATH, false)
       if record then record:UnloadBundle() end
       done(text)
     end
+    pendingUnload = Unload
     FrameEvent:Add(Unload)
   end)
 end
@@ -174,6 +177,8 @@ function M.Run(d)
 end
 
 function M.Dispose()
+  if pendingUnload then FrameEvent:Remove(pendingUnload) end
+  pendingUnload = nil
   if manager then StopWatchingProgress() end
 end
 
