@@ -88,6 +88,9 @@ http {
   server {
     listen 127.0.0.1:$HTTP_PORT;
     root $SERVER_ROOT;
+    # Version 2's bundles come slowly (after the answer's headers), so that
+    # the demo's log shows a download's progress over a few frames.
+    location /b_2/ { limit_rate_after 256; limit_rate 48; }
   }
 }
 CONF
