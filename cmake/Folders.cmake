@@ -13,9 +13,11 @@ set(CITADEL_FOLDERS
   platform/tween
   platform/ui
   platform/lua
+  platform/audio
   platform/java
   platform/voice
   platform/engine/bindings
+  platform/audio/bindings
   platform/tween/bindings
   platform/ui/bindings
   # The framework: shared ground first (logging, the runtime hub, ciphers,

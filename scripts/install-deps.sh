@@ -16,7 +16,10 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev
   libssl-dev openssl
   libpng-dev
+  libopenal-dev libvorbis-dev libsndfile1-dev
+  sox vorbis-tools
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   nginx-light
   aria2
   sqlite3

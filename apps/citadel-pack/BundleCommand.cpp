@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include "Command.h"
+#include "platform/bundle/Respak.h"
 #include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/SafePath.h"
 
 namespace citadel::pack {
 
@@ -21,6 +23,15 @@ std::string Lower(std::string text) {
 
 bool PackFolder(const fs::path& folder, const std::string& bundleName, const fs::path& out) {
     bundle::RespakBuilder builder(bundleName);
+    if (!builder.HasValidName()) {
+        std::cerr << "citadel-pack: readers would refuse the bundle name (1 to " << bundle::kMaxNameLength
+                  << " bytes, no control characters or backslashes)\n";
+        return false;
+    }
+    if (engine::ResolvesUnder(folder.string(), out.string())) {
+        std::cerr << "citadel-pack: the bundle " << out.string() << " would be written inside the folder it packs\n";
+        return false;
+    }
     std::string error;
     if (!builder.AddFolder(folder.string(), &error)) {
         std::cerr << "citadel-pack: " << error << "\n";

@@ -60,12 +60,19 @@ std::uint32_t ParseVersion(const std::string& text) {
 }
 
 int RunPackage(const CommandArgs& args) {
+    std::uint32_t version = 0;
+    try {
+        version = ParseVersion(args.Value("version"));
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return 2;  // a bad option, like the parser's own refusals
+    }
     return Guarded(args, [&] {
         crypto::PackageOptions options;
         options.content = args.Value("content");
         options.out = args.Value("out");
         options.server = args.Value("server");
-        options.version = ParseVersion(args.Value("version"));
+        options.version = version;
         options.encrypt = args.Flag("encrypt");
         options.changeName = args.Flag("change-name");
         if (!args.Value("encrypt-extension").empty()) options.encryptExtension = args.Value("encrypt-extension");

@@ -67,7 +67,11 @@ int main(int argc, char** argv) {
         commands.push_back(std::move(command));
     }
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;  // help succeeds; a bad option exits 2
+    }
     for (const auto& command : commands)
         if (command->app->parsed()) return command->definition.run(command->args);
     return 1;

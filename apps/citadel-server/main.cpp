@@ -24,7 +24,11 @@ int main(int argc, char** argv) {
     app.add_option("--bind", options.bind, "numeric address to listen on")->capture_default_str();
     app.add_option("--settings", settings, "build settings file (the packet key modulus)");
     app.footer(citadel::server::CommandSummary());
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;  // help succeeds; a bad option exits 2
+    }
 
     if (!settings.empty()) {
         std::string error;

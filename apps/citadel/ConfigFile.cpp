@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cmath>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string_view>
+
+#include "platform/engine/RegularFile.h"
 
 namespace citadel::app {
 namespace {
@@ -23,6 +24,16 @@ struct Field {
     std::string_view key;
     std::function<std::string(const json&, GameConfigData&)> set;
 };
+
+// Numbers beyond float's range do not convert (the conversion would be
+// undefined), nor do values that are not numbers.
+bool ToFloat(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double n = v.get<double>();
+    if (!(std::abs(n) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+    out = static_cast<float>(n);
+    return true;
+}
 
 template <class Member>
 Field BoolField(std::string_view key, Member member) {
@@ -45,8 +56,7 @@ Field StringField(std::string_view key, Member member) {
 template <class Member>
 Field FloatField(std::string_view key, Member member) {
     return {key, [member](const json& v, GameConfigData& d) -> std::string {
-                if (!v.is_number()) return "a number";
-                d.*member = v.get<float>();
+                if (!ToFloat(v, d.*member)) return "a number within float range";
                 return "";
             }};
 }
@@ -102,13 +112,14 @@ std::string SetPlatformTagField(const json& v, GameConfigData& d) {
 }
 
 std::string SetUiSizeField(const json& v, GameConfigData& d) {
-    if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number()) {
-        d.uiSize = {v[0].get<float>(), v[1].get<float>()};
+    float x = 0, y = 0;
+    if (v.is_array() && v.size() == 2 && ToFloat(v[0], x) && ToFloat(v[1], y)) {
+        d.uiSize = {x, y};
         return "";
     }
-    if (v.is_object() && v.size() == 2 && v.contains("x") && v.contains("y") && v["x"].is_number() &&
-        v["y"].is_number()) {
-        d.uiSize = {v["x"].get<float>(), v["y"].get<float>()};
+    if (v.is_object() && v.size() == 2 && v.contains("x") && v.contains("y") && ToFloat(v["x"], x) &&
+        ToFloat(v["y"], y)) {
+        d.uiSize = {x, y};
         return "";
     }
     return "two numbers, [x, y] or {\"x\": x, \"y\": y}";
@@ -170,10 +181,15 @@ bool ParseLogLevel(const std::string& text, Logger::LogLevel& level) {
 
 bool ParseConfigText(const std::string& text, const std::string& origin, GameConfigData& values,
                      std::string& error) {
+    if (!engine::JsonDepthWithin(text)) {
+        error = "configuration \"" + origin + "\" nests arrays or objects deeper than " +
+                std::to_string(engine::kMaxJsonDepth);
+        return false;
+    }
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // parse_error, and out_of_range for numbers like 1e999
         error = "configuration \"" + origin + "\" is not valid JSON (" + e.what() + ")";
         return false;
     }
@@ -182,7 +198,9 @@ bool ParseConfigText(const std::string& text, const std::string& origin, GameCon
         return false;
     }
     GameConfigData parsed = values;
-    for (const auto& [key, value] : doc.items()) {
+    for (const auto& item : doc.items()) {
+        const std::string& key = item.key();
+        const json& value = item.value();
         const auto& fields = Fields();
         const auto field = std::find_if(fields.begin(), fields.end(), [&key](const Field& f) { return f.key == key; });
         if (field == fields.end()) {
@@ -199,14 +217,13 @@ bool ParseConfigText(const std::string& text, const std::string& origin, GameCon
 }
 
 bool LoadConfigFile(const std::string& path, GameConfigData& values, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "configuration file \"" + path + "\" cannot be read";
+    std::string reason;
+    const auto text = engine::ReadRegularFile(path, engine::kMaxConfigFileBytes, &reason);
+    if (!text) {
+        error = "configuration file \"" + path + "\" cannot be read (" + reason + ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseConfigText(text.str(), path, values, error);
+    return ParseConfigText(*text, path, values, error);
 }
 
 }  // namespace citadel::app

@@ -124,6 +124,8 @@ std::optional<std::string> LoadMap(const MapOptions& o) {
 }
 
 int Render(const MapOptions& o) {
+    if (o.scale && (*o.scale < kMinMapScale || *o.scale > kMaxMapScale))
+        return Fail("render", "--scale must be " + std::to_string(kMinMapScale) + " to " + std::to_string(kMaxMapScale));
     if (const auto error = LoadMap(o)) return Fail("render", *error);
     MapTerrain& terrain = MapTerrain::GetInstance();
     std::vector<DrawnRoute> drawn;
@@ -132,6 +134,8 @@ int Render(const MapOptions& o) {
         const auto from = ParsePoint(route.substr(0, colon));
         const auto to = colon == std::string::npos ? std::nullopt : ParsePoint(route.substr(colon + 1));
         if (!from || !to) return Fail("render", "a route is \"x,z:x,z\", not " + route);
+        if (!IsOnMap(*terrain.grid(), *from) || !IsOnMap(*terrain.grid(), *to))
+            return Fail("render", "route " + route + " leaves the map");
         const std::string text = terrain.FindPath(*from, *to);
         std::printf("%s\n", text.c_str());
         drawn.push_back({*from, RoutePoints(text)});

@@ -69,14 +69,17 @@ public:
             Put(x0 + size - 1, y0 + i, c);
         }
     }
-    void Line(int x0, int y0, int x1, int y1, Rgb c) {
-        const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-        const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-        int err = dx + dy;
+    // In 64 bits: the ends are clamped pixel coordinates, whose differences
+    // and doubled errors leave int's range.
+    void Line(int fromX, int fromY, int x1, int y1, Rgb c) {
+        std::int64_t x0 = fromX, y0 = fromY;
+        const std::int64_t dx = std::abs(std::int64_t{x1} - x0), sx = x0 < x1 ? 1 : -1;
+        const std::int64_t dy = -std::abs(std::int64_t{y1} - y0), sy = y0 < y1 ? 1 : -1;
+        std::int64_t err = dx + dy;
         for (int guard = 0; guard < 1 << 16; ++guard) {
-            Put(x0, y0, c);
+            Put(static_cast<int>(x0), static_cast<int>(y0), c);
             if (x0 == x1 && y0 == y1) break;
-            const int e2 = 2 * err;
+            const std::int64_t e2 = 2 * err;
             if (e2 >= dy) {
                 err += dy;
                 x0 += sx;
@@ -99,13 +102,21 @@ struct Projection {
     int CellX(std::int64_t col) const { return static_cast<int>(col) * scale; }
     int CellY(std::int64_t row) const { return (grid.gridWidth() - 1 - static_cast<int>(row)) * scale; }
     // A world point's pixel (world x = grid y along columns, world z = grid x along rows).
-    int PointX(const Vector3& p) const {
-        const double cells = static_cast<double>(p.x - grid.OffsetY()) + 0.5;
-        return engine::FloatToInt32(std::floor(cells * scale));
+    // Clamped well beyond any picture, so that the drawing arithmetic on
+    // them stays in range for points far off the map.
+    int PointX(const Vector3& p) const { return Pixel(CellsX(grid, p) * scale); }
+    int PointY(const Vector3& p) const { return Pixel(CellsY(grid, p) * scale); }
+
+    static double CellsX(const MapGrid& grid, const Vector3& p) {
+        return static_cast<double>(p.x) - static_cast<double>(grid.OffsetY()) + 0.5;
     }
-    int PointY(const Vector3& p) const {
-        const double cells = static_cast<double>(grid.gridWidth()) - (static_cast<double>(p.z - grid.OffsetX()) + 0.5);
-        return engine::FloatToInt32(std::floor(cells * scale));
+    static double CellsY(const MapGrid& grid, const Vector3& p) {
+        return static_cast<double>(grid.gridWidth()) -
+               (static_cast<double>(p.z) - static_cast<double>(grid.OffsetX()) + 0.5);
+    }
+    static int Pixel(double at) {
+        constexpr double kFar = 1 << 28;
+        return engine::FloatToInt32(std::floor(std::clamp(at, -kFar, kFar)));
     }
 };
 
@@ -164,11 +175,16 @@ std::vector<Vector3> RoutePoints(const std::string& routeText) {
     return points;
 }
 
+bool IsOnMap(const MapGrid& grid, const Vector3& point) {
+    const double x = Projection::CellsX(grid, point), y = Projection::CellsY(grid, point);
+    return x >= 0 && x <= grid.gridHeight() && y >= 0 && y <= grid.gridWidth();
+}
+
 MapImage RenderMap(const GameFramework::MapTerrain& terrain, const std::vector<DrawnRoute>& routes, int scale) {
     const MapGrid& grid = *terrain.grid();
     // The grid is bounded by its loader; the picture stays under 64 M pixels.
     const std::int64_t cells = std::int64_t{std::max(grid.gridWidth(), 1)} * std::max(grid.gridHeight(), 1);
-    scale = std::clamp(scale, 1, 64);
+    scale = std::clamp(scale, kMinMapScale, kMaxMapScale);
     while (scale > 1 && cells * scale * scale > (std::int64_t{1} << 26)) --scale;
     MapImage image;
     image.width = std::max(grid.gridHeight(), 1) * scale;

@@ -29,7 +29,16 @@ struct DrawnRoute {
 // The map's way points of a route text ("x,0,z,..." in hundredths).
 std::vector<engine::Vector3> RoutePoints(const std::string& routeText);
 
-// Draws the terrain's current grid, gates and zone (a grid must be loaded).
+// Whether a world point lies on the picture of `grid` (its cells' extent).
+bool IsOnMap(const GameFramework::MapGrid& grid, const engine::Vector3& point);
+
+// The pixels per cell RenderMap accepts.
+inline constexpr int kMinMapScale = 1;
+inline constexpr int kMaxMapScale = 64;
+
+// Draws the terrain's current grid, gates and zone (a grid must be loaded);
+// `scale` is clamped to the accepted range and lowered for large grids.
+// Points off the map are drawn clipped.
 MapImage RenderMap(const GameFramework::MapTerrain& terrain, const std::vector<DrawnRoute>& routes, int scale);
 
 // Writes an 8-bit RGBA PNG; false (logged) when the file cannot be written.

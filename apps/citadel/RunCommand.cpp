@@ -16,6 +16,7 @@
 #include "core/GameLaunch.h"
 #include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/bundle/BundleCache.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BuildSettings.h"
@@ -36,6 +37,7 @@ struct RunOptions {
     std::optional<std::string> content;
     std::optional<std::string> logLevel;
     std::optional<std::string> buildSettings;
+    std::optional<std::string> audioOut;
     std::optional<std::int64_t> frames;
     std::optional<std::int64_t> frameRate;
     std::optional<double> seconds;
@@ -114,11 +116,19 @@ bool LoadConfiguration(const RunOptions& o, GameConfigData& values, std::string&
     return LoadConfigFile(shipped, values, error);
 }
 
+// A frame is at least a tenth of a millisecond (a shorter one is zero in
+// the engine's single-precision frame time), a run at most 10 000 000
+// seconds (about 116 days), so the frame count of --seconds stays exact.
+constexpr double kMinFrameTime = 0.0001;
+constexpr double kMaxFrameTime = 60;
+constexpr double kMaxRunSeconds = 1e7;
+
 std::optional<std::string> CheckNumbers(const RunOptions& o) {
     if (o.frames && *o.frames < 0) return "--frames must be 0 or more";
-    if (o.seconds && !(std::isfinite(*o.seconds) && *o.seconds > 0)) return "--seconds must be above 0";
-    if (o.fixedFrameTime && !(std::isfinite(*o.fixedFrameTime) && *o.fixedFrameTime > 0 && *o.fixedFrameTime <= 60))
-        return "--fixed-frame-time must be above 0 and at most 60 seconds";
+    if (o.seconds && !(*o.seconds > 0 && *o.seconds <= kMaxRunSeconds))
+        return "--seconds must be above 0 and at most 10000000";
+    if (o.fixedFrameTime && !(*o.fixedFrameTime >= kMinFrameTime && *o.fixedFrameTime <= kMaxFrameTime))
+        return "--fixed-frame-time must be 0.0001 to 60 seconds";
     if (o.frameRate && (*o.frameRate < 0 || *o.frameRate > 1000)) return "--frame-rate must be 0 (unpaced) to 1000";
     return std::nullopt;
 }
@@ -196,6 +206,7 @@ int Run(const RunOptions& o) {
     if (!SelectPlatform(o.platform)) return Fail("--platform must be desktop or android-sim");
 
     const Console console;
+    if (!audio::AudioOutput::Start(o.audioOut, &error)) return Fail("--audio-out: " + error);
     engine::FrameDriver driver;
     g_interrupted.store(false);
     std::signal(SIGINT, OnInterrupt);
@@ -221,6 +232,7 @@ int Run(const RunOptions& o) {
     const GameLaunch* launch = GameLaunch::Instance();
     const bool failed = launch && launch->startupFailed();
     Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
+    audio::AudioOutput::Stop();
     engine::ResetEngine();
     java::NativeBridge::Reset();
     std::signal(SIGINT, SIG_DFL);
@@ -246,6 +258,9 @@ void RegisterRunCommand(Command& root) {
                "Log threshold: OFF, FATAL, ERROR, INFO, DEBUG or 1-5 (replaces the configuration's logLevel)");
     run.Option("--build-settings", o->buildSettings,
                "Build settings file (default: $CITADEL_BUILD_SETTINGS, else build-settings.ini beside the executable)");
+    run.Option("--audio-out", o->audioOut,
+               "Mix the sound into this WAV file (float stereo, 48000 Hz), frame-synchronous, instead of "
+               "the default playback device");
     run.Option("--platform", o->platform,
                "desktop (default: no native side) or android-sim (the phone paths on a simulated device)");
     run.Action([o] { return Run(*o); });

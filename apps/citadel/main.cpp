@@ -3,6 +3,7 @@
 // file turns their declarations into parser options and runs the chosen one.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <map>
 #include <memory>
 #include <utility>
@@ -33,8 +34,18 @@ public:
     void Option(const std::string& names, std::optional<std::string>& into, const std::string& help) override {
         AddOptional(names, into, help);
     }
+    // Parsed here, strictly: a number beyond 64 bits is refused, not cut.
     void Option(const std::string& names, std::optional<std::int64_t>& into, const std::string& help) override {
-        AddOptional(names, into, help);
+        _app->add_option_function<std::string>(
+            names,
+            [&into, names](const std::string& text) {
+                std::int64_t value = 0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+                    throw CLI::ValidationError(names, "must be a whole number within 64 bits, not " + text);
+                into = value;
+            },
+            help);
     }
     void Option(const std::string& names, std::optional<double>& into, const std::string& help) override {
         AddOptional(names, into, help);
@@ -87,7 +98,9 @@ int main(int argc, char** argv) {
             app.parse(argc, argv);
         }
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // Help is a success; every malformed or out-of-range option exits 2,
+        // like the commands' own checks.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     return exitCode;
 }

@@ -11,25 +11,9 @@
 #include "assets/AssetConst.h"
 #include "assets/BundleCatalogue.h"
 #include "platform/engine/ScriptError.h"
+#include "util/file/FileTool.h"
 
 namespace {
-
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::string current;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(std::move(current));
-            current.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            current.push_back(c);
-        }
-    }
-    if (!current.empty()) lines.push_back(std::move(current));
-    return lines;
-}
 
 template <class F>
 void Guarded(F&& convert) {
@@ -46,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     GameFramework::ParsedCatalogue catalogue;
-    const auto lines = Lines(text);
+    const auto lines = Core::FileTool::SplitLines(text);
     std::uint32_t version = 0;
     if (!lines.empty()) {
         const auto colon = lines[0].find(':');

@@ -8,7 +8,6 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
-#include "util/file/FileTool.h"
 
 namespace GameFramework {
 

@@ -51,7 +51,8 @@ public:
     // Reads the package bundle list (the default resource when absent).
     static void InitStreamingFile(const std::optional<std::string>& streamPath = std::nullopt);
     // Reads the remote version catalogue at `path`. False, changing nothing,
-    // when the file is missing or empty or its first line is not
+    // when the file is missing, not a regular file, larger than
+    // engine::kMaxCatalogueFileBytes or empty, or its first line is not
     // "__Version:<newVersion>". A line with a bad version, size or bundle
     // path throws citadel::ScriptError and also changes nothing: the whole
     // file is checked before any of it is applied.

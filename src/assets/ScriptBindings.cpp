@@ -12,4 +12,5 @@ void citadel::assets::RegisterAssetsBindings() {
     LuaBindings::Add("GameFramework.BundleInfo", &Bind_BundleInfo);
     LuaBindings::Add("GameFramework.BundleManager", &Bind_BundleManager);
     LuaBindings::Add("GameFramework.AssetManager", &Bind_AssetManager);
+    LuaBindings::Add("Common.Asset.SoundManager", &Bind_SoundManager);
 }

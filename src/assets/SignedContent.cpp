@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <string_view>
 
 #include "assets/BundleCatalogue.h"
 #include "crypto/ContentSignature.h"
 #include "diagnostics/Logger.h"
 #include "platform/engine/BuildSettings.h"
+#include "platform/engine/RegularFile.h"
 #include "util/file/FileTool.h"
 
 namespace GameFramework {
@@ -54,6 +56,21 @@ std::optional<Sha256Digest> DigestOf(const std::string& file, std::string& why) 
     return digest;
 }
 
+// A catalogue or its manifest or signature: a regular file under the
+// catalogue size limit (a FIFO or device would block the read for ever),
+// its UTF-8 byte-order mark dropped.
+std::optional<std::string> ReadCatalogueFile(const std::string& path, std::string& why) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::string reason;
+    auto text = citadel::engine::ReadRegularFile(path, citadel::engine::kMaxCatalogueFileBytes, &reason);
+    if (!text) {
+        why = "cannot read " + path + ": " + reason;
+        return std::nullopt;
+    }
+    if (std::string_view(*text).starts_with(kBom)) text->erase(0, kBom.size());
+    return text;
+}
+
 }  // namespace
 
 bool SignedContent::Enabled() { return !PublicKey().empty(); }
@@ -67,14 +84,12 @@ void SignedContent::LogState() {
 }
 
 std::optional<std::vector<std::string>> SignedContent::ReadCatalogue(const std::string& path, std::string& why) {
-    const auto text = Core::FileTool::ReadAllText(path);
-    if (!text) {
-        why = "cannot read " + path;
-        return std::nullopt;
-    }
+    const auto text = ReadCatalogueFile(path, why);
+    if (!text) return std::nullopt;
     if (!Enabled()) return Core::FileTool::SplitLines(*text);
-    const auto manifest = Core::FileTool::ReadAllText(path + citadel::crypto::MANIFEST_SUFFIX);
-    const auto signature = Core::FileTool::ReadAllText(path + citadel::crypto::SIGNATURE_SUFFIX);
+    std::string unused;
+    const auto manifest = ReadCatalogueFile(path + citadel::crypto::MANIFEST_SUFFIX, unused);
+    const auto signature = ReadCatalogueFile(path + citadel::crypto::SIGNATURE_SUFFIX, unused);
     if (!manifest || !signature) {
         why = "the catalogue " + path + " has no manifest or signature beside it";
         return std::nullopt;

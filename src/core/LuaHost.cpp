@@ -3,6 +3,7 @@
 #include <string>
 
 #include "assets/BundleManager.h"
+#include "assets/SoundManager.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/runtime/GameConfig.h"
@@ -31,6 +32,9 @@ void LuaHost::Join() {
     LuaFileUtilsExtend::SetBundleSource(BundleManagerSource());
     RegisterScriptBindings();
     GameConfig::SetScriptLogSwitch(citadel::Callback<bool>(&citadel::lua::LuaState::SetPrintEnabled));
+    Common::Asset::SoundManager::SetScriptCall([](std::string_view funcName, std::string_view arg) {
+        LuaClientExtend::CallLuaFunction(funcName, LuaClientExtend::Value(arg));
+    });
     LaunchSequence::Register(LaunchStage::LuaEngine, "InitLuaEngine", [](const LaunchContext&) { InitLuaEngine(); });
     LaunchSequence::Register(LaunchStage::LaunchLua, "LaunchLua", [](const LaunchContext&) { LaunchLua(); });
     LaunchSequence::RegisterQuit("LuaClientExtend.DisposeLuaClient", [] { LuaClientExtend::DisposeLuaClient(); });

@@ -10,6 +10,7 @@
 #include "download/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
+#include "platform/audio/bindings/ScriptBindings.h"
 #include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/tween/bindings/ScriptBindings.h"
 #include "platform/ui/bindings/ScriptBindings.h"
@@ -20,6 +21,7 @@ namespace GameFramework {
 
 void RegisterScriptBindings() {
     citadel::engine::RegisterEngineBindings();
+    citadel::audio::RegisterAudioBindings();
     citadel::tween::RegisterTweenBindings();
     citadel::uikit::RegisterUIBindings();
     citadel::core::RegisterCoreBindings();

@@ -3,6 +3,8 @@
 
 #include <pcre2.h>
 
+#include <cstdint>
+
 #include "diagnostics/Logger.h"
 
 namespace GameFramework {
@@ -35,6 +37,26 @@ std::size_t CharLength(std::string_view text, std::size_t at) {
     for (std::size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
     return n;
+}
+
+// Whether `source` uses \K, which lets a match report an empty span even
+// though it consumed text.
+bool UsesMatchStartReset(std::string_view source) {
+    for (std::size_t at = 0; at + 1 < source.size(); ++at) {
+        if (source[at] != '\\') continue;
+        if (source[at + 1] == 'K') return true;
+        ++at;  // the escaped character
+    }
+    return false;
+}
+
+// A pattern that can match nothing matches between every two characters:
+// each replace pass would put a "*" between all of them and double the text,
+// and every text would count as forbidden.
+bool CanMatchEmpty(const pcre2_code* code, std::string_view source) {
+    std::uint32_t mayMatchEmpty = 1;
+    if (pcre2_pattern_info(code, PCRE2_INFO_MATCHEMPTY, &mayMatchEmpty) != 0) return true;
+    return mayMatchEmpty != 0 || UsesMatchStartReset(source);
 }
 
 }  // namespace
@@ -84,6 +106,11 @@ std::unique_ptr<ForbidPatterns> ForbidPatterns::Compile(const std::vector<std::o
                 *error = "pattern \"" + *slot + "\" does not compile at offset " + std::to_string(offset) + ": " +
                          PcreMessage(code);
             return nullptr;
+        }
+        if (CanMatchEmpty(compiled->code.get(), *slot)) {
+            Logger::LogWarning("forbidden pattern {0} can match an empty text; skipped", *slot);
+            list->_slots.push_back(nullptr);
+            continue;
         }
         pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE);  // falls back to the interpreter
         compiled->context.reset(pcre2_match_context_create(nullptr));

@@ -21,7 +21,9 @@ public:
     };
 
     // Compiles one slot per entry (nullopt slots stay empty and are skipped).
-    // Returns nullptr and sets `error` when a pattern does not compile.
+    // A pattern that can match an empty text is logged and its slot left
+    // empty too. Returns nullptr and sets `error` when a pattern does not
+    // compile.
     static std::unique_ptr<ForbidPatterns> Compile(const std::vector<std::optional<std::string>>& slots,
                                                    std::string* error, Limits limits);
     static std::unique_ptr<ForbidPatterns> Compile(const std::vector<std::optional<std::string>>& slots,
@@ -35,9 +37,7 @@ public:
     // closed); the hit is logged.
     bool IsForbid(std::string_view text) const;
 
-    // Each pattern in turn replaces every match by a single "*". After an
-    // empty match the search moves on by one character, which is copied. A
-    // pattern that hits a limit leaves the text as it was before that
+    // Each pattern in turn replaces every match by a single "*". A pattern that hits a limit leaves the text as it was before that
     // pattern (logged).
     std::string Replace(std::string_view text) const;
 

@@ -9,6 +9,7 @@
 #include "assets/BundleCfg.h"
 #include "assets/BundleLoader.h"
 #include "diagnostics/Logger.h"
+#include "platform/engine/RegularFile.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
 #include "util/file/FileTool.h"
@@ -182,6 +183,8 @@ std::string LocalizeMgr::RestoreLF(std::string_view text) { return RestoreForms(
 std::string LocalizeMgr::RestoreLF2(std::string_view text) { return RestoreForms(text, "\\n", "\\\""); }
 
 LocalizeMgr::LabelTable LocalizeMgr::ReadJson(std::string_view json) {
+    if (!citadel::engine::JsonDepthWithin(json))
+        throw citadel::ScriptError("label table: nested deeper than " + std::to_string(citadel::engine::kMaxJsonDepth));
     nlohmann::json parsed;
     try {
         parsed = nlohmann::json::parse(json.begin(), json.end());

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/Logger.h"
+#include "platform/engine/RegularFile.h"
 
 namespace Common::Events {
 
@@ -42,6 +43,13 @@ const nlohmann::json* NetDataEvent::body() {
                                            : std::string_view();
     Logger::Log("body_str:{0}$", text);
     if (!_body) {
+        // Nesting is refused before parsing: a packet of brackets alone
+        // would otherwise build a document many times its size.
+        if (!citadel::engine::JsonDepthWithin(text)) {
+            Logger::LogError("NetDataEvent: body of {0} nests deeper than {1}", type.value_or(""),
+                             citadel::engine::kMaxJsonDepth);
+            return nullptr;
+        }
         nlohmann::json parsed = nlohmann::json::parse(text.empty() ? std::string_view("{}") : text, nullptr,
                                                       /*allow_exceptions=*/false);
         if (parsed.is_discarded()) {

@@ -1,8 +1,13 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "assets/BundleCfg.h"
 #include "assets/BundleManager.h"
 #include "platform/bundle/BundleCache.h"
+#include "platform/engine/RegularFile.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/engine/SettingsStore.h"
@@ -36,6 +41,12 @@ TEST_F(BundleCfgTest, MismatchingOrMissingCatalogueChangesNothing) {
     EXPECT_FALSE(BundleCfg::InitRemoteBundleVersion(58, Catalogue("__Version:57\nui/common:41\n")));
     EXPECT_FALSE(BundleCfg::InitRemoteBundleVersion(58, dir / "data/none.txt"));
     EXPECT_FALSE(BundleCfg::InitRemoteBundleVersion(58, Catalogue("")));
+    const std::string fifo = dir / "data/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(BundleCfg::InitRemoteBundleVersion(58, fifo)) << "refused, not waited on";
+    const std::string huge = Catalogue("__Version:58\nui/common:41\n");
+    std::filesystem::resize_file(huge, citadel::engine::kMaxCatalogueFileBytes + 1);  // sparse
+    EXPECT_FALSE(BundleCfg::InitRemoteBundleVersion(58, huge));
     EXPECT_EQ(BundleCfg::GetBundleVersion("ui/common"), 3u);
     EXPECT_EQ(BundleCfg::BundleLoadType, Local_Priority);
 }

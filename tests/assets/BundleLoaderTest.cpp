@@ -195,17 +195,36 @@ TEST_F(BundleLoaderTest, ErrorAnswerWithoutBackupEndsTheLoad) {
     }
 }
 
-TEST_F(BundleLoaderTest, StallWithoutBytesTimesOutAfterHalfTheTimeOut) {
-    const auto url = Serve("main", "ui/s", testing::BundleBytes("ui/s"));
+// A download that stalls before its first byte is given up after half the
+// time-out; one that has started receiving, after the whole time-out.
+struct StallCase {
+    const char* name;
+    std::chrono::milliseconds stallBeforeHeaders;
+    std::chrono::milliseconds stallAfterFirstBytes;
+    std::size_t firstBytes;
+    int quietSeconds;  // stepped without a time-out being counted
+};
+
+class BundleStallTest : public BundleLoaderTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(BundleStallTest, IsTimedOutOnceItsQuietTimeHasPassed) {
+    const StallCase& stallCase = GetParam();
+    const std::string path = std::string("ui/") + stallCase.name;
+    const auto url = Serve("main", path, testing::BundleBytes(path, std::string(4000, 'b')));
     HttpFault stall;
-    stall.stallBeforeHeaders = 60s;
+    stall.stallBeforeHeaders = stallCase.stallBeforeHeaders;
+    stall.stallAfterFirstBytes = stallCase.stallAfterFirstBytes;
+    stall.firstBytes = stallCase.firstBytes;
     server.SetFault(url, stall);
-    InCatalogue("ui/s");
-    BundleCfg::SetBundleLoadType("ui/s", Remote_Only);
-    const auto info = Request("ui/s");
+    InCatalogue(path);
+    BundleCfg::SetBundleLoadType(path, Remote_Only);
+    const auto info = Request(path);
     auto* loader = Remote(info);
     ASSERT_NE(loader, nullptr);
-    Step(5, 1.0f);  // 5 s without a byte: not more than Time_Out / 2
+    if (stallCase.firstBytes > 0) {
+        ASSERT_TRUE(StepUntil([&] { return loader->_lastDownByte == stallCase.firstBytes; }));
+    }
+    Step(stallCase.quietSeconds, 1.0f);
     EXPECT_EQ(loader->_timeOutNum, 0);
     Step(1, 1.0f);
     EXPECT_EQ(loader->_timeOutNum, 1);
@@ -213,23 +232,10 @@ TEST_F(BundleLoaderTest, StallWithoutBytesTimesOutAfterHalfTheTimeOut) {
     EXPECT_EQ(BundleLoader::Loading_Count, 1);
 }
 
-TEST_F(BundleLoaderTest, StallAfterBytesTimesOutAfterTheTimeOut) {
-    const auto url = Serve("main", "ui/b", testing::BundleBytes("ui/b", std::string(4000, 'b')));
-    HttpFault stall;
-    stall.stallAfterFirstBytes = 60s;
-    stall.firstBytes = 16;
-    server.SetFault(url, stall);
-    InCatalogue("ui/b");
-    BundleCfg::SetBundleLoadType("ui/b", Remote_Only);
-    const auto info = Request("ui/b");
-    auto* loader = Remote(info);
-    ASSERT_NE(loader, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return loader->_lastDownByte == 16; }));
-    Step(10, 1.0f);
-    EXPECT_EQ(loader->_timeOutNum, 0);
-    Step(1, 1.0f);
-    EXPECT_EQ(loader->_timeOutNum, 1);
-}
+INSTANTIATE_TEST_SUITE_P(Stalls, BundleStallTest,
+                         ::testing::Values(StallCase{"before_bytes", 60s, 0s, 0, 5},
+                                           StallCase{"after_bytes", 0ms, 60s, 16, 10}),
+                         [](const ::testing::TestParamInfo<StallCase>& param) { return std::string(param.param.name); });
 
 TEST_F(BundleLoaderTest, StalledDownloadIsTriedSixTimesThenOnceAtTheBackup) {
     const auto mainUrl = Serve("main", "ui/t", testing::BundleBytes("ui/t"));

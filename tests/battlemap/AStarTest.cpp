@@ -95,11 +95,16 @@ TEST(AStarRoutes, BlockedStartSearchesFromTheNearestCellButTestsTheLineFromThePo
     });
     // From the blocked (3, 3) the search starts in (3, 2); the line test
     // still runs from (3, 3) itself and fails on the hole.
-    AStar finder(grid);
-    const auto route = finder.FindPath(3.0f, 3.0f, 3.0f, 6.0f);
+    AStar production(grid);
+    reference::ReferenceAStar transcription(grid);
+    const auto route = production.FindPath(3.0f, 3.0f, 3.0f, 6.0f);
+    const auto expected = transcription.FindPath(3.0f, 3.0f, 3.0f, 6.0f);
     ASSERT_TRUE(route.has_value());
+    ASSERT_TRUE(expected.has_value());
     EXPECT_EQ(route->back(), Vector2(3.0f, 6.0f));
-    EXPECT_EQ(RouteText(route), Route(grid, 3.0f, 3.0f, 3.0f, 6.0f));
+    EXPECT_GT(route->size(), 1u) << "a line test from (3, 2) would have passed";
+    EXPECT_EQ(RouteText(route), RouteText(expected));
+    EXPECT_EQ(RouteText(route), "400,0,100,500,0,200,600,0,300");
 }
 
 TEST(AStarRoutes, ShortChainsLeaveTheTargetAlone) {

@@ -6,6 +6,7 @@
 #include "crypto/AssetCipher.h"
 #include "crypto/Base64.h"
 #include "crypto/Digest.h"
+#include "crypto/Hex.h"
 #include "platform/engine/BuildSettings.h"
 #include "platform/engine/ScriptError.h"
 #include "support/TempDir.h"
@@ -14,6 +15,7 @@ namespace {
 
 using citadel::crypto::AssetCipher;
 using citadel::engine::BuildSettings;
+using citadel::testing::ToHexText;
 using Bytes = AssetCipher::Bytes;
 
 // Restores the cipher settings a test changes.
@@ -39,16 +41,21 @@ std::string MessageOf(const std::function<void()>& call) {
     return "no error";
 }
 
+// The known answers were made with the openssl command-line tool from the
+// development settings: the key by 99 rounds of "openssl dgst -sha1" over
+// password and salt, then SHA-1 of that and of "1" followed by it (32 bytes
+// of the two); the cipher text by "openssl enc -aes-256-cbc -K key -iv iv".
 TEST_F(AssetCipherTest, EncryptionIsCbcWithTheKeyDerivedFromTheSettings) {
-    const std::string plain = "bundle bytes \x01\x02\xff";
-    const std::string iv = *citadel::crypto::Base64Decode(BuildSettings::Get("aes_iv"));
-    const std::string salt = *citadel::crypto::Base64Decode(BuildSettings::Get("aes_salt"));
-    const std::string key = citadel::crypto::DerivePasswordBytes(BuildSettings::Get("aes_password"), salt, 100, 32);
-    ASSERT_EQ(iv.size(), 16u);
+    BuildSettings::Set("aes_iv", "A3PKokJoFFTp50RH0kpbIg==");
+    BuildSettings::Set("aes_salt", "XV36Skrf9Azedr3aN33AJA==");
+    BuildSettings::Set("aes_password", "dqwaqjha");
+    const std::string salt = *citadel::crypto::Base64Decode("XV36Skrf9Azedr3aN33AJA==");
+    EXPECT_EQ(ToHexText(citadel::crypto::DerivePasswordBytes("dqwaqjha", salt, 100, 32)),
+              "97bc350d2fc75fc60acad020ad8f438954d52d7dba9bb2984fb503d50a1939e0");
 
+    const std::string plain = "bundle bytes \x01\x02\xff";
     const std::string sealed = AssetCipher::AESEncrypt(plain);
-    EXPECT_EQ(sealed, citadel::crypto::AesCbcEncrypt(key, iv, plain));
-    EXPECT_EQ(sealed.size(), 32u);
+    EXPECT_EQ(ToHexText(sealed), "fcc5d7bbd7bb481613add555183a63ccc705a18d47446ae5564fc8085197969d");
     EXPECT_EQ(AssetCipher::AESDecrypt(sealed), plain);
 
     const Bytes bytes(plain.begin(), plain.end());

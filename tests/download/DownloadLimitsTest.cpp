@@ -200,7 +200,7 @@ protected:
         DownLoadFile::StopDecompress();
         fs::remove_all(dir / "out");
         EXPECT_EQ(DownLoadFile::StartDecompress(archive, dir / "out", 0, 0, true), 0);
-        EXPECT_TRUE(WaitFor([] {
+        EXPECT_TRUE(citadel::testing::WaitForSeen([] {
             return !DownLoadFile::decompressError().empty() ||
                    (DownLoadFile::compressFileSize > 0 &&
                     DownLoadFile::decompressSize == DownLoadFile::compressFileSize);

@@ -102,13 +102,12 @@ TEST(ForbidPatterns, DigitAndWordClassesCoverAllScripts) {
     EXPECT_TRUE(list->IsForbid("\xE5\x90\x8D\xD9\xA3"));  // Han letter + Arabic-Indic digit three
 }
 
-TEST(ForbidPatterns, ReplaceAdvancesOneCharacterAfterAnEmptyMatch) {
+TEST(ForbidPatterns, ReplaceMasksEveryMatchWithOneStar) {
     struct Case { std::string pattern, text, out; } cases[] = {
-        {"x*", "xa", "**a*"},
-        {"|b", "b", "*b*"},
         {"a", "banana", "b*n*n*"},
         {"\\d+", "a1b22", "a*b*"},
-        {"", "\xE4\xBD\xA0", "*\xE4\xBD\xA0*"},
+        {"x+", "xax", "*a*"},
+        {"\xE4\xBD\xA0", "\xE4\xBD\xA0\xE5\xA5\xBD", "*\xE5\xA5\xBD"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -116,6 +115,26 @@ TEST(ForbidPatterns, ReplaceAdvancesOneCharacterAfterAnEmptyMatch) {
         ASSERT_TRUE(list) << error;
         EXPECT_EQ(list->Replace(c.text), c.out) << c.pattern << " on " << c.text;
     }
+}
+
+TEST(ForbidPatterns, PatternsThatCanMatchAnEmptyTextAreLoggedAndSkipped) {
+    const std::string emptyMatching[] = {"", "x?", "x*", "|b", "(?=a)", "\\b", "^", "a\\K", "(a|)"};
+    for (const auto& pattern : emptyMatching) {
+        citadel::testing::LogCapture capture;
+        std::string error;
+        auto list = ForbidPatterns::Compile({pattern, std::string("b")}, &error);
+        ASSERT_TRUE(list) << error;
+        EXPECT_EQ(list->SlotCount(), 2u);
+        EXPECT_EQ(list->Replace("ab"), "a*") << pattern;
+        EXPECT_FALSE(list->IsForbid("a")) << pattern;
+        EXPECT_TRUE(capture.Contains("can match an empty text")) << pattern;
+    }
+    // Twenty of them once doubled the text twenty times over.
+    std::vector<std::optional<std::string>> many(20, std::string("x?"));
+    std::string error;
+    auto list = ForbidPatterns::Compile(many, &error);
+    ASSERT_TRUE(list) << error;
+    EXPECT_EQ(list->Replace("some text"), "some text");
 }
 
 TEST(ForbidPatterns, ABadPatternFailsTheWholeList) {

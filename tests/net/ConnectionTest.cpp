@@ -76,7 +76,6 @@ TEST_F(ConnectionTest, ASuccessfulConnectIsReportedOnceAndTheFirstSendCarriesSta
     EXPECT_EQ(got.BodyText(1), "again");
     for (int i = 0; i < 20; ++i) client->OnTimerHandler(0.02f);
     EXPECT_EQ(got.statuses, (std::vector<std::string>{kSucceed}));
-    EXPECT_GE(client->netDelay(), 0);
     const auto lines = server.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "connection 1 received cmd 1000 stamp 2 body hello"),
               lines.end());
@@ -285,6 +284,23 @@ TEST_F(SilenceTest, FifteenSecondsWithoutAReplyCutTheConnectionOverTwoFrames) {
     EXPECT_EQ(got.statuses, (std::vector<std::string>{kSucceed})) << "queued, not yet delivered";
     client->OnTimerHandler(0.02f);
     EXPECT_EQ(got.statuses, (std::vector<std::string>{kSucceed, kDisconnect}));
+}
+
+TEST_F(SilenceTest, NetDelayIsTheTimeFromASendToItsReply) {
+    ConnectAndWait();
+    client->Send(1000, Text("settles the connect's stopwatch"));
+    ASSERT_TRUE(PumpPackets(1));
+    // The server holds the body of this reply back, so the clock moves while
+    // the request is unanswered.
+    client->Send(ServerCommand::SPLIT_HEADER, Text("held"));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto lines = server.lines();
+        return !lines.empty() && lines.back().ends_with("body held");
+    }));
+    clock.Advance(275ms);
+    ASSERT_TRUE(PumpPackets(2));
+    EXPECT_EQ(got.BodyText(1), "held");
+    EXPECT_EQ(client->netDelay(), 275);
 }
 
 TEST_F(SilenceTest, DotCutNetKeepsASilentConnection) {

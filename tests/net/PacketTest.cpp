@@ -355,6 +355,14 @@ TEST(NetEvents, DataEventParsesItsBodyOnceAndReportsErrors) {
 
     evt.Init(1, 0, Text("not json"));
     EXPECT_EQ(evt.body(), nullptr);
+    // Refused before parsing: the document tree of 4 MB of brackets alone
+    // took hundreds of times that in memory.
+    evt.Init(1, 0, Text(std::string(4 << 20, '[')));
+    EXPECT_EQ(evt.body(), nullptr);
+    evt.Init(1, 0, Text("{\"a\":" + std::string(64, '[') + std::string(64, ']') + "}"));
+    EXPECT_EQ(evt.body(), nullptr) << "65 levels";
+    evt.Init(1, 0, Text("{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}"));
+    EXPECT_NE(evt.body(), nullptr) << "64 levels";
     evt.Clear();
     EXPECT_FALSE(evt.type.has_value());
     EXPECT_FALSE(evt.body_str.has_value());

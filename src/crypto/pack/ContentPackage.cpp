@@ -4,11 +4,14 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "crypto/AssetCipher.h"
 #include "crypto/StringKey.h"
+#include "platform/bundle/Respak.h"
 #include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/SafePath.h"
 #include "platform/engine/ScriptError.h"
 #include "util/file/FileTool.h"
 
@@ -25,16 +28,36 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::vector<fs::path> SortedSubfolders(const fs::path& folder) {
+// The folders in `folder`, sorted; a linked one must stay inside `root`.
+std::vector<fs::path> SortedSubfolders(const fs::path& folder, const fs::path& root) {
     std::vector<fs::path> out;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         std::error_code kind;
-        if (entry.is_directory(kind) && entry.path().filename().string().rfind('.', 0) != 0)
-            out.push_back(entry.path());
+        if (!entry.is_directory(kind) || entry.path().filename().string().rfind('.', 0) == 0) continue;
+        if (entry.is_symlink(kind) && !engine::ResolvesUnder(root.string(), entry.path().string()))
+            throw ScriptError("\"" + entry.path().string() + "\" is a link that leads out of the content tree");
+        out.push_back(entry.path());
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Deletes what an earlier run left in the package's bundle folder that this
+// run did not write: the bundles of folders since deleted or renamed.
+void RemoveStaleBundles(const fs::path& folder, const std::set<fs::path>& written) {
+    std::error_code ec;
+    std::vector<fs::path> stale, folders;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind)) folders.push_back(it->path());
+        else if (!written.count(it->path().lexically_normal())) stale.push_back(it->path());
+    }
+    for (const auto& path : stale) fs::remove(path, ec);
+    // Deepest first, so emptied parents go too; a folder still in use stays.
+    std::sort(folders.rbegin(), folders.rend());
+    for (const auto& path : folders)
+        if (fs::is_empty(path, ec)) fs::remove(path, ec);
 }
 
 void Report(const PackageOptions& options, const std::string& line) {
@@ -106,14 +129,16 @@ Built BuildBundle(const std::string& bundlePath, const std::string& folder) {
     return {bundlePath, builder.Build()};
 }
 
-void WritePackageCopy(const PackageOptions& options, const Built& bundle) {
+// Writes the bundle's copy into the package; returns its path.
+fs::path WritePackageCopy(const PackageOptions& options, const Built& bundle) {
     const fs::path folder = fs::path(options.out) / "and";
     if (!options.encrypt) {
         WriteOrThrow(folder / (bundle.path + kBundleExtension), bundle.bytes);
-        return;
+        return (folder / (bundle.path + kBundleExtension)).lexically_normal();
     }
     const std::string extension = options.changeName ? options.encryptExtension : kBundleExtension;
     WriteOrThrow(folder / (bundle.path + extension), AssetCipher::AESEncrypt(bundle.bytes));
+    return (folder / (bundle.path + extension)).lexically_normal();
 }
 
 bool SameBytes(const fs::path& file, const std::string& bytes) {
@@ -159,19 +184,24 @@ std::vector<std::pair<std::string, std::string>> FindBundleFolders(const std::st
     auto add = [&](const fs::path& folder) {
         out.emplace_back(Lower(folder.lexically_relative(root).generic_string()), folder.string());
     };
-    for (const auto& category : SortedSubfolders(root))
-        for (const auto& child : SortedSubfolders(category)) {
+    for (const auto& category : SortedSubfolders(root, root))
+        for (const auto& child : SortedSubfolders(category, root)) {
             if (Lower(child.filename().string()).rfind("lang_", 0) == 0) {
-                for (const auto& variant : SortedSubfolders(child)) add(variant);
+                for (const auto& variant : SortedSubfolders(child, root)) add(variant);
             } else {
                 add(child);
             }
         }
     std::sort(out.begin(), out.end());
     // ":" separates catalogue fields and ";" list entries.
-    for (const auto& [bundlePath, folder] : out)
+    for (const auto& [bundlePath, folder] : out) {
         if (bundlePath.find_first_of(":;\r\n") != std::string::npos)
             throw ScriptError("\"" + folder + "\" cannot be a bundle: its path holds \":\", \";\" or a line break");
+        if (!bundle::IsValidAssetName(bundlePath))
+            throw ScriptError("\"" + folder + "\" cannot be a bundle: readers refuse its name (1 to " +
+                              std::to_string(bundle::kMaxNameLength) +
+                              " bytes, no control characters or backslashes)");
+    }
     for (std::size_t i = 1; i < out.size(); ++i)
         if (out[i].first == out[i - 1].first)
             throw ScriptError("\"" + out[i - 1].second + "\" and \"" + out[i].second + "\" make the same bundle \"" +
@@ -215,6 +245,10 @@ std::map<std::string, std::uint32_t> BuildPackage(const PackageOptions& options)
     if (options.version == 0) throw ScriptError("the version must be at least 1");
     if (options.encrypt && options.changeName && options.encryptExtension.empty())
         throw ScriptError("encrypted copies need an extension");
+    // The next run would pack the outputs of this one.
+    for (const std::string& output : {options.out, options.server})
+        if (!output.empty() && engine::ResolvesUnder(options.content, output))
+            throw ScriptError("\"" + output + "\" lies inside the content folder \"" + options.content + "\"");
     // Read first, so a bad string-key source fails before anything is written.
     std::optional<std::string> stringKeyText;
     if (!options.stringKeys.empty()) {
@@ -228,14 +262,16 @@ std::map<std::string, std::uint32_t> BuildPackage(const PackageOptions& options)
     if (folders.empty()) Report(options, "no bundle folders (<Category>/<Name>) in \"" + options.content + "\"");
 
     std::vector<Built> bundles;
+    std::set<fs::path> written;
     std::string list;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         Report(options, Step(i + 1, folders.size(), "bundle " + folders[i].first));
         bundles.push_back(BuildBundle(folders[i].first, folders[i].second));
-        WritePackageCopy(options, bundles.back());
+        written.insert(WritePackageCopy(options, bundles.back()));
         if (!list.empty()) list += ";";
         list += folders[i].first;
     }
+    RemoveStaleBundles(fs::path(options.out) / "and", written);
     WriteOrThrow(fs::path(options.out) / "streaming_file.txt", list);
     if (stringKeyText) WriteOrThrow(fs::path(options.out) / "StringKey.txt", *stringKeyText);
     if (options.server.empty()) {

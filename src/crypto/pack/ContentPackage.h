@@ -12,6 +12,8 @@
 //                                   `encryptExtension` when `changeName`
 //   streaming_file.txt              the packaged bundle list, ";"-separated
 //   StringKey.txt                   the string-key resource (with stringKeys)
+// Whatever else lies under and/ (the bundles of folders deleted since the
+// last run) is removed.
 // Content server (with `server`):
 //   b_<version>/<bundle path>.respak   the bundles of this version
 //   bundle_versions.txt             the remote version catalogue:
@@ -21,6 +23,9 @@
 // version and is not copied again, so clients download only what changed.
 // The version must be above the previous catalogue's.
 //
+// Refused before anything is written: a bundle name readers would refuse
+// (control characters, backslashes, too long), a linked folder or file that
+// leads out of the content tree, a package or server folder inside it.
 // A tree without bundle folders gives an empty list (and says so in the
 // progress). Failures throw citadel::ScriptError with a message for the
 // author.

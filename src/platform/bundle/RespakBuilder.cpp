@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/bundle/Respak.h"
+#include "platform/engine/SafePath.h"
 
 namespace citadel::bundle {
 
@@ -41,6 +42,8 @@ bool SetError(std::string* error, std::string text) {
 
 RespakBuilder::RespakBuilder(std::string bundleName) : _bundleName(Lower(bundleName)) {}
 
+bool RespakBuilder::HasValidName() const { return _bundleName.empty() || IsValidAssetName(_bundleName); }
+
 bool RespakBuilder::Add(std::string_view name, std::string_view type, std::string bytes) {
     auto key = Lower(name);
     auto lowerType = Lower(type);
@@ -58,6 +61,10 @@ bool RespakBuilder::AddFolder(const std::string& folder, std::string* error) {
             if (it->is_directory(ec)) it.disable_recursion_pending();
             continue;
         }
+        // A link may name anything on the machine; only links within the
+        // folder are packed.
+        if (it->is_symlink(ec) && !engine::ResolvesUnder(folder, it->path().string()))
+            return SetError(error, "link leads out of " + folder + ": " + it->path().string());
         if (it->is_regular_file(ec)) files.push_back(it->path());
     }
     if (ec) return SetError(error, "cannot list " + folder + ": " + ec.message());
@@ -107,6 +114,7 @@ std::string RespakBuilder::Build() const {
 }
 
 bool RespakBuilder::WriteFile(const std::string& path) const {
+    if (!HasValidName()) return false;
     const fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

@@ -15,6 +15,10 @@ public:
     // segment names the bundle's main asset. Lower-cased.
     explicit RespakBuilder(std::string bundleName = {});
 
+    // Whether readers accept the bundle name (empty, or a valid asset name);
+    // a builder whose name they would refuse writes no file.
+    bool HasValidName() const;
+
     // Adds (or replaces) one asset. The name is lower-cased; false, with
     // nothing added, when it is not a valid asset name or its type is not.
     bool Add(std::string_view name, std::string_view type, std::string bytes);
@@ -23,7 +27,8 @@ public:
     // the file's path relative to `folder` without its extension, lower-cased;
     // the type is the extension without '.', lower-cased. Files whose names
     // start with '.' are skipped. False, with `error` set, on an unreadable
-    // file or when two files map to one name ("a.lua" and "a.txt").
+    // file, a link that leads out of `folder`, or when two files map to one
+    // name ("a.lua" and "a.txt").
     bool AddFolder(const std::string& folder, std::string* error = nullptr);
 
     std::size_t size() const { return _assets.size(); }
@@ -32,7 +37,8 @@ public:
     std::string Build() const;
 
     // Writes the file through a temporary beside `path`, then renames it into
-    // place; false on any I/O failure (no partial file is left).
+    // place; false on any I/O failure or an invalid name (no partial file is
+    // left).
     bool WriteFile(const std::string& path) const;
 
 private:

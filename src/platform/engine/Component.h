@@ -20,6 +20,7 @@
 // for the length of its call.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/engine/Object.h"
@@ -29,6 +30,7 @@ namespace citadel::engine {
 
 class GameObject;
 class Transform;
+class CloneMap;
 
 class Component : public Object {
 public:
@@ -62,8 +64,20 @@ public:
     // Cancels every task started on this component.
     void StopAllTasks();
 
+    // The copy a clone of this component's object gets (see Template.h):
+    // a new, unattached component of the same type with the same settings,
+    // references still naming what the original names. nullptr: the type
+    // is not copied, and the clone goes without it.
+    virtual std::shared_ptr<Component> CopyForClone() const { return nullptr; }
+    // Called on the copy once the whole clone is built, before anything
+    // in it awakes: references into the original tree move to their
+    // copies; references outside it stay.
+    virtual void RemapReferences(const CloneMap& map) { (void)map; }
+
 protected:
     Component() = default;
+    // Copies the base's own settings (enabled) into a copy.
+    void CopyBaseInto(Component& copy) const { copy._enabled = _enabled; }
 
     virtual void Awake() {}
     virtual void OnEnable() {}

@@ -1,7 +1,10 @@
 #include "platform/engine/Engine.h"
 
 #include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Graphics.h"
+#include "platform/engine/KeptObjects.h"
+#include "platform/engine/RenderTarget.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/detail/World.h"
 
@@ -16,6 +19,7 @@ void ResetEngine() {
     for (const auto& o : EngineWorld::Snapshot()) Object::DestroyNow(o.get());
     detail::ClearDeferredDestroys();
     Tasks::Clear();
+    KeptObjects::Clear();
     world.objects.clear();
     world.activeScene = kFirstSceneHandle;
     world.activeSceneName.clear();
@@ -34,6 +38,9 @@ void ResetEngine() {
     Screen::SetSleepMode(SleepMode::SystemDefault);
     Screen::SetResolution(1280, 720);
     Graphics::SetActiveTier(GraphicsTier::Tier3);
+    Camera::ClearRenders();
+    RenderTarget::SetActive(nullptr);
+    RenderTargetPool::ClearPool();
 }
 
 }  // namespace citadel::engine

@@ -282,6 +282,19 @@ std::vector<GameObject*> GameObject::AllObjects() {
     return out;
 }
 
+GameObject* GameObject::FindByTag(std::string_view tag) {
+    for (const auto& o : EngineWorld::Get().objects)
+        if (!o->IsDying() && o->HasTag(tag) && o->activeInTree()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindAllByTag(std::string_view tag) {
+    std::vector<GameObject*> out;
+    for (const auto& o : EngineWorld::Get().objects)
+        if (!o->IsDying() && o->HasTag(tag) && o->activeInTree()) out.push_back(o.get());
+    return out;
+}
+
 GameObject* GameObject::Find(std::string_view nameOrPath) {
     const auto& objects = EngineWorld::Get().objects;
     if (nameOrPath.find('/') == std::string_view::npos) {

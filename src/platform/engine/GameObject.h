@@ -63,6 +63,12 @@ public:
     ObjectFlags objectFlags() const { return _objectFlags; }
     void SetObjectFlags(ObjectFlags flags) { _objectFlags = flags; }
 
+    // A label that finds the object without knowing its name or place
+    // ("MainCamera"); "" (no tag) until set.
+    const std::string& tag() const { return _tag; }
+    void SetTag(std::string tag) { _tag = std::move(tag); }
+    bool HasTag(std::string_view tag) const { return !tag.empty() && _tag == tag; }
+
     // The scene this object's root belongs to.
     Scene scene() const;
 
@@ -134,6 +140,11 @@ public:
     static GameObject* Find(std::string_view nameOrPath);
     // Every live object, roots and children, in creation order.
     static std::vector<GameObject*> AllObjects();
+    // The first active object carrying `tag`, in creation order; nullptr
+    // when none does or `tag` is "".
+    static GameObject* FindByTag(std::string_view tag);
+    // Every active object carrying `tag`, in creation order.
+    static std::vector<GameObject*> FindAllByTag(std::string_view tag);
 
 private:
     template <class T>
@@ -166,6 +177,7 @@ private:
     bool _activeSelf = true;
     int _layer = 0;
     ObjectFlags _objectFlags = ObjectFlags::None;
+    std::string _tag;
     int _sceneHandle = 0;  // meaningful on roots
 };
 

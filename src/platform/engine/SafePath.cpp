@@ -1,6 +1,8 @@
 #include "platform/engine/SafePath.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace citadel::engine {
@@ -50,6 +52,15 @@ bool IsUnder(std::string_view root, std::string_view path) {
     if (path.size() < root.size() || path.substr(0, root.size()) != root) return false;
     if (path.size() == root.size()) return true;
     return root.back() == '/' || path[root.size()] == '/';
+}
+
+bool ResolvesUnder(const std::string& root, const std::string& path) {
+    std::error_code ec;
+    const auto resolvedRoot = std::filesystem::weakly_canonical(root, ec);
+    if (ec) return false;
+    const auto resolvedPath = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return false;
+    return IsUnder(resolvedRoot.generic_string(), resolvedPath.generic_string());
 }
 
 }  // namespace citadel::engine

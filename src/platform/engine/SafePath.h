@@ -29,4 +29,9 @@ std::optional<std::string> SafeJoin(std::string_view root, std::string_view rela
 // segments ("/a/bc" is not under "/a/b"). Both must be normalised already.
 bool IsUnder(std::string_view root, std::string_view path);
 
+// Whether `path` is `root` or lies under it on disk: both made absolute with
+// their links resolved (parts that do not exist yet taken as written). False
+// when a link cannot be resolved (a loop).
+bool ResolvesUnder(const std::string& root, const std::string& path);
+
 }  // namespace citadel::engine

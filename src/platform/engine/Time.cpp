@@ -37,6 +37,7 @@ void Time::SetTimeScale(float scale) {
 float Time::time() { return static_cast<float>(State().time); }
 double Time::preciseTime() { return State().time; }
 float Time::unscaledTime() { return static_cast<float>(State().unscaledTime); }
+double Time::preciseUnscaledTime() { return State().unscaledTime; }
 std::int64_t Time::frameCount() { return State().frames; }
 
 float Time::secondsSinceStart() {

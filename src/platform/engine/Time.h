@@ -20,6 +20,7 @@ public:
     static float time();
     static double preciseTime();
     static float unscaledTime();
+    static double preciseUnscaledTime();
     // Frames begun so far (1 during the first frame).
     static std::int64_t frameCount();
     // Wall-clock seconds since the engine started, from the injectable Clock.

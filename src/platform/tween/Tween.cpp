@@ -67,7 +67,7 @@ Tween& Tween::SetEase(Ease ease) {
 
 Tween& Tween::SetDelay(float seconds) {
     _delay = NonNegative(seconds);
-    if (!_begun) _delayLeft = _delay;
+    if (!_begun) _delayLeft = static_cast<double>(_delay);
     return *this;
 }
 

@@ -1,3 +1,5 @@
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,6 +83,8 @@ TEST(ContentCommands, BadInputIsAClearErrorAndANonZeroExit) {
         EXPECT_NE(output.find(message), std::string::npos) << arguments << "\n" << output;
     }
     EXPECT_FALSE(fs::exists(dir.path() / "StringKey.txt"));
+    for (const char* version : {"0", "abc", "4294967296", "-1"})
+        EXPECT_EQ(WEXITSTATUS(Pack(dir, "package " + content + " --version " + version)), 2) << version;
 }
 
 TEST(ContentCommands, ScrambleWithAFreshKeyKeepsTheKeyInItsFileOnly) {

@@ -38,6 +38,28 @@ TEST(PackCommandTest, BundleCommandFailsOnAMissingFolderOrMissingArguments) {
     EXPECT_NE(Pack(""), 0);
 }
 
+TEST(PackCommandTest, BundleCommandRefusesWhatReadersWouldRefuseAndWritesNothing) {
+    testing::TempDir dir;
+    dir.Write("src/Main.prefab", "m");
+    dir.Write("outside.txt", "not in the folder");
+    const struct {
+        std::string arguments;
+        std::string out;
+    } cases[] = {
+        {"--name " + Quote("ui\\main"), dir / "backslash.respak"},
+        {"--name " + Quote("ui\tmain"), dir / "control.respak"},
+        {"--name " + std::string(70000, 'n'), dir / "long.respak"},
+        {"", dir / "src/inside.respak"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(Pack("bundle " + c.arguments + " " + Quote(dir / "src") + " " + Quote(c.out)), 0) << c.out;
+        EXPECT_FALSE(std::filesystem::exists(c.out)) << c.out;
+    }
+    std::filesystem::create_symlink(dir / "outside.txt", dir / "src/outside.txt");
+    EXPECT_NE(Pack("bundle " + Quote(dir / "src") + " " + Quote(dir / "linked.respak")), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "linked.respak"));
+}
+
 TEST(PackCommandTest, PackageCommandMakesOneBundlePerContentPathAndTheList) {
     testing::TempDir dir;
     dir.Write("content/Lua/Launch/Launch.lua", "x");

@@ -95,6 +95,15 @@ TEST(CitadelServer, HelpNamesItsOptions) {
     }
 }
 
+TEST(CitadelServer, RefusesAPortOutOfRangeWithExitCodeTwo) {
+    for (const char* port : {"65536", "-1", "99999999999", "x"}) {
+        const std::string command = std::string(CITADEL_SERVER_EXE) + " --port " + port + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << port;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << port;
+    }
+}
+
 TEST(CitadelServer, RefusesAnAddressItCannotBind) {
     EXPECT_NE(RunToEnd("--bind not-an-address --port 0").find("not a numeric address"), std::string::npos);
 }

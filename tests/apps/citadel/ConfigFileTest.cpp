@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,12 +53,13 @@ TEST(ConfigFileTest, EveryKindOfFieldIsRead) {
 
 TEST(ConfigFileTest, MalformedConfigurationsAreRefusedWithAReasonAndChangeNothing) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* reason;
     };
     const std::vector<Case> cases = {
         {"", "not valid JSON"},
         {R"({"version": "1.0.1",})", "not valid JSON"},
+        {R"({"cameraAngle": 66666666E666666666})", "not valid JSON"},
         {"[1, 2]", "must be a JSON object"},
         {R"({"verison": "1.0.1"})", "unknown field \"verison\""},
         {R"({"useLocalAssets": "yes"})", "\"useLocalAssets\" must be true or false"},
@@ -65,6 +68,10 @@ TEST(ConfigFileTest, MalformedConfigurationsAreRefusedWithAReasonAndChangeNothin
         {R"({"frameRate": 4294967296})", "\"frameRate\" must be a whole number"},
         {R"({"cameraAngle": "34"})", "\"cameraAngle\" must be a number"},
         {R"({"uiSize": [1]})", "\"uiSize\" must be two numbers"},
+        {R"({"uiSize": [1e300, 1]})", "\"uiSize\" must be two numbers"},
+        {R"({"cameraAngle": -1e39})", "\"cameraAngle\" must be a number within float range"},
+        {std::string(500000, '['), "nests arrays or objects deeper than 64"},
+        {"{\"uiSize\": " + std::string(70, '[') + std::string(70, ']') + "}", "nests arrays or objects deeper"},
         {R"({"logLevel": "LOUD"})", "\"logLevel\" must be a log level"},
         {R"({"platformTag": 7})", "\"platformTag\" must be a platform tag"},
     };
@@ -90,6 +97,26 @@ TEST(ConfigFileTest, AMissingFileIsAnError) {
     dir.Write("ok.json", R"({"areaId": "7"})");
     EXPECT_TRUE(LoadConfigFile(dir / "ok.json", values, error)) << error;
     EXPECT_EQ(values.areaId, "7");
+}
+
+TEST(ConfigFileTest, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
+    testing::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    dir.Write("huge.json", std::string((1 << 20) + 1, '['));
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir / "fifo.json", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir / "huge.json", "larger than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        GameConfigData values;
+        std::string error;
+        EXPECT_FALSE(LoadConfigFile(c.path, values, error)) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 TEST(ConfigFileTest, LogLevelsAreNamesInAnyCaseOrOneToFive) {

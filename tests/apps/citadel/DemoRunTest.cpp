@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "ReferenceServer.h"
 #include "RunCitadel.h"
 #include "support/NginxServer.h"
+#include "support/SoundFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -36,6 +38,28 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
     EXPECT_NE(run.output.find("[demo] frame events: done"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[demo] assets: done"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("citadel run: 400 frames"), std::string::npos) << "the demo did not end itself";
+}
+
+// The demo's music and interface sound, mixed headless into the file: one
+// frame of 0.05 s is 2400 sample frames of it.
+TEST_F(DemoRunTest, TheDemoPlaysItsMusicAndAnInterfaceSoundIntoTheAudioFile) {
+    const std::string file = dir / "demo.wav";
+    const Outcome run = RunCitadel("run --fixed-frame-time 0.05 --frames 400 --audio-out " + Quote(file) + " " + DataOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(InOrder(run.output, {"audio: mixing into \"" , "[demo] sound: three sources under the main camera",
+                                     "[demo] sound: music Sound/DemoMusic playing on Audio_0",
+                                     "[demo] sound: UI sound UIClick playing on Audio_2",
+                                     "[demo] sound: music and UI sound finished", "[demo] sound: done",
+                                     "audio: wrote "}))
+        << run.output;
+    std::smatch ran;
+    ASSERT_TRUE(std::regex_search(run.output, ran, std::regex(R"(citadel run: (\d+) frames)"))) << run.output;
+    const long frames = std::stol(ran[1].str());
+    const citadel::testing::Recording mixed = citadel::testing::ReadSound(file);
+    EXPECT_EQ(mixed.channels, 2);
+    EXPECT_EQ(mixed.frames(), frames * 2400);
+    EXPECT_GT(citadel::testing::Rms(mixed.samples), 0.01);
+    EXPECT_LE(citadel::testing::Peak(mixed.samples), 1.0);
 }
 
 // The servers scripts/run-demo.sh starts: nginx with the word lists and the

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -98,6 +99,26 @@ TEST(MapCommand, BadInputIsReportedWithExitCodeTwo) {
     EXPECT_EQ(RunCitadel("map route '" + junk + "' --from 1,1 --to 2,2").exitCode, 2);
     EXPECT_EQ(RunCitadel("map route '" + kDemoMap + "' --from 1 --to 2,2").exitCode, 2);
     EXPECT_EQ(RunCitadel("map render '" + kDemoMap + "' --route 1,1 -o '" + (dir / "x.png") + "'").exitCode, 2);
+}
+
+TEST(MapCommand, NumbersOutOfRangeAreRefusedWithExitCodeTwo) {
+    citadel::testing::TempDir dir;
+    const std::string render = "map render '" + kDemoMap + "' -o '" + (dir / "x.png") + "' ";
+    const std::pair<std::string, const char*> cases[] = {
+        {render + "--route 1e9,1e9:3,3", "leaves the map"},
+        {render + "--route 3,3:-1e30,4", "leaves the map"},
+        {render + "--route 3,3:nan,4", "route"},
+        {render + "--scale 0", "--scale must be 1 to 64"},
+        {render + "--scale 65", "--scale must be 1 to 64"},
+        {render + "--scale 99999999999999999999", "--scale"},
+        {"map route '" + kDemoMap + "' --from 1e40,1 --to 2,2", "--from"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        const Outcome run = RunCitadel(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(reason), std::string::npos) << arguments << "\n" << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
 }
 
 TEST(MapPicture, CellsGatesZoneAndRouteHaveTheirColours) {

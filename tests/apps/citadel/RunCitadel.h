@@ -17,8 +17,10 @@ struct Outcome {
 };
 
 // Runs `program` with `arguments` (a shell command line) to its end.
+// OpenAL Soft is given no playback driver: no run of the tests opens a sound
+// device or contacts a sound server, as on a build machine without either.
 inline Outcome RunProgram(const std::string& program, const std::string& arguments) {
-    const std::string command = program + " " + arguments + " 2>&1";
+    const std::string command = "export ALSOFT_DRIVERS=none; " + program + " " + arguments + " 2>&1";
     Outcome outcome;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;

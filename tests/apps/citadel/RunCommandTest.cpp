@@ -31,6 +31,7 @@ TEST_F(RunCommandTest, RunsTheGivenFramesAndExitsZeroWithStampedLogLines) {
     for (std::string line; std::getline(lines, line); ++count)
         EXPECT_TRUE(std::regex_match(line, stamped)) << "unstamped line: " << line;
     EXPECT_GT(count, 0);
+    EXPECT_NE(run.output.find("audio: no playback device, the mix goes nowhere"), std::string::npos) << run.output;
 }
 
 TEST_F(RunCommandTest, DeterministicFramesStopAtTheirFrameTimeAndTheNextRunIsNoNewApp) {
@@ -98,11 +99,32 @@ TEST_F(RunCommandTest, BuildSettingsComeFromTheGivenFileAndAMissingOrMalformedOn
     EXPECT_NE(broken.output.find("line 1"), std::string::npos) << broken.output;
 }
 
-TEST_F(RunCommandTest, BadOptionsAreRefused) {
-    EXPECT_NE(RunCitadel("run --frames -1 " + DataOption()).exitCode, 0);
-    EXPECT_NE(RunCitadel("run --fixed-frame-time 0 " + DataOption()).exitCode, 0);
-    EXPECT_NE(RunCitadel("run --log-level LOUD " + DataOption()).exitCode, 0);
-    EXPECT_NE(RunCitadel("run --no-such-option").exitCode, 0);
+TEST_F(RunCommandTest, BadOptionsAreRefusedWithExitCodeTwo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--frames -1", "--frames must be 0 or more"},
+        {"--frames 99999999999999999999", "--frames"},
+        {"--frames 1.5", "--frames"},
+        {"--fixed-frame-time 0", "--fixed-frame-time must be 0.0001 to 60 seconds"},
+        {"--fixed-frame-time 1e-300 --seconds 1", "--fixed-frame-time must be 0.0001 to 60 seconds"},
+        {"--fixed-frame-time 61", "--fixed-frame-time must be"},
+        {"--fixed-frame-time nan", "--fixed-frame-time"},
+        {"--seconds 0", "--seconds must be above 0"},
+        {"--seconds 1e300 --fixed-frame-time 0.001", "--seconds must be above 0 and at most 10000000"},
+        {"--seconds inf", "--seconds"},
+        {"--frame-rate 1001", "--frame-rate must be 0 (unpaced) to 1000"},
+        {"--frame-rate -1", "--frame-rate"},
+        {"--log-level LOUD", "--log-level must be"},
+        {"--no-such-option", "--no-such-option"},
+    };
+    for (const auto& [options, reason] : cases) {
+        const Outcome run = RunCitadel(std::string("run ") + options + " " + DataOption());
+        EXPECT_EQ(run.exitCode, 2) << options << "\n" << run.output;
+        EXPECT_NE(run.output.find(reason), std::string::npos) << options << "\n" << run.output;
+    }
+    const Outcome unwritable = RunCitadel("run --frames 1 --audio-out " + Quote(dir / "no/such/folder/mix.wav") + " " +
+                                          DataOption());
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_NE(unwritable.output.find("--audio-out: "), std::string::npos) << unwritable.output;
     const Outcome help = RunCitadel("run --help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--fixed-frame-time"), std::string::npos);

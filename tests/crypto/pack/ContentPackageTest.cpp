@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "crypto/AssetCipher.h"
 #include "crypto/StringKey.h"
@@ -118,6 +119,54 @@ TEST_F(ContentPackageTest, BadInputFailsBeforeAnythingIsWritten) {
 
     dir.Write("server/bundle_versions.txt", "garbage");
     EXPECT_THROW(BuildPackage(Options(5)), citadel::ScriptError);
+}
+
+TEST_F(ContentPackageTest, TreesReadersOrTheNextRunWouldTripOverAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(PackageOptions&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"backslash", [&](PackageOptions&) { dir.Write("content/UI/a\\b/x.txt", "x"); }, "readers refuse its name"},
+        {"control character", [&](PackageOptions&) { dir.Write("content/UI/a\tb/x.txt", "x"); },
+         "readers refuse its name"},
+        {"linked folder", [&](PackageOptions&) {
+             fs::create_directory_symlink(dir.path() / "outside", dir.path() / "content/UI/Outside");
+         }, "leads out of the content tree"},
+        {"linked file", [&](PackageOptions&) {
+             fs::create_symlink(dir.path() / "outside/secret.txt", dir.path() / "content/UI/Main/secret.txt");
+         }, "link leads out of"},
+        {"package inside", [&](PackageOptions& o) { o.out = dir / "content/pkg"; }, "lies inside the content folder"},
+        {"server inside", [&](PackageOptions& o) { o.server = dir / "content/UI/server"; },
+         "lies inside the content folder"},
+    };
+    for (const auto& c : cases) {
+        dir.Write("outside/secret.txt", "not content");
+        auto options = Options();
+        c.make(options);
+        try {
+            BuildPackage(options);
+            ADD_FAILURE() << c.what << ": packed";
+        } catch (const citadel::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_FALSE(fs::exists(dir.path() / "server/bundle_versions.txt")) << c.what;
+        fs::remove_all(dir.path() / "content");
+        fs::remove_all(dir.path() / "pkg");
+        SetUp();
+    }
+}
+
+TEST_F(ContentPackageTest, RepackagingRemovesTheBundlesOfDeletedFolders) {
+    BuildPackage(Options(1));
+    ASSERT_TRUE(fs::exists(dir.path() / "pkg/and/ui/lang_en/main.respak"));
+    fs::remove_all(dir.path() / "content/UI/lang_en");
+    BuildPackage(Options(2));
+    EXPECT_EQ(dir.Read("pkg/streaming_file.txt"), "lua/launch;ui/main");
+    EXPECT_FALSE(fs::exists(dir.path() / "pkg/and/ui/lang_en"));
+    EXPECT_TRUE(fs::exists(dir.path() / "pkg/and/ui/main.respak"));
+    EXPECT_TRUE(fs::exists(dir.path() / "pkg/and/lua/launch.respak"));
 }
 
 TEST_F(ContentPackageTest, ATreeWithoutBundleFoldersGivesAnEmptyList) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,6 +74,20 @@ TEST_F(AssetBundleTest, MissingOrDamagedFilesDoNotOpen) {
     bytes[50] ^= 0x10;
     EXPECT_EQ(AssetBundle::LoadFromMemory(bytes, &error), nullptr);
     EXPECT_EQ(error, "index CRC mismatch");
+}
+
+TEST_F(AssetBundleTest, FifosAndDevicesAreRefusedWithoutBlocking) {
+    const std::string fifo = dir / "pipe.respak";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& special : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+        std::string error;
+        EXPECT_EQ(AssetBundle::LoadFromFile(special, &error), nullptr) << special;
+        EXPECT_EQ(error, "not a regular file") << special;
+    }
+    auto request = AssetBundle::LoadFromFileAsync(fifo);
+    WaitDone(*request);
+    EXPECT_EQ(request->assetBundle(), nullptr);
+    EXPECT_EQ(request->error(), "not a regular file");
 }
 
 TEST_F(AssetBundleTest, DamagedAssetBytesAreNeverHandedOut) {

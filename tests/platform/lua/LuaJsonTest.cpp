@@ -57,6 +57,8 @@ TEST_F(LuaJsonTest, RefusesWhatItCannotRepresent) {
         "cjson.decode('')",
         "cjson.decode('[1] x')",
         "cjson.decode(string.rep('[', 1001) .. string.rep(']', 1001))",
+        "cjson.decode(string.rep('[', 50000000))",  // refused at depth 1001, before anything else is built
+        "cjson.decode('[1e999]')",
     };
     for (const char* code : bad) EXPECT_NE(ErrorOf(code), "") << code;
     EXPECT_EQ(Eval<int>("#cjson.decode(string.rep('[', 999) .. string.rep(']', 999))"), 1);

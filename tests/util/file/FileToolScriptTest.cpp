@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "ZipFixture.h"
+#include "util/file/ZipFixture.h"
 #include "platform/engine/Application.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/TempDir.h"

@@ -26,6 +26,7 @@ local MODULES = {
   "DemoCatalogue",
   "DemoNet",
   "DemoBattleMap",
+  "DemoSound",
   "DemoNative",
 }
 

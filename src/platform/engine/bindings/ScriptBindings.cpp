@@ -1,6 +1,7 @@
 #include "platform/engine/bindings/ScriptBindings.h"
 
 #include "platform/engine/AudioSource.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/bindings/detail/Bindings.h"
 #include "platform/lua/LuaBindings.h"
@@ -9,11 +10,13 @@ void citadel::engine::RegisterEngineBindings() {
     using citadel::lua::LuaBindings;
     // Component types scripts add by name.
     GameObject::RegisterComponentType<AudioSource>("AudioSource");
+    GameObject::RegisterComponentType<Camera>("Camera");
     LuaBindings::Add("Vector2", &Bind_Vector2);
     LuaBindings::Add("Vector3", &Bind_Vector3);
     LuaBindings::Add("Vector4", &Bind_Vector4);
     LuaBindings::Add("Quaternion", &Bind_Quaternion);
     LuaBindings::Add("Color", &Bind_Color);
+    LuaBindings::Add("Rect", &Bind_Rect);
     LuaBindings::Add("Time", &Bind_Time);
     LuaBindings::Add("Application", &Bind_Application);
     LuaBindings::Add("Debug", &Bind_EngineLog);
@@ -22,9 +25,13 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("Component", &Bind_Component);
     LuaBindings::Add("Transform", &Bind_Transform);
     LuaBindings::Add("GameObject", &Bind_GameObject);
+    LuaBindings::Add("SoundClip", &Bind_SoundClip);
     LuaBindings::Add("AudioSource", &Bind_AudioSource);
     LuaBindings::Add("LayerMask", &Bind_LayerMask);
     LuaBindings::Add("Resources", &Bind_Resources);
     LuaBindings::Add("Operation", &Bind_Operation);
     LuaBindings::Add("SceneManager", &Bind_SceneManager);
+    LuaBindings::Add("RenderTarget", &Bind_RenderTarget);
+    LuaBindings::Add("PixelTexture", &Bind_PixelTexture);
+    LuaBindings::Add("Camera", &Bind_Camera);
 }

@@ -31,7 +31,12 @@ void Bind_GameObject(lua::LuaState& state) {
         .Method("AddComponent", [](GameObject& self, std::string_view typeName) {
             return self.AddComponent(typeName);
         })
-        .Function("Find", &GameObject::Find);
+        .Property("tag", [](const GameObject& self) { return self.tag(); },
+                  [](GameObject& self, std::string tag) { self.SetTag(std::move(tag)); })
+        .Method("HasTag", &GameObject::HasTag)
+        .Function("Find", &GameObject::Find)
+        .Function("FindByTag", &GameObject::FindByTag)
+        .Function("FindAllByTag", &GameObject::FindAllByTag);
 }
 
 }  // namespace citadel::engine

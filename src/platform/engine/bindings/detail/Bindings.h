@@ -18,11 +18,16 @@ void Bind_EngineLog(lua::LuaState& state);
 void Bind_Object(lua::LuaState& state);
 void Bind_Component(lua::LuaState& state);
 void Bind_Transform(lua::LuaState& state);
+void Bind_SoundClip(lua::LuaState& state);
 void Bind_AudioSource(lua::LuaState& state);
 void Bind_GameObject(lua::LuaState& state);
 void Bind_LayerMask(lua::LuaState& state);
 void Bind_Resources(lua::LuaState& state);
 void Bind_Operation(lua::LuaState& state);
 void Bind_SceneManager(lua::LuaState& state);
+void Bind_Rect(lua::LuaState& state);
+void Bind_Camera(lua::LuaState& state);
+void Bind_RenderTarget(lua::LuaState& state);
+void Bind_PixelTexture(lua::LuaState& state);
 
 }  // namespace citadel::engine

@@ -1,0 +1,226 @@
+#include "platform/engine/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Screen.h"
+#include "platform/engine/Time.h"
+
+namespace citadel::engine {
+namespace {
+
+struct Enabled {
+    Handle<Camera> camera;
+    std::uint64_t order;
+};
+
+struct CameraState {
+    std::vector<Enabled> enabled;
+    std::uint64_t nextOrder = 1;
+    std::vector<RenderRecord> renders;
+};
+
+CameraState& State() {
+    static CameraState state;
+    return state;
+}
+
+Rect ClipToUnit(Rect r) {
+    const float x0 = std::clamp(r.xMin(), 0.0f, 1.0f);
+    const float y0 = std::clamp(r.yMin(), 0.0f, 1.0f);
+    const float x1 = std::clamp(r.xMax(), 0.0f, 1.0f);
+    const float y1 = std::clamp(r.yMax(), 0.0f, 1.0f);
+    return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+}  // namespace
+
+Camera* Camera::Main() {
+    for (GameObject* go : GameObject::FindAllByTag(kMainTag))
+        for (Camera* c : go->GetComponents<Camera>())
+            if (c->enabled()) return c;
+    return nullptr;
+}
+
+std::vector<Camera*> Camera::All() {
+    auto& enabled = State().enabled;
+    std::erase_if(enabled, [](const Enabled& e) { return !e.camera; });
+    std::vector<std::pair<Camera*, std::uint64_t>> live;
+    for (const Enabled& e : enabled)
+        if (e.camera->activeAndEnabled()) live.emplace_back(e.camera.Get(), e.order);
+    std::stable_sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
+        return a.first->drawOrder() != b.first->drawOrder() ? a.first->drawOrder() < b.first->drawOrder()
+                                                            : a.second < b.second;
+    });
+    std::vector<Camera*> out;
+    for (const auto& [camera, order] : live) out.push_back(camera);
+    return out;
+}
+
+void Camera::OnEnable() {
+    _enableOrder = State().nextOrder++;
+    State().enabled.push_back({Handle<Camera>(this), _enableOrder});
+}
+
+void Camera::OnDisable() {
+    const Handle<Camera> self(this);
+    std::erase_if(State().enabled, [&](const Enabled& e) { return !e.camera || e.camera == self; });
+}
+
+void Camera::SetFieldOfView(float degrees) {
+    if (degrees > 0.0f && degrees < 180.0f) _s.fieldOfView = degrees;
+}
+
+int Camera::surfaceWidth() const { return _s.target ? _s.target->width() : Screen::width(); }
+int Camera::surfaceHeight() const { return _s.target ? _s.target->height() : Screen::height(); }
+
+Rect Camera::pixelArea() const {
+    const Rect unit = ClipToUnit(_s.viewport);
+    const auto w = static_cast<float>(surfaceWidth());
+    const auto h = static_cast<float>(surfaceHeight());
+    return {unit.x * w, unit.y * h, unit.width * w, unit.height * h};
+}
+
+void Camera::SetPixelArea(Rect pixels) {
+    const auto w = static_cast<float>(surfaceWidth());
+    const auto h = static_cast<float>(surfaceHeight());
+    _s.viewport = {pixels.x / w, pixels.y / h, pixels.width / w, pixels.height / h};
+}
+
+float Camera::aspect() const {
+    if (_s.fixedAspect > 0.0f) return _s.fixedAspect;
+    const Rect area = pixelArea();
+    return area.height > 0.0f && area.width > 0.0f ? area.width / area.height : 1.0f;
+}
+
+Matrix4x4 Camera::ViewMatrix() const {
+    // The inverse of the camera's rigid placement, then Z flipped.
+    const Transform* t = transform();
+    const Quaternion inv = Quaternion::Inverse(t->rotation());
+    const Vector3 p = t->position();
+    const Vector3 x = inv * Vector3::right();
+    const Vector3 y = inv * Vector3::up();
+    const Vector3 z = inv * Vector3::forward();
+    // R^-1 column by column: the world axes as the camera sees them.
+    Matrix4x4 m = Matrix4x4::identity();
+    m.m00 = x.x, m.m01 = y.x, m.m02 = z.x;
+    m.m10 = x.y, m.m11 = y.y, m.m12 = z.y;
+    m.m20 = -x.z, m.m21 = -y.z, m.m22 = -z.z;
+    m.m03 = -(m.m00 * p.x + m.m01 * p.y + m.m02 * p.z);
+    m.m13 = -(m.m10 * p.x + m.m11 * p.y + m.m12 * p.z);
+    m.m23 = -(m.m20 * p.x + m.m21 * p.y + m.m22 * p.z);
+    return m;
+}
+
+Matrix4x4 Camera::ProjectionMatrix() const {
+    const float a = aspect();
+    if (_s.projection == Projection::Orthographic) {
+        const float h = _s.orthoHalfHeight;
+        return Matrix4x4::Ortho(-h * a, h * a, -h, h, _s.nearPlane, _s.farPlane);
+    }
+    return Matrix4x4::Perspective(_s.fieldOfView, a, _s.nearPlane, _s.farPlane);
+}
+
+Matrix4x4 Camera::ViewProjectionMatrix() const { return ProjectionMatrix() * ViewMatrix(); }
+
+Vector3 Camera::WorldToViewport(Vector3 world) const {
+    const Matrix4x4 view = ViewMatrix();
+    const Vector3 v = view.MultiplyPoint3x4(world);
+    const Vector4 clip = ProjectionMatrix() * Vector4(v, 1.0f);
+    const float w = clip.w != 0.0f ? clip.w : 1.0f;
+    return {(clip.x / w + 1.0f) * 0.5f, (clip.y / w + 1.0f) * 0.5f, -v.z};
+}
+
+Vector3 Camera::ViewportToPixel(Vector3 viewport) const {
+    const Rect area = pixelArea();
+    return {area.x + viewport.x * area.width, area.y + viewport.y * area.height, viewport.z};
+}
+
+Vector3 Camera::PixelToViewport(Vector3 pixel) const {
+    const Rect area = pixelArea();
+    const float w = area.width != 0.0f ? area.width : 1.0f;
+    const float h = area.height != 0.0f ? area.height : 1.0f;
+    return {(pixel.x - area.x) / w, (pixel.y - area.y) / h, pixel.z};
+}
+
+Vector3 Camera::WorldToPixel(Vector3 world) const { return ViewportToPixel(WorldToViewport(world)); }
+
+Vector3 Camera::ViewportToView(Vector3 viewport) const {
+    // Inverts the projection of x and y at a known depth exactly, rather
+    // than through an inverted matrix.
+    const Matrix4x4 p = ProjectionMatrix();
+    const float nx = viewport.x * 2.0f - 1.0f;
+    const float ny = viewport.y * 2.0f - 1.0f;
+    const float d = viewport.z;
+    if (_s.projection == Projection::Orthographic)
+        return {(nx - p.m03) / p.m00, (ny - p.m13) / p.m11, -d};
+    return {nx * d / p.m00, ny * d / p.m11, -d};
+}
+
+Vector3 Camera::ViewportToWorld(Vector3 viewport) const {
+    const Vector3 v = ViewportToView(viewport);
+    const Transform* t = transform();
+    return t->position() + t->rotation() * Vector3(v.x, v.y, -v.z);
+}
+
+Vector3 Camera::PixelToWorld(Vector3 pixel) const { return ViewportToWorld(PixelToViewport(pixel)); }
+
+Ray Camera::RayThroughViewport(Vector3 viewport) const {
+    const Vector3 nearPoint = ViewportToWorld({viewport.x, viewport.y, _s.nearPlane});
+    const Vector3 farPoint = ViewportToWorld({viewport.x, viewport.y, _s.farPlane});
+    return {nearPoint, (farPoint - nearPoint).normalized()};
+}
+
+Ray Camera::RayThroughPixel(Vector3 pixel) const { return RayThroughViewport(PixelToViewport(pixel)); }
+
+void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t count) const {
+    const Matrix4x4 view = ViewMatrix();
+    const Matrix4x4 vp = ProjectionMatrix() * view;
+    const Rect area = pixelArea();
+    const float sx = area.width * 0.5f, sy = area.height * 0.5f;
+    const float ox = area.x + sx, oy = area.y + sy;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vector3 p = world[i];
+        const float cx = vp.m00 * p.x + vp.m01 * p.y + vp.m02 * p.z + vp.m03;
+        const float cy = vp.m10 * p.x + vp.m11 * p.y + vp.m12 * p.z + vp.m13;
+        float cw = vp.m30 * p.x + vp.m31 * p.y + vp.m32 * p.z + vp.m33;
+        const float depth = -(view.m20 * p.x + view.m21 * p.y + view.m22 * p.z + view.m23);
+        if (cw == 0.0f) cw = 1.0f;
+        const float inv = 1.0f / cw;
+        out[i] = {ox + cx * inv * sx, oy + cy * inv * sy, depth};
+    }
+}
+
+void Camera::Render() {
+    if (_s.target) _s.target->Allocate();
+    auto& renders = State().renders;
+    if (renders.size() >= kRenderLogLimit) renders.erase(renders.begin());
+    RenderRecord r;
+    r.camera = instanceId();
+    r.cameraName = name();
+    r.frame = Time::frameCount();
+    r.target = _s.target ? _s.target->instanceId() : 0;
+    r.targetName = _s.target ? _s.target->name() : std::string();
+    r.pixelArea = pixelArea();
+    r.cullMask = _s.cullMask;
+    r.clearMode = _s.clearMode;
+    renders.push_back(std::move(r));
+}
+
+void Camera::RenderAll() {
+    for (Camera* c : All()) c->Render();
+}
+
+const std::vector<RenderRecord>& Camera::Renders() { return State().renders; }
+
+void Camera::ClearRenders() { State().renders.clear(); }
+
+std::shared_ptr<Component> Camera::CopyForClone() const {
+    auto copy = std::make_shared<Camera>();
+    CopyBaseInto(*copy);
+    copy->_s = _s;
+    return copy;
+}
+
+}  // namespace citadel::engine

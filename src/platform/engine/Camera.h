@@ -1,0 +1,187 @@
+// Cameras: what the scene is seen through, with exact projection math.
+//
+// Spaces:
+//   world     the scene's left-handed axes (+X right, +Y up, +Z forward);
+//   view      the camera at the origin looking down -Z, +Y up (the view
+//             matrix flips Z so the projection maps the usual clip space);
+//   viewport  (0, 0) bottom-left to (1, 1) top-right of the camera's own
+//             rectangle; z is the distance in front of the camera along
+//             its forward axis, in world units (negative: behind it);
+//   pixel     the screen's (or the target's) pixels, (0, 0) bottom-left,
+//             within the camera's pixel area; z as for viewport.
+// The projection maps view space to clip space with x, y, z in [-1, 1]
+// after the division by w.
+//
+// A camera draws into its target or, without one, the screen; its pixel
+// area is its viewport rectangle (clipped to the unit square) scaled by that
+// surface's size. Its aspect is the pixel area's unless set.
+//
+// The main camera is the enabled camera on the first active object tagged
+// "MainCamera". Nothing is drawn headless; Render records the pass (which
+// camera, at which frame, into what) so later code can be checked. Main
+// thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Matrix4x4.h"
+#include "platform/engine/Rect.h"
+#include "platform/engine/RenderTarget.h"
+#include "platform/engine/Vector.h"
+
+namespace citadel::engine {
+
+enum class Projection : int { Perspective = 0, Orthographic = 1 };
+
+// What a camera wipes before it draws.
+enum class ClearMode : int {
+    Sky = 1,        // the sky backdrop
+    SolidColor = 2, // the backdrop colour
+    DepthOnly = 3,  // depth only: draws over what earlier cameras left
+    Nothing = 4,
+};
+
+struct Ray {
+    Vector3 origin;
+    Vector3 direction;  // unit length
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// One recorded camera pass.
+struct RenderRecord {
+    InstanceId camera = 0;
+    std::string cameraName;
+    std::int64_t frame = 0;
+    InstanceId target = 0;    // 0: the screen
+    std::string targetName;   // "" for the screen
+    Rect pixelArea;
+    std::int32_t cullMask = 0;
+    ClearMode clearMode = ClearMode::Sky;
+};
+
+class Camera final : public Component {
+public:
+    // The tag that marks the main camera's object.
+    static constexpr std::string_view kMainTag = "MainCamera";
+
+    // See above; nullptr when no tagged object carries an enabled camera.
+    static Camera* Main();
+    // Every enabled camera on an active object, in drawing order: lower
+    // draw order first, then in the order they were enabled.
+    static std::vector<Camera*> All();
+
+    Projection projection() const { return _s.projection; }
+    void SetProjection(Projection p) { _s.projection = p; }
+    // Vertical field of view in degrees, for perspective; 60 until set.
+    // Values outside (0, 180) are refused (kept).
+    float fieldOfView() const { return _s.fieldOfView; }
+    void SetFieldOfView(float degrees);
+    // Half the view's height in world units, for orthographic; 5 until set.
+    float orthoHalfHeight() const { return _s.orthoHalfHeight; }
+    void SetOrthoHalfHeight(float halfHeight) { _s.orthoHalfHeight = halfHeight; }
+    // Clip planes; 0.3 and 1000 until set.
+    float nearPlane() const { return _s.nearPlane; }
+    void SetNearPlane(float distance) { _s.nearPlane = distance; }
+    float farPlane() const { return _s.farPlane; }
+    void SetFarPlane(float distance) { _s.farPlane = distance; }
+
+    // The normalised rectangle of the surface drawn into; (0, 0, 1, 1).
+    Rect viewport() const { return _s.viewport; }
+    void SetViewport(Rect viewport) { _s.viewport = viewport; }
+    // The viewport in the surface's pixels, clipped to the surface.
+    Rect pixelArea() const;
+    // Sets the viewport from pixels of the current surface.
+    void SetPixelArea(Rect pixels);
+    // The surface drawn into: the target's size, or the screen's.
+    int surfaceWidth() const;
+    int surfaceHeight() const;
+
+    // Width over height: the pixel area's (1 for an empty area) unless set.
+    float aspect() const;
+    void SetAspect(float aspect) { _s.fixedAspect = aspect; }
+    void ResetAspect() { _s.fixedAspect = 0.0f; }
+
+    // Layers drawn (bit 1 << layer); all (-1) until set.
+    std::int32_t cullMask() const { return _s.cullMask; }
+    void SetCullMask(std::int32_t mask) { _s.cullMask = mask; }
+    ClearMode clearMode() const { return _s.clearMode; }
+    void SetClearMode(ClearMode mode) { _s.clearMode = mode; }
+    Color backdrop() const { return _s.backdrop; }
+    void SetBackdrop(Color color) { _s.backdrop = color; }
+    // Wide-range colour drawing; off until set.
+    bool hdr() const { return _s.hdr; }
+    void SetHdr(bool on) { _s.hdr = on; }
+    // Cameras draw in rising order of this; 0 until set.
+    float drawOrder() const { return _s.drawOrder; }
+    void SetDrawOrder(float order) { _s.drawOrder = order; }
+    // nullptr: the screen.
+    const std::shared_ptr<RenderTarget>& target() const { return _s.target; }
+    void SetTarget(std::shared_ptr<RenderTarget> target) { _s.target = std::move(target); }
+
+    // World to view space (see above); scale of the object is ignored.
+    Matrix4x4 ViewMatrix() const;
+    Matrix4x4 ProjectionMatrix() const;
+    // ProjectionMatrix() * ViewMatrix().
+    Matrix4x4 ViewProjectionMatrix() const;
+
+    Vector3 WorldToViewport(Vector3 world) const;
+    Vector3 WorldToPixel(Vector3 world) const;
+    Vector3 ViewportToWorld(Vector3 viewport) const;
+    Vector3 PixelToWorld(Vector3 pixel) const;
+    Vector3 ViewportToPixel(Vector3 viewport) const;
+    Vector3 PixelToViewport(Vector3 pixel) const;
+    // The ray from the near plane through a point (x, y; z ignored).
+    Ray RayThroughViewport(Vector3 viewport) const;
+    Ray RayThroughPixel(Vector3 pixel) const;
+
+    // WorldToPixel over many points with the matrices computed once;
+    // `out` must hold `count` points.
+    void WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t count) const;
+
+    // Draws (headless: records) one pass into the target or the screen;
+    // a target is allocated by it.
+    void Render();
+    // Every enabled camera's pass, in drawing order.
+    static void RenderAll();
+    // The passes recorded, oldest first; at most kRenderLogLimit are kept.
+    static const std::vector<RenderRecord>& Renders();
+    static void ClearRenders();
+    static constexpr std::size_t kRenderLogLimit = 4096;
+
+    std::shared_ptr<Component> CopyForClone() const override;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    struct Settings {
+        Projection projection = Projection::Perspective;
+        float fieldOfView = 60.0f;
+        float orthoHalfHeight = 5.0f;
+        float nearPlane = 0.3f;
+        float farPlane = 1000.0f;
+        Rect viewport{0.0f, 0.0f, 1.0f, 1.0f};
+        float fixedAspect = 0.0f;  // 0: from the pixel area
+        std::int32_t cullMask = -1;
+        ClearMode clearMode = ClearMode::Sky;
+        Color backdrop{0.19f, 0.30f, 0.47f, 0.0f};
+        bool hdr = false;
+        float drawOrder = 0.0f;
+        std::shared_ptr<RenderTarget> target;
+    };
+    // The view-space point at viewport (x, y) and distance z.
+    Vector3 ViewportToView(Vector3 viewport) const;
+
+    Settings _s;
+    std::uint64_t _enableOrder = 0;
+};
+
+}  // namespace citadel::engine
