@@ -63,7 +63,7 @@ endfunction()
 function(citadel_bench NAME)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${NAME} ${ARG_SOURCES})
-  target_include_directories(${NAME} PRIVATE ${CITADEL_SRC_DIR})
+  target_include_directories(${NAME} PRIVATE ${CITADEL_SRC_DIR} ${CITADEL_ROOT_DIR}/bench)
   target_link_libraries(${NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark
                         benchmark::benchmark_main citadel_options citadel_warnings)
 endfunction()

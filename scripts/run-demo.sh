@@ -119,8 +119,9 @@ cat > "$DEMO/citadel-config.json" <<JSON
 JSON
 echo "run-demo: content server $CONTENT, game server 127.0.0.1:$GAME_PORT"
 # The network demo module (content/demo/Lua/Game/DemoNet.lua) finds the game
-# server here.
-export CITADEL_GAME_SERVER="127.0.0.1:$GAME_PORT"
+# server in the data folder (scripts read files only there and in the cache).
+mkdir -p "$DEMO/data"
+printf '127.0.0.1:%s' "$GAME_PORT" > "$DEMO/data/game-server.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 300; fi
 status=0

@@ -41,4 +41,7 @@ CommandDefinition ScrambleCommand();
 CommandDefinition SealCommand();
 CommandDefinition StringKeyCommand();
 
+// Makes every builder check the assets whose types have a check (prefabs).
+void RegisterAssetChecks();
+
 }  // namespace citadel::pack

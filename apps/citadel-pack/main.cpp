@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;  // help succeeds; a bad option exits 2
     }
+    RegisterAssetChecks();
     for (const auto& command : commands)
         if (command->app->parsed()) return command->definition.run(command->args);
     return 1;

@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "Command.h"
 #include "ConfigFile.h"
+#include "FirstScene.h"
 #include "core/GameLaunch.h"
 #include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
@@ -24,6 +28,8 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/SettingsStore.h"
 #include "platform/java/NativeBridge.h"
+#include "platform/lua/LuaState.h"
+#include "platform/lua/ScriptWatch.h"
 
 namespace citadel::app {
 namespace {
@@ -43,11 +49,34 @@ struct RunOptions {
     std::optional<double> seconds;
     std::optional<double> fixedFrameTime;
     std::optional<std::string> platform;
+    std::optional<double> scriptTimeBudget;
+    bool trustedScripts = false;
 };
 
-std::atomic<bool> g_interrupted{false};
+// The build setting that holds the scripts' time budget, in seconds.
+constexpr std::string_view kScriptBudgetSetting = "script_time_budget_seconds";
+constexpr double kLongestScriptBudget = 24 * 60 * 60;
 
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+// The first SIGINT or SIGTERM stops the running script and ends the run at
+// the end of the frame, through the normal quit; a second one exits at once.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
+
+extern "C" void OnStopSignal(int signalNumber) {
+    int none = 0;
+    if (!g_stopSignal.compare_exchange_strong(none, signalNumber)) ::_exit(128 + signalNumber);
+    lua::ScriptWatch::RequestInterrupt();
+}
+
+void HandleStopSignals(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+const char* SignalName(int signalNumber) { return signalNumber == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "citadel run: %s\n", message.c_str());
@@ -116,6 +145,18 @@ bool LoadConfiguration(const RunOptions& o, GameConfigData& values, std::string&
     return LoadConfigFile(shipped, values, error);
 }
 
+bool ValidScriptBudget(double seconds) {
+    return std::isfinite(seconds) && seconds > 0 && seconds <= kLongestScriptBudget;
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value = 0;
+    if (!(in >> value) || !(in >> std::ws).eof()) return std::nullopt;
+    return value;
+}
+
 // A frame is at least a tenth of a millisecond (a shorter one is zero in
 // the engine's single-precision frame time), a run at most 10 000 000
 // seconds (about 116 days), so the frame count of --seconds stays exact.
@@ -130,7 +171,29 @@ std::optional<std::string> CheckNumbers(const RunOptions& o) {
     if (o.fixedFrameTime && !(*o.fixedFrameTime >= kMinFrameTime && *o.fixedFrameTime <= kMaxFrameTime))
         return "--fixed-frame-time must be 0.0001 to 60 seconds";
     if (o.frameRate && (*o.frameRate < 0 || *o.frameRate > 1000)) return "--frame-rate must be 0 (unpaced) to 1000";
+    if (o.scriptTimeBudget && !ValidScriptBudget(*o.scriptTimeBudget))
+        return "--script-time-budget must be above 0 and at most 86400 seconds";
     return std::nullopt;
+}
+
+// The budget of one script call: the option, else the build setting, else
+// the default.
+bool ApplyScriptBudget(const RunOptions& o, std::string& error) {
+    std::optional<double> seconds = o.scriptTimeBudget;
+    if (!seconds) {
+        const auto setting = engine::BuildSettings::Find(kScriptBudgetSetting);
+        if (setting) {
+            seconds = ParseSeconds(*setting);
+            if (!seconds || !ValidScriptBudget(*seconds)) {
+                error = std::string(kScriptBudgetSetting) + " must be a number of seconds above 0 and at most 86400";
+                return false;
+            }
+        }
+    }
+    lua::ScriptWatch::SetTimeBudget(
+        seconds ? std::chrono::duration_cast<engine::Clock::Duration>(std::chrono::duration<double>(*seconds))
+                : lua::ScriptWatch::kDefaultTimeBudget);
+    return true;
 }
 
 // "desktop" (the default): this host, no native side. "android-sim": the
@@ -193,6 +256,7 @@ int Run(const RunOptions& o) {
     std::string error;
     if (const auto bad = CheckNumbers(o)) return Fail(*bad);
     if (!LoadSettings(o, error)) return Fail(error);
+    if (!ApplyScriptBudget(o, error)) return Fail(error);
     GameConfigData values;
     if (!LoadConfiguration(o, values, error)) return Fail(error);
     if (o.logLevel && !ParseLogLevel(*o.logLevel, values.logLevel))
@@ -207,21 +271,21 @@ int Run(const RunOptions& o) {
 
     const Console console;
     if (!audio::AudioOutput::Start(o.audioOut, &error)) return Fail("--audio-out: " + error);
+    if (o.trustedScripts)
+        Logger::LogWarning("citadel run: trusted scripts: the full Lua libraries are open (development only)");
+    lua::LuaState::SetTrustedScripts(o.trustedScripts);
     engine::FrameDriver driver;
-    g_interrupted.store(false);
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    engine::FrameDriver::AddFrameHook([] {
-        if (g_interrupted.load()) Application::Quit();
-    });
+    g_stopSignal.store(0);
+    HandleStopSignals(&OnStopSignal);
     engine::FrameDriver::AddFrameHook(
         [] {
             const GameLaunch* launch = GameLaunch::Instance();
-            if (launch && launch->startupFailed()) Application::Quit();
+            if (g_stopSignal.load() != 0 || (launch && launch->startupFailed())) Application::Quit();
         },
         engine::FramePhase::AfterLateUpdate);
 
     GameLaunch::JoinServices();
+    LoadFirstScene(content);
     GameConfig::Create(values);
     GameLaunch::Create();
     Logger::Log("citadel run: data \"{0}\", content \"{1}\"", data, content);
@@ -231,12 +295,15 @@ int Run(const RunOptions& o) {
     const std::int64_t frames = DriveFrames(driver, o);
     const GameLaunch* launch = GameLaunch::Instance();
     const bool failed = launch && launch->startupFailed();
-    Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
+    const int stopSignal = g_stopSignal.load();
+    if (stopSignal != 0) Logger::Log("citadel run: {0} frames, stopped by {1}", frames, SignalName(stopSignal));
+    else Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
     audio::AudioOutput::Stop();
     engine::ResetEngine();
     java::NativeBridge::Reset();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    lua::LuaState::SetTrustedScripts(false);
+    HandleStopSignals(SIG_DFL);
+    if (stopSignal != 0) return 128 + stopSignal;
     return failed ? 1 : 0;
 }
 
@@ -263,6 +330,12 @@ void RegisterRunCommand(Command& root) {
                "the default playback device");
     run.Option("--platform", o->platform,
                "desktop (default: no native side) or android-sim (the phone paths on a simulated device)");
+    run.Option("--script-time-budget", o->scriptTimeBudget,
+               "Longest one script call may run before it is stopped with an error, in seconds "
+               "(default: the build setting script_time_budget_seconds, else 10)");
+    run.Flag("--trusted-scripts", o->trustedScripts,
+             "Give scripts the full Lua libraries (io, os, debug, jit, C modules): for development on your "
+             "own machine only, never for downloaded content");
     run.Action([o] { return Run(*o); });
 }
 

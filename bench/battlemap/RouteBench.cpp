@@ -1,16 +1,20 @@
 // Route queries on generated battle maps: the production search beside the
-// line-by-line transcription of the original search, same queries, same
-// routes. Each case reports queries/s and expansions/s of both and the
-// speed-up (transcription time / production time).
+// line-by-line transcription of the original search, on queries that have a
+// route (those without one are answered before any search and would flatter
+// the speed-up). Every route text of the two must be identical. Each case
+// reports queries/s and expansions/s of both and the speed-up
+// (transcription time / production time); goal >= 10x at 512 and 1024.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "battlemap/AStar.h"
 #include "battlemap/MapFixtures.h"
 #include "battlemap/ReferenceAStar.h"
+#include "support/Goal.h"
 
 namespace {
 
@@ -43,18 +47,33 @@ struct Fixture {
     std::vector<Query> queries;
 };
 
+// The queries of `candidates` that have a route.
+std::vector<Query> Reachable(const std::shared_ptr<MapGrid>& grid, const std::vector<Query>& candidates,
+                             std::size_t wanted) {
+    ReferenceAStar probe(grid);
+    std::vector<Query> kept;
+    for (const Query& q : candidates) {
+        if (kept.size() == wanted) break;
+        if (probe.FindPath(q.sx, q.sy, q.tx, q.ty)) kept.push_back(q);
+    }
+    return kept;
+}
+
 Fixture Make(std::int32_t side, int densityPercent) {
     const auto map = GameFramework::testing::MakeRandomMap(side, side, densityPercent / 100.0, 2,
                                                            static_cast<std::uint32_t>(side * 100 + densityPercent));
-    return {std::make_shared<MapGrid>(map.terrain, map.areas), Queries(side, 99, 200)};
+    auto grid = std::make_shared<MapGrid>(map.terrain, map.areas);
+    auto queries = Reachable(grid, Queries(side, 99, 600), 100);
+    return {std::move(grid), std::move(queries)};
 }
 
 template <class Finder>
-double RunAll(Finder& finder, const std::vector<Query>& queries, std::int64_t& expansions, std::size_t& checksum) {
+double RunAll(Finder& finder, const std::vector<Query>& queries, std::int64_t& expansions,
+              std::vector<std::string>& texts) {
+    texts.clear();
     const auto begin = std::chrono::steady_clock::now();
     for (const Query& q : queries) {
-        const std::string text = GameFramework::RouteText(finder.FindPath(q.sx, q.sy, q.tx, q.ty));
-        checksum += text.size();
+        texts.push_back(GameFramework::RouteText(finder.FindPath(q.sx, q.sy, q.tx, q.ty)));
         if constexpr (std::is_same_v<Finder, AStar>)
             expansions += finder.lastExpansions();
         else
@@ -71,24 +90,31 @@ void BM_Routes(benchmark::State& state) {
     ReferenceAStar transcription(f.grid);
     double productionSeconds = 0, transcriptionSeconds = 0;
     std::int64_t productionExpansions = 0, transcriptionExpansions = 0;
-    std::size_t productionSum = 0, transcriptionSum = 0;
+    std::vector<std::string> productionTexts, transcriptionTexts;
+    bool same = true;
     for (auto _ : state) {
-        productionSeconds += RunAll(production, f.queries, productionExpansions, productionSum);
-        transcriptionSeconds += RunAll(transcription, f.queries, transcriptionExpansions, transcriptionSum);
+        productionSeconds += RunAll(production, f.queries, productionExpansions, productionTexts);
+        transcriptionSeconds += RunAll(transcription, f.queries, transcriptionExpansions, transcriptionTexts);
+        same = same && productionTexts == transcriptionTexts;
     }
-    if (productionSum != transcriptionSum) state.SkipWithError("the two searches gave different routes");
+    if (!same) state.SkipWithError("the two searches gave different routes");
     const double queries = static_cast<double>(f.queries.size() * state.iterations());
     state.counters["prod_queries/s"] = queries / productionSeconds;
     state.counters["ref_queries/s"] = queries / transcriptionSeconds;
     state.counters["prod_expansions/s"] = static_cast<double>(productionExpansions) / productionSeconds;
     state.counters["ref_expansions/s"] = static_cast<double>(transcriptionExpansions) / transcriptionSeconds;
-    state.counters["speedup"] = transcriptionSeconds / productionSeconds;
+    state.counters["queries"] = static_cast<double>(f.queries.size());
+    const double speedup = transcriptionSeconds / productionSeconds;
+    state.counters["speedup"] = speedup;
+    if (side >= 512) citadel::bench::ReportGoal(state, ">= 10x the transcription", speedup >= 10);
 }
 BENCHMARK(BM_Routes)
     ->Args({256, 20})
     ->Args({256, 35})
     ->Args({512, 20})
     ->Args({512, 35})
+    ->Args({1024, 20})
+    ->Args({1024, 35})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -97,10 +123,10 @@ void BM_ProductionOnly(benchmark::State& state) {
     const Fixture f = Make(static_cast<std::int32_t>(state.range(0)), static_cast<int>(state.range(1)));
     AStar production(f.grid);
     std::int64_t expansions = 0;
-    std::size_t sum = 0;
-    for (auto _ : state) RunAll(production, f.queries, expansions, sum);
+    std::vector<std::string> texts;
+    for (auto _ : state) RunAll(production, f.queries, expansions, texts);
     state.SetItemsProcessed(static_cast<std::int64_t>(f.queries.size()) * state.iterations());
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(texts);
 }
 BENCHMARK(BM_ProductionOnly)->Args({512, 20})->Args({512, 35})->Unit(benchmark::kMillisecond);
 

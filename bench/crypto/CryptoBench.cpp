@@ -1,11 +1,15 @@
-// Ciphers and digests, each beside its baseline in the same run:
-//   XXTEA framed encrypt / decrypt     vs memcpy of the same bytes (goal >= 300 MB/s)
-//   AssetCipher AESEncrypt / Decrypt   vs a direct EVP AES-256-CBC call  (goal within 10%)
-//   AssetCipher GetMD5 of a file       vs EVP MD5 of the bytes in memory (goal within 10%)
-// Benchmarks come in pairs "<name>/ours" and "<name>/baseline"; after the run
-// the ratio ours / baseline of their times is printed for every pair.
+// Ciphers and digests:
+//   XXTEA framed encrypt / decrypt of 1 MiB, in MB/s (goal >= 300 MB/s)
+//   AssetCipher AESEncrypt / Decrypt   beside a direct EVP AES-256-CBC call  (goal: within 10%)
+//   AssetCipher GetMD5 of a file       beside EVP MD5 reading the same file, I/O included (goal: within 10%)
+// A pair runs ours and the baseline alternately in one loop and reports
+// the ratio of times, ours / baseline; every row prints its goal and
+// whether this run met it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,10 +27,12 @@
 #include "crypto/Base64.h"
 #include "crypto/XXTea.h"
 #include "platform/engine/BuildSettings.h"
+#include "support/Goal.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using citadel::bench::ReportGoal;
 
 Bytes RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 rng(seed);
@@ -36,30 +42,6 @@ Bytes RandomBytes(std::size_t size, unsigned seed) {
 }
 
 const Bytes kXXTeaKey = RandomBytes(16, 1);
-
-void XXTeaEncrypt(benchmark::State& state) {
-    const Bytes plain = RandomBytes(static_cast<std::size_t>(state.range(0)), 2);
-    for (auto _ : state) benchmark::DoNotOptimize(XXTea::Encrypt(plain, kXXTeaKey));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void XXTeaDecrypt(benchmark::State& state) {
-    const Bytes sealed = *XXTea::Encrypt(RandomBytes(static_cast<std::size_t>(state.range(0)), 2), kXXTeaKey);
-    for (auto _ : state) benchmark::DoNotOptimize(XXTea::Decrypt(sealed, kXXTeaKey));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-// The copy both XXTEA forms make at least once (into their result).
-void Memcpy(benchmark::State& state) {
-    const Bytes plain = RandomBytes(static_cast<std::size_t>(state.range(0)), 2);
-    for (auto _ : state) {
-        Bytes out(plain.size());
-        std::memcpy(out.data(), plain.data(), plain.size());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
 
 // A caller doing AES-256-CBC itself: the IV and key already at hand, one
 // context per call, output allocated per call.
@@ -91,34 +73,6 @@ const AesMaterial& Material() {
     return m;
 }
 
-void AesEncryptOurs(benchmark::State& state) {
-    const Bytes plain = RandomBytes(static_cast<std::size_t>(state.range(0)), 3);
-    for (auto _ : state) benchmark::DoNotOptimize(citadel::crypto::AssetCipher::AESEncrypt(plain));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void AesEncryptBaseline(benchmark::State& state) {
-    const Bytes plain = RandomBytes(static_cast<std::size_t>(state.range(0)), 3);
-    const auto& m = Material();
-    for (auto _ : state) benchmark::DoNotOptimize(DirectEvp(m.key, m.iv, plain, true));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void AesDecryptOurs(benchmark::State& state) {
-    const Bytes sealed =
-        citadel::crypto::AssetCipher::AESEncrypt(RandomBytes(static_cast<std::size_t>(state.range(0)), 3));
-    for (auto _ : state) benchmark::DoNotOptimize(citadel::crypto::AssetCipher::AESDecrypt(sealed));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void AesDecryptBaseline(benchmark::State& state) {
-    const Bytes sealed =
-        citadel::crypto::AssetCipher::AESEncrypt(RandomBytes(static_cast<std::size_t>(state.range(0)), 3));
-    const auto& m = Material();
-    for (auto _ : state) benchmark::DoNotOptimize(DirectEvp(m.key, m.iv, sealed, false));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
 // One file for the digest pair, in the page cache after the first pass.
 class Md5File {
 public:
@@ -138,77 +92,105 @@ private:
     std::string _path;
 };
 
-void Md5Ours(benchmark::State& state) {
-    const Md5File file(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(citadel::crypto::AssetCipher::GetMD5(file.path()));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+// Seconds for one call of `work`.
+template <class Work>
+double Seconds(Work&& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-void Md5Baseline(benchmark::State& state) {
-    const Md5File file(static_cast<std::size_t>(state.range(0)));
+// Times `ours` and `baseline` alternately; reports both rates and the
+// ratio of times against the goal "ours at most 10% slower".
+template <class Ours, class Baseline>
+void Pair(benchmark::State& state, std::size_t bytes, Ours&& ours, Baseline&& baseline) {
+    double oursSeconds = 0, baselineSeconds = 0;
+    for (auto _ : state) {
+        oursSeconds += Seconds(ours);
+        baselineSeconds += Seconds(baseline);
+    }
+    const double total = static_cast<double>(bytes) * static_cast<double>(state.iterations());
+    state.counters["ours_MB/s"] = total / oursSeconds / 1e6;
+    state.counters["baseline_MB/s"] = total / baselineSeconds / 1e6;
+    const double ratio = oursSeconds / baselineSeconds;
+    state.counters["ratio"] = ratio;
+    ReportGoal(state, "ours / baseline <= 1.10", ratio <= 1.10);
+}
+
+void BM_XXTea(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const bool encrypt = state.range(1) != 0;
+    const Bytes plain = RandomBytes(size, 2);
+    const Bytes sealed = *XXTea::Encrypt(plain, kXXTeaKey);
+    if (XXTea::Decrypt(sealed, kXXTeaKey) != plain) state.SkipWithError("XXTEA did not round-trip");
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds += encrypt ? Seconds([&] { benchmark::DoNotOptimize(XXTea::Encrypt(plain, kXXTeaKey)); })
+                           : Seconds([&] { benchmark::DoNotOptimize(XXTea::Decrypt(sealed, kXXTeaKey)); });
+    }
+    const double rate = static_cast<double>(size) * static_cast<double>(state.iterations()) / seconds / 1e6;
+    state.counters["MB/s"] = rate;
+    ReportGoal(state, ">= 300 MB/s", rate >= 300);
+}
+BENCHMARK(BM_XXTea)->ArgNames({"bytes", "encrypt"})->Args({1 << 20, 1})->Args({1 << 20, 0})->UseRealTime();
+
+void BM_AES(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const bool encrypt = state.range(1) != 0;
+    const Bytes plain = RandomBytes(size, 3);
+    const Bytes sealed = citadel::crypto::AssetCipher::AESEncrypt(plain);
+    const auto& m = Material();
+    if (DirectEvp(m.key, m.iv, plain, true) != sealed) state.SkipWithError("ours and EVP differ");
+    if (encrypt) {
+        Pair(state, size, [&] { benchmark::DoNotOptimize(citadel::crypto::AssetCipher::AESEncrypt(plain)); },
+             [&] { benchmark::DoNotOptimize(DirectEvp(m.key, m.iv, plain, true)); });
+    } else {
+        Pair(state, size, [&] { benchmark::DoNotOptimize(citadel::crypto::AssetCipher::AESDecrypt(sealed)); },
+             [&] { benchmark::DoNotOptimize(DirectEvp(m.key, m.iv, sealed, false)); });
+    }
+}
+BENCHMARK(BM_AES)
+    ->ArgNames({"bytes", "encrypt"})
+    ->Args({64 << 10, 1})
+    ->Args({4 << 20, 1})
+    ->Args({64 << 10, 0})
+    ->Args({4 << 20, 0})
+    ->UseRealTime();
+
+// What a caller hashing a file with OpenSSL does: read it in 64 KiB pieces
+// into one digest context.
+std::string EvpMd5OfFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return {};
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
+    std::vector<unsigned char> piece(64 << 10);
+    for (std::size_t n; (n = std::fread(piece.data(), 1, piece.size(), f)) > 0;) EVP_DigestUpdate(ctx, piece.data(), n);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    for (auto _ : state) {
-        EVP_Digest(file.bytes().data(), file.bytes().size(), digest, &size, EVP_md5(), nullptr);
-        benchmark::DoNotOptimize(digest);
+    EVP_DigestFinal_ex(ctx, digest, &size);
+    EVP_MD_CTX_free(ctx);
+    std::fclose(f);
+    static const char* const kHex = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex.push_back(kHex[digest[i] >> 4]);
+        hex.push_back(kHex[digest[i] & 15]);
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    return hex;
 }
 
-constexpr std::int64_t kMiB = 1 << 20;
-
-BENCHMARK(XXTeaEncrypt)->Name("XXTeaEncrypt_1MiB/ours")->Arg(kMiB);
-BENCHMARK(Memcpy)->Name("XXTeaEncrypt_1MiB/baseline")->Arg(kMiB);
-BENCHMARK(XXTeaDecrypt)->Name("XXTeaDecrypt_1MiB/ours")->Arg(kMiB);
-BENCHMARK(Memcpy)->Name("XXTeaDecrypt_1MiB/baseline")->Arg(kMiB);
-BENCHMARK(AesEncryptOurs)->Name("AESEncrypt_64KiB/ours")->Arg(64 << 10);
-BENCHMARK(AesEncryptBaseline)->Name("AESEncrypt_64KiB/baseline")->Arg(64 << 10);
-BENCHMARK(AesEncryptOurs)->Name("AESEncrypt_4MiB/ours")->Arg(4 * kMiB);
-BENCHMARK(AesEncryptBaseline)->Name("AESEncrypt_4MiB/baseline")->Arg(4 * kMiB);
-BENCHMARK(AesDecryptOurs)->Name("AESDecrypt_64KiB/ours")->Arg(64 << 10);
-BENCHMARK(AesDecryptBaseline)->Name("AESDecrypt_64KiB/baseline")->Arg(64 << 10);
-BENCHMARK(AesDecryptOurs)->Name("AESDecrypt_4MiB/ours")->Arg(4 * kMiB);
-BENCHMARK(AesDecryptBaseline)->Name("AESDecrypt_4MiB/baseline")->Arg(4 * kMiB);
-BENCHMARK(Md5Ours)->Name("GetMD5_16MiB/ours")->Arg(16 * kMiB);
-BENCHMARK(Md5Baseline)->Name("GetMD5_16MiB/baseline")->Arg(16 * kMiB);
-
-// Prints the runs as usual, then "name: ours / baseline = ratio".
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const std::string name = run.benchmark_name();
-            const auto slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            // With repetitions the median stands for the pair; else the one run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!median && run.run_type != Run::RT_Iteration) continue;
-            auto& slot = _times[name.substr(0, slash)][name.substr(slash + 1, name.find('/', slash + 1) - slash - 1)];
-            if (median || slot == 0) slot = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::cout << "\nratio of times, ours / baseline (below 1 is faster):\n";
-        for (const auto& [pair, times] : _times) {
-            const auto ours = times.find("ours");
-            const auto base = times.find("baseline");
-            if (ours == times.end() || base == times.end() || base->second <= 0) continue;
-            std::printf("  %-22s %.3f\n", pair.c_str(), ours->second / base->second);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> _times;
-};
+void BM_MD5File(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const Md5File file(size);
+    const std::string ours = citadel::crypto::AssetCipher::GetMD5(file.path());
+    const std::string theirs = EvpMd5OfFile(file.path());
+    if (ours.size() != theirs.size() ||
+        !std::equal(ours.begin(), ours.end(), theirs.begin(), [](char a, char b) { return std::tolower(a) == b; }))
+        state.SkipWithError("the digests differ");
+    Pair(state, size, [&] { benchmark::DoNotOptimize(citadel::crypto::AssetCipher::GetMD5(file.path())); },
+         [&] { benchmark::DoNotOptimize(EvpMd5OfFile(file.path())); });
+}
+BENCHMARK(BM_MD5File)->Arg(16 << 20)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}

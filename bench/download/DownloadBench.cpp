@@ -1,25 +1,26 @@
 // Update downloads and unpacking over loopback nginx, each beside a peer
-// tool on the same server in the same iteration:
-//   - 500 files of 64 KiB: the batch downloader beside `curl --parallel`
-//     and `aria2c -j 16`;
-//   - one file of 256 MiB: the single-file loader (no step pause) beside
-//     `curl`, and the multi-connection downloader (8 parts) beside
-//     `aria2c -x 8 -s 8`;
-//   - a 200 MiB zip: the archive layer's extraction beside `bsdtar -x`.
-// Each benchmark's time is ours; the counters give both times in seconds
-// and `ratio` = peer time / our time (above 1: we are faster).
+// tool on the same server, every tool as a whole process the way a user
+// runs it (ours is `citadel fetch`), in alternating order from iteration
+// to iteration; the counters are medians over every iteration, and
+// `ratio` = peer time / our time (above 1: we are faster):
+//   - 500 and 2 000 files of 64 KiB: `citadel fetch --parallel 16` beside
+//     `curl --parallel --parallel-max 16` and `aria2c -j 16` (goal >= 1.1x curl);
+//   - one file of 256 MiB: `citadel fetch` beside `curl` (goal >= 1.2x), and
+//     with 8 connections beside `aria2c -x 8 -s 8`;
+//   - a zip of 100 files, 200 MiB of them: the archive layer's extraction
+//     beside `bsdtar -x`; both results are checked.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <vector>
 
-#include "download/DownLoadFile.h"
-#include "download/MultiDownloader.h"
 #include "platform/archive/Extract.h"
-#include "platform/http/SegmentedDownload.h"
+#include "support/Goal.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
 #include "support/TestBytes.h"
@@ -31,8 +32,9 @@ using citadel::testing::NginxServer;
 using citadel::testing::TempDir;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBatchFiles = 500;
+constexpr int kBatchFiles = 2000;  // the site holds the larger batch; the smaller uses its first files
 constexpr std::size_t kBatchFileBytes = 64 << 10;
+constexpr int kZipParts = 100;  // of 2 MiB each
 constexpr std::size_t kBigBytes = std::size_t{256} << 20;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -49,6 +51,7 @@ struct Site {
     TempDir scratch;
     std::unique_ptr<NginxServer> server;
     std::string zip;
+    bool zipMade = false;
 
     Site() {
         for (int i = 0; i < kBatchFiles; ++i) {
@@ -72,12 +75,12 @@ struct Site {
             t.resize(std::size_t{2} << 20);
             return t;
         }();
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < kZipParts; ++i) {
             scratch.Write("zipsrc/part" + std::to_string(i) + ".bin",
                           i % 2 ? text : citadel::testing::Pattern(std::size_t{2} << 20, static_cast<unsigned>(i)));
         }
         zip = scratch / "update.zip";
-        std::system(("cd " + scratch / "zipsrc" + " && zip -q -r " + zip + " . >/dev/null 2>&1").c_str());
+        zipMade = std::system(("cd " + scratch / "zipsrc" + " && zip -q -r " + zip + " . >/dev/null 2>&1").c_str()) == 0;
     }
 };
 
@@ -86,133 +89,119 @@ Site& TheSite() {
     return site;
 }
 
-void Report(benchmark::State& state, double ours, double peer, const char* peerName) {
-    state.counters["ours_s"] = ours;
-    state.counters[std::string(peerName) + "_s"] = peer;
-    state.counters["ratio"] = ours > 0 && peer > 0 ? peer / ours : 0;
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-double OurBatch(const std::string& folder) {
-    auto& site = TheSite();
-    GameFramework::MultiDownloader::Reset();
-    int done = 0;
-    int failed = 0;
-    const auto began = Clock::now();
-    for (int i = 0; i < kBatchFiles; ++i) {
-        GameFramework::MultiDownloader::Download(site.server->Url("/batch/" + std::to_string(i) + ".respak"),
-                                                 folder + "/" + std::to_string(i) + ".respak",
-                                                 [&](int, std::string error) {
-                                                     ++done;
-                                                     failed += error.empty() ? 0 : 1;
-                                                 });
+// Runs ours and the peer once each per iteration, the peer first every
+// other iteration; reports the medians, their ratio and the goal.
+template <class Prepare>
+void Race(benchmark::State& state, Prepare prepare, const std::string& ours, const std::string& peer,
+          const char* peerName, double goal) {
+    std::vector<double> oursTimes, peerTimes;
+    bool failed = false;
+    for (auto _ : state) {
+        prepare();
+        const bool peerFirst = oursTimes.size() % 2 == 1;
+        double peerSeconds = peerFirst ? TimeShell(peer) : 0;
+        const double oursSeconds = TimeShell(ours);
+        if (!peerFirst) peerSeconds = TimeShell(peer);
+        failed = failed || oursSeconds < 0 || peerSeconds < 0;
+        oursTimes.push_back(oursSeconds);
+        peerTimes.push_back(peerSeconds);
+        state.SetIterationTime(std::max(oursSeconds, 1e-9));
     }
-    while (done < kBatchFiles) {
-        GameFramework::MultiDownloader::Update();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (failed) return state.SkipWithError("a download failed");
+    const double oursMedian = Median(oursTimes), peerMedian = Median(peerTimes);
+    state.counters["ours_s"] = oursMedian;
+    state.counters[std::string(peerName) + "_s"] = peerMedian;
+    const double ratio = peerMedian / oursMedian;
+    state.counters["ratio"] = ratio;
+    if (goal > 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, ">= %.1fx %s", goal, peerName);
+        citadel::bench::ReportGoal(state, text, ratio >= goal);
     }
-    const double seconds = Seconds(Clock::now() - began);
-    return failed == 0 ? seconds : -1;
 }
 
-void BM_Batch500x64KiB(benchmark::State& state) {
+std::string Fetch(const std::string& list, const std::string& out, const std::string& extra = "") {
+    return std::string(CITADEL_EXE) + " fetch " + list + " --out " + out + " " + extra;
+}
+
+void Batch(benchmark::State& state) {
     auto& site = TheSite();
     if (!site.server->Running()) return state.SkipWithError("nginx did not start");
-    const std::string curlConfig = site.scratch / "curl.cfg";
-    const std::string ariaList = site.scratch / "aria.txt";
+    const int files = static_cast<int>(state.range(0));
+    const std::string tag = std::to_string(files);
+    const std::string list = site.scratch / ("list" + tag + ".txt");
+    const std::string curlConfig = site.scratch / ("curl" + tag + ".cfg");
     {
+        std::ofstream ours(list);
         std::ofstream curl(curlConfig);
-        std::ofstream aria(ariaList);
-        for (int i = 0; i < kBatchFiles; ++i) {
+        for (int i = 0; i < files; ++i) {
             const std::string url = site.server->Url("/batch/" + std::to_string(i) + ".respak");
+            ours << url << "\n";
             curl << "url = \"" << url << "\"\noutput = \"" << site.scratch / ("curl/" + std::to_string(i)) << "\"\n";
-            aria << url << "\n";
         }
     }
-    double curl = 0;
-    double aria = 0;
-    double ours = 0;
-    for (auto _ : state) {
-        fs::remove_all(site.scratch / "ours");
-        fs::remove_all(site.scratch / "curl");
-        fs::remove_all(site.scratch / "aria");
+    auto prepare = [&] {
+        for (const char* folder : {"ours", "curl", "aria"}) fs::remove_all(site.scratch / folder);
         fs::create_directories(site.scratch / "curl");
-        ours = OurBatch(site.scratch / "ours");
-        curl = TimeShell("curl -s --parallel --parallel-max 50 -K " + curlConfig);
-        aria = TimeShell("aria2c -q -j 16 --allow-overwrite=true --auto-file-renaming=false -d " + site.scratch / "aria" +
-                         " -i " + ariaList);
-        state.SetIterationTime(ours);
+    };
+    if (state.range(1) == 0) {
+        Race(state, prepare, Fetch(list, site.scratch / "ours", "--parallel 16"),
+             "curl -s --fail --parallel --parallel-max 16 -K " + curlConfig, "curl", 1.1);
+    } else {
+        Race(state, prepare, Fetch(list, site.scratch / "ours", "--parallel 16"),
+             "aria2c -q -j 16 --allow-overwrite=true --auto-file-renaming=false -d " + site.scratch / "aria" + " -i " + list,
+             "aria2c", 0);
     }
-    Report(state, ours, curl, "curl");
-    state.counters["aria2c_s"] = aria;
-    state.counters["ratio_aria2c"] = ours > 0 ? aria / ours : 0;
 }
-BENCHMARK(BM_Batch500x64KiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-double OurSingle(const std::string& target) {
-    auto& site = TheSite();
-    using GameFramework::DownLoadFile;
-    DownLoadFile::Stop();
-    DownLoadFile::StartDownThreader();
-    const auto began = Clock::now();
-    DownLoadFile::DownLoad(site.server->Url("/big.bin"), target, 0);
-    while (DownLoadFile::downStatus < DownLoadFile::STATUS_FINISHED) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    const double seconds = Seconds(Clock::now() - began);
-    return DownLoadFile::downStatus == DownLoadFile::STATUS_FINISHED ? seconds : -1;
-}
+BENCHMARK(Batch)
+    ->Name("BM_Batch64KiBFiles")
+    ->ArgNames({"files", "aria2c"})
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({500, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_Single256MiB(benchmark::State& state) {
     auto& site = TheSite();
     if (!site.server->Running()) return state.SkipWithError("nginx did not start");
-    double ours = 0;
-    double curl = 0;
-    for (auto _ : state) {
-        fs::remove(site.scratch / "single.bin");
-        fs::remove(site.scratch / "curl.bin");
-        ours = OurSingle(site.scratch / "single.bin");
-        curl = TimeShell("curl -s -o " + site.scratch / "curl.bin" + " " + site.server->Url("/big.bin"));
-        state.SetIterationTime(ours);
+    const std::string list = site.scratch / "big.txt";
+    std::ofstream(list) << site.server->Url("/big.bin") << "\n";
+    const bool segmented = state.range(0) > 1;
+    auto prepare = [&] {
+        fs::remove_all(site.scratch / "ours-big");
+        fs::remove_all(site.scratch / "peer-big");
+        fs::create_directories(site.scratch / "peer-big");
+    };
+    if (!segmented) {
+        Race(state, prepare, Fetch(list, site.scratch / "ours-big"),
+             "curl -s --fail -o " + site.scratch / "peer-big/big.bin" + " " + site.server->Url("/big.bin"), "curl", 1.2);
+    } else {
+        Race(state, prepare, Fetch(list, site.scratch / "ours-big", "--connections 8"),
+             "aria2c -q -x 8 -s 8 -k 1M --allow-overwrite=true --auto-file-renaming=false -d " + site.scratch / "peer-big" +
+                 " " + site.server->Url("/big.bin"),
+             "aria2c", 0);
     }
-    GameFramework::DownLoadFile::Reset();
-    Report(state, ours, curl, "curl");
 }
-BENCHMARK(BM_Single256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Single256MiB)->ArgName("connections")->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double OurSegmented(const std::string& target) {
-    auto& site = TheSite();
-    citadel::http::DownloadSettings settings;
-    settings.ChunkCount = 8;
-    settings.ParallelDownload = true;
-    auto download = citadel::http::SegmentedDownload::Create(settings);
-    std::atomic<bool> ok{false};
-    download->AddCompletedHandler([&](const std::optional<std::string>& error) { ok = !error; });
-    const auto began = Clock::now();
-    download->Start(site.server->Url("/big.bin"), target);
-    while (!download->IsDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const double seconds = Seconds(Clock::now() - began);
-    return ok ? seconds : -1;
+std::int64_t FilesUnder(const std::string& folder) {
+    std::int64_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) ++n;
+    return n;
 }
 
-void BM_Segmented256MiB(benchmark::State& state) {
+void BM_Unpack200MiBOfFiles(benchmark::State& state) {
     auto& site = TheSite();
-    if (!site.server->Running()) return state.SkipWithError("nginx did not start");
-    double ours = 0;
-    double aria = 0;
-    for (auto _ : state) {
-        fs::remove(site.scratch / "seg.bin");
-        fs::remove_all(site.scratch / "aria-big");
-        ours = OurSegmented(site.scratch / "seg.bin");
-        aria = TimeShell("aria2c -q -x 8 -s 8 -k 1M --allow-overwrite=true --auto-file-renaming=false -d " +
-                         site.scratch / "aria-big" + " " + site.server->Url("/big.bin"));
-        state.SetIterationTime(ours);
-    }
-    Report(state, ours, aria, "aria2c");
-}
-BENCHMARK(BM_Segmented256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Unpack200MiBZip(benchmark::State& state) {
-    auto& site = TheSite();
+    if (!site.zipMade) return state.SkipWithError("zip could not make the archive");
     double ours = 0;
     double bsdtar = 0;
     for (auto _ : state) {
@@ -220,13 +209,19 @@ void BM_Unpack200MiBZip(benchmark::State& state) {
         fs::remove_all(site.scratch / "unpack-bsdtar");
         fs::create_directories(site.scratch / "unpack-bsdtar");
         const auto began = Clock::now();
-        citadel::archive::ExtractAll(site.zip, site.scratch / "unpack-ours");
+        const auto result = citadel::archive::ExtractAll(site.zip, site.scratch / "unpack-ours");
         ours = Seconds(Clock::now() - began);
+        if (result.filesWritten != kZipParts || result.stopped) return state.SkipWithError("the extraction was incomplete");
         bsdtar = TimeShell("bsdtar -xf " + site.zip + " -C " + site.scratch / "unpack-bsdtar");
+        if (bsdtar < 0 || FilesUnder(site.scratch / "unpack-bsdtar") != kZipParts) return state.SkipWithError("bsdtar failed");
         state.SetIterationTime(ours);
     }
-    Report(state, ours, bsdtar, "bsdtar");
+    state.counters["ours_s"] = ours;
+    state.counters["bsdtar_s"] = bsdtar;
+    state.counters["ratio"] = bsdtar / ours;
+    state.counters["archive_MiB"] = static_cast<double>(fs::file_size(site.zip)) / (1 << 20);
+    citadel::bench::ReportGoal(state, ">= 1.0x bsdtar", bsdtar / ours >= 1.0);
 }
-BENCHMARK(BM_Unpack200MiBZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Unpack200MiBOfFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

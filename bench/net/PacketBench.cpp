@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,10 +21,22 @@
 #include "net/Socket.h"
 #include "net/TcpBuffer.h"
 #include "net/TcpClientBase.h"
+#include "support/Goal.h"
+
+#include <zlib.h>
 
 namespace {
 
 using namespace GameFramework::Net;
+using citadel::bench::ReportGoal;
+
+// Seconds for `rounds` calls of `work`.
+template <class Work>
+double TimeRounds(int rounds, Work&& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
 
 class CountingOwner final : public TcpClientBase {
 public:
@@ -151,6 +164,34 @@ void BM_DecodeReadPerHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeReadPerHeader)->Arg(64)->Arg(16384);
 
+// The two decoders on the same batches in one run, alternating; the ratio
+// is the read-per-header decoder's time over ours.
+// Goal: >= 3x at 16 KiB bodies.
+void BM_DecodeAgainstReadPerHeader(benchmark::State& state) {
+    const std::size_t bodySize = static_cast<std::size_t>(state.range(0));
+    const int batch = bodySize <= 64 ? kSmallBatch : kLargeBatch;
+    const Bytes stream = Stream(bodySize, batch);
+    SocketPair pair;
+    CountingOwner oursOwner, theirsOwner;
+    TcpBuffer ours(oursOwner);
+    ReadPerHeaderDecoder theirs(theirsOwner);
+    double oursSeconds = 0, theirsSeconds = 0;
+    for (auto _ : state) {
+        ours.Clear();
+        pair.Fill(stream);
+        oursSeconds += TimeRounds(1, [&] { ours.TryGetSocketData(pair.reader); });
+        pair.Fill(stream);
+        theirsSeconds += TimeRounds(1, [&] { theirs.TryGetSocketData(pair.reader.fd()); });
+    }
+    if (oursOwner.packets != theirsOwner.packets || oursOwner.packets != state.iterations() * batch)
+        state.SkipWithError("packets lost");
+    const double ratio = theirsSeconds / oursSeconds;
+    state.counters["ratio"] = ratio;
+    state.counters["ours_MB/s"] = static_cast<double>(stream.size()) * static_cast<double>(state.iterations()) / oursSeconds / 1e6;
+    if (bodySize >= 16384) ReportGoal(state, ">= 3x the read-per-header decoder", ratio >= 3);
+}
+BENCHMARK(BM_DecodeAgainstReadPerHeader)->Arg(64)->Arg(16384)->UseRealTime();
+
 // The floor: the same bytes read out of the socket and copied once.
 void BM_MemcpyOfTheStream(benchmark::State& state) {
     const std::size_t bodySize = static_cast<std::size_t>(state.range(0));
@@ -193,52 +234,105 @@ void BM_EncodeBaselineMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeBaselineMemcpy)->Arg(64)->Arg(16384);
 
-// A 16 KiB body of repetitive JSON, as a server compresses it.
-Bytes JsonLike() {
+// A body of repetitive JSON of `bytes` bytes, as a server compresses it.
+std::string JsonText(std::size_t bytes) {
     std::string text = "[";
     for (int i = 0;; ++i) {
         const std::string item = R"({"id":)" + std::to_string(i) + R"(,"name":"unit)" + std::to_string(i % 37) +
                                  R"(","hp":)" + std::to_string(100 + i % 50) + "},";
-        if (text.size() + item.size() >= 16383) break;
+        if (text.size() + item.size() >= bytes - 1) break;
         text += item;
     }
-    text.append(16383 - text.size(), ' ');
+    text.append(bytes - 1 - text.size(), ' ');
     text.push_back(']');
+    return text;
+}
+
+Bytes Compressed(const std::string& text) {
     return DeflateZlib(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-void BM_InflateZlib(benchmark::State& state) {
-    const Bytes z = JsonLike();
-    for (auto _ : state) benchmark::DoNotOptimize(InflateZlib(z.data(), z.size(), 1 << 24));
-    state.SetBytesProcessed(state.iterations() * 16384);
+// zlib's one-shot uncompress into a buffer of exactly the inflated size
+// (the best case for it: the size is known) beside the decoder's inflater,
+// which is not told the size, and beside it told the size.
+// Goal: the decoder's inflater >= 1.5x uncompress at 4, 16 and 256 KiB.
+void BM_Inflate(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    const std::string text = JsonText(bytes);
+    const Bytes z = Compressed(text);
+    Bytes zlibOut(bytes);
+    auto zlibOnce = [&] {
+        uLongf produced = static_cast<uLongf>(zlibOut.size());
+        if (uncompress(zlibOut.data(), &produced, z.data(), static_cast<uLong>(z.size())) != Z_OK ||
+            produced != bytes)
+            state.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(zlibOut.data());
+    };
+    if (InflateBody(z.data(), z.size(), 1 << 24) != Bytes(text.begin(), text.end()))
+        state.SkipWithError("the inflater gave other bytes");
+    constexpr int kRounds = 64;
+    double zlibSeconds = 0, oursSeconds = 0, hintedSeconds = 0;
+    for (auto _ : state) {
+        zlibSeconds += TimeRounds(kRounds, zlibOnce);
+        oursSeconds += TimeRounds(kRounds, [&] { benchmark::DoNotOptimize(InflateBody(z.data(), z.size(), 1 << 24)); });
+        hintedSeconds += TimeRounds(kRounds, [&] {
+            benchmark::DoNotOptimize(InflateDeflateLib(z.data(), z.size(), 1 << 24, bytes));
+        });
+    }
+    const double inflated = static_cast<double>(bytes) * kRounds * static_cast<double>(state.iterations());
+    state.counters["zlib_MB/s"] = inflated / zlibSeconds / 1e6;
+    state.counters["ours_MB/s"] = inflated / oursSeconds / 1e6;
+    state.counters["told_size_MB/s"] = inflated / hintedSeconds / 1e6;
+    const double ratio = zlibSeconds / oursSeconds;
+    state.counters["ratio"] = ratio;
+    ReportGoal(state, ">= 1.5x zlib uncompress", ratio >= 1.5);
 }
-BENCHMARK(BM_InflateZlib);
+BENCHMARK(BM_Inflate)->Arg(4 << 10)->Arg(16 << 10)->Arg(256 << 10)->UseRealTime();
 
-void BM_InflateLibdeflate(benchmark::State& state) {
-    const Bytes z = JsonLike();
-    for (auto _ : state) benchmark::DoNotOptimize(InflateDeflateLib(z.data(), z.size(), 1 << 24));
-    state.SetBytesProcessed(state.iterations() * 16384);
+// The key stream over 16 KiB bodies: one packet at a time, and eight
+// packets deciphered side by side (as the decoder does with the packets a
+// read brought in), beside a plain XOR of the same bytes.
+// Goal: >= 1 GB/s with the same bytes as the one-at-a-time stream.
+constexpr std::size_t kKeyBody = 16384;
+constexpr int kKeyPackets = 8;
+
+double KeyStreamSeconds(bool sideBySide, std::vector<Bytes>& bodies) {
+    std::vector<PacketCipher::Job> jobs;
+    for (int p = 0; p < kKeyPackets; ++p)
+        jobs.push_back({0x2001, p + 9, static_cast<std::int32_t>(kKeyBody), bodies[static_cast<std::size_t>(p)].data(),
+                        kKeyBody});
+    const auto begin = std::chrono::steady_clock::now();
+    if (sideBySide) {
+        PacketCipher::EncryptMany(jobs.data(), jobs.size());
+    } else {
+        for (const auto& j : jobs) PacketCipher::Encrypt(j.cmd, j.stamp, j.needKeylen, j.data, j.size);
+    }
+    benchmark::DoNotOptimize(bodies.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
-BENCHMARK(BM_InflateLibdeflate);
 
 void BM_KeyStream(benchmark::State& state) {
-    Bytes data(16384, 'k');
+    std::vector<Bytes> single(kKeyPackets, Bytes(kKeyBody, 'k'));
+    std::vector<Bytes> many = single;
+    std::vector<Bytes> xored = single;
+    double singleSeconds = 0, manySeconds = 0, xorSeconds = 0;
     for (auto _ : state) {
-        PacketCipher::Encrypt(0x2001, 9, static_cast<std::int32_t>(data.size()), data);
-        benchmark::DoNotOptimize(data.data());
+        singleSeconds += KeyStreamSeconds(false, single);
+        manySeconds += KeyStreamSeconds(true, many);
+        xorSeconds += TimeRounds(1, [&] {
+            for (auto& body : xored)
+                for (std::size_t i = 0; i < body.size(); ++i) body[i] ^= static_cast<std::uint8_t>(i * 31u);
+            benchmark::DoNotOptimize(xored.data());
+        });
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+    if (single != many) state.SkipWithError("side by side gave other bytes");
+    const double bytes = static_cast<double>(kKeyBody) * kKeyPackets * static_cast<double>(state.iterations());
+    const double manyRate = bytes / manySeconds / 1e9;
+    state.counters["one_at_a_time_GB/s"] = bytes / singleSeconds / 1e9;
+    state.counters["side_by_side_GB/s"] = manyRate;
+    state.counters["plain_xor_GB/s"] = bytes / xorSeconds / 1e9;
+    ReportGoal(state, ">= 1 GB/s", manyRate >= 1.0);
 }
-BENCHMARK(BM_KeyStream);
-
-void BM_KeyStreamBaselineFixedXor(benchmark::State& state) {
-    Bytes data(16384, 'k');
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < data.size(); ++i) data[i] ^= static_cast<std::uint8_t>(i * 31u);
-        benchmark::DoNotOptimize(data.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
-}
-BENCHMARK(BM_KeyStreamBaselineFixedXor);
+BENCHMARK(BM_KeyStream)->UseRealTime();
 
 }  // namespace

@@ -12,5 +12,6 @@ void citadel::assets::RegisterAssetsBindings() {
     LuaBindings::Add("GameFramework.BundleInfo", &Bind_BundleInfo);
     LuaBindings::Add("GameFramework.BundleManager", &Bind_BundleManager);
     LuaBindings::Add("GameFramework.AssetManager", &Bind_AssetManager);
+    LuaBindings::Add("GameFramework.SceneCite", &Bind_SceneCite);
     LuaBindings::Add("Common.Asset.SoundManager", &Bind_SoundManager);
 }

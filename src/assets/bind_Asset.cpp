@@ -2,6 +2,7 @@
 // bytes (as a Lua string); `text` is the same bytes read as text.
 #include "assets/detail/Bindings.h"
 #include "platform/bundle/Asset.h"
+#include "platform/engine/Prefab.h"
 #include "platform/lua/LuaBind.h"
 
 namespace citadel::assets {
@@ -14,6 +15,7 @@ void Bind_Asset(lua::LuaState& state) {
         .Property("type", [](const Asset& self) { return self.type(); })
         .Property("text", [](const Asset& self) { return self.bytes(); })
         .Property("bytes", [](const Asset& self) { return self.bytes(); })
+        .Property("prefab", &Asset::prefab)
         .Method("IsAlive", &Asset::IsAlive);
 }
 

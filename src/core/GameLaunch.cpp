@@ -7,13 +7,15 @@
 #include "assets/BundleCfg.h"
 #include "assets/BundleLoader.h"
 #include "assets/BundleManager.h"
+#include "assets/SceneCite.h"
+#include "core/ApplicationEventHandler.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/LuaHost.h"
 #include "core/bridge/ReflechInvoke.h"
-#include "diagnostics/reporting/LogHelp.h"
 #include "core/runtime/GameConfig.h"
 #include "core/runtime/GameLoop.h"
 #include "core/runtime/LaunchSequence.h"
+#include "diagnostics/reporting/LogHelp.h"
 #include "localization/LocalizeMgr.h"
 #include "net/TcpGameClientForLua.h"
 #include "platform/bundle/BundleCache.h"
@@ -83,8 +85,12 @@ void GameLaunch::JoinServices() {
     LaunchSequence::Register(LaunchStage::UpdateHub, "GameLoop.Init",
                              [](const LaunchContext&) { GameFramework::GameLoop::Init(); });
     LaunchSequence::Register(LaunchStage::LogCapture, "LogHelp.Init", [](const LaunchContext&) { LogHelp::Init(); });
+    LaunchSequence::Register(LaunchStage::ApplicationEvents, "ApplicationEventHandler.Init",
+                             [](const LaunchContext&) { ApplicationEventHandler::Init(); });
     LaunchSequence::Register(LaunchStage::PlatformBridge, "ReflechInvoke.Init",
                              [](const LaunchContext&) { GameFramework::ReflechInvoke::Init(); });
+    LaunchSequence::Register(LaunchStage::SceneAnchors, "SceneCite.Init",
+                             [](const LaunchContext&) { GameFramework::SceneCite::Init(); });
     LaunchSequence::Register(LaunchStage::AssetManager, "AssetManager.CreateInstance", [](const LaunchContext&) {
         GameFramework::AssetManager::CreateInstance(GameConfig::instance()->useLocalAssets);
     });
@@ -116,7 +122,24 @@ void GameLaunch::Start() {
 }
 
 bool GameLaunch::StartGame(bool reStart) {
+    if (reStart) _reLaunch.reset();
     return _RunStages(LaunchStage::BundleCatalogue, LaunchStage::LaunchLua, reStart);
+}
+
+void GameLaunch::ReSart(citadel::Callback<> beginCall, std::vector<std::string> aliveAssetList) {
+    if (_reLaunch) return;
+    citadel::engine::Handle<GameLaunch> self(this);
+    _reLaunch = std::make_shared<ReLaunch>(std::move(beginCall), [self] {
+        if (GameLaunch* launch = self.Get()) launch->StartGame(true);
+    }, std::move(aliveAssetList));
+}
+
+// The restart is held for the length of its stage: its end action runs
+// StartGame, which drops it.
+void GameLaunch::Update() {
+    if (const std::shared_ptr<ReLaunch> restart = _reLaunch) {
+        if (restart->Update() && _reLaunch == restart) _reLaunch.reset();
+    }
 }
 
 bool GameLaunch::_RunStages(LaunchStage first, LaunchStage last, bool reStart) {

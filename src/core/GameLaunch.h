@@ -6,10 +6,14 @@
 // application quit it runs the sequence's quit steps. Main thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/ReLaunch.h"
 #include "core/runtime/LaunchSequence.h"
+#include "platform/engine/Callback.h"
 #include "platform/engine/Component.h"
 
 class GameLaunch : public citadel::engine::Component {
@@ -32,7 +36,14 @@ public:
 
     // Runs the start-up stages from the bundle catalogue to the launch
     // script. False when a step failed (logged); the later steps did not run.
+    // A restart's run ends the restart.
     bool StartGame(bool reStart);
+
+    // Asks for a restart in place (see ReLaunch.h): `beginCall` (may be
+    // empty) runs in its first frame, the bundles of `aliveAssetList` stay
+    // loaded. Ignored while a restart is pending.
+    void ReSart(citadel::Callback<> beginCall, std::vector<std::string> aliveAssetList);
+    bool IsRestarting() const { return _reLaunch != nullptr; }
 
     // The current application version number: part 1 of GameConfig's
     // version. When it differs from the one stored on this device, marks
@@ -52,12 +63,14 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnQuit() override;
 
 private:
     bool _RunStages(LaunchStage first, LaunchStage last, bool reStart);
     void _FailStartup(const std::string& why);
 
+    std::shared_ptr<ReLaunch> _reLaunch;
     int _appVersion = 0;
     bool _startupRan = false;
     bool _startupFailed = false;

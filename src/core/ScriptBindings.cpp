@@ -10,6 +10,7 @@ void citadel::core::RegisterCoreBindings() {
     using citadel::lua::LuaBindings;
     RegisterCoreRuntimeBindings();
     LuaBindings::Add("GameLaunch", &Bind_GameLaunch);
+    LuaBindings::Add("ApplicationEventHandler", &Bind_ApplicationEventHandler);
     RegisterBridgeBindings();
     citadel::diagnostics::RegisterReportingBindings();
 }

@@ -16,52 +16,38 @@ namespace {
 constexpr std::int32_t kNone = -1;
 
 // Finds every occurrence of every word. Most text positions start no word,
-// so each position is first tested against a small bit filter keyed by a
-// hash of the position's first k bytes; only positions that pass walk the
-// word trie, which reports every word starting there. The filter is 64
-// kilobytes and stays in cache; the trie is touched only at
-// candidates.
+// so each position is first tested against a bit filter keyed by a hash of
+// the position's first k bytes; only positions that pass look further.
 //
-// Every filter test is a likely cache miss, so the key lengths are few: a
-// word of at least kMinSharedKey bytes is keyed by its first `_sharedKey`
-// bytes (the length of the shortest such word, at most 8); only shorter
-// words add key lengths of their own.
+// A word of at least kMinSharedKey bytes is keyed by its first `_sharedKey`
+// bytes (the length of the shortest such word, at most 8). Those prefixes
+// index an open-addressing table whose slot holds the prefix and the range
+// of its words' records (word id, then the bytes after the prefix), laid
+// out side by side: a position that passes the filter costs one slot and
+// one run of records, two cache lines, however long the list. Words shorter
+// than kMinSharedKey are few and live in a small trie walked from the root.
+//
+// The filter is sized to the list (about 32 bits per word) so that it
+// rejects nearly every position even for 100 000 words.
 class WordFinder {
 public:
     explicit WordFinder(const std::vector<std::string_view>& words) {
         _sharedKey = kMaxKey;
         for (const auto word : words)
             if (word.size() >= kMinSharedKey) _sharedKey = std::min<std::size_t>(_sharedKey, word.size());
+        SizeFilter(words.size());
         _nodes.push_back({});
         std::vector<std::vector<std::pair<unsigned char, std::int32_t>>> children(1);
         for (std::size_t p = 0; p < words.size(); ++p) {
-            std::int32_t node = 0;
-            for (unsigned char c : words[p]) {
-                auto& kids = children[static_cast<std::size_t>(node)];
-                auto it = std::find_if(kids.begin(), kids.end(), [c](const auto& e) { return e.first == c; });
-                if (it != kids.end()) {
-                    node = it->second;
-                    continue;
-                }
-                const auto created = static_cast<std::int32_t>(_nodes.size());
-                _nodes.push_back({});
-                children.emplace_back();
-                children[static_cast<std::size_t>(node)].emplace_back(c, created);
-                node = created;
-            }
-            auto& terminal = _nodes[static_cast<std::size_t>(node)];
-            if (terminal.pattern == kNone) terminal.pattern = static_cast<std::int32_t>(p);
-            _patternOf.push_back(terminal.pattern);
-            AddToFilter(words[p]);
+            if (IsContinuationByte(static_cast<unsigned char>(words[p].front()))) _wordsStartOnCharacters = false;
+            if (words[p].size() < kMinSharedKey) AddShortWord(words[p], static_cast<std::int32_t>(p), children);
         }
         Flatten(children);
-        IndexSharedPrefixes(words);
+        IndexLongWords(words);
     }
 
-    // The first word of the list with the same text as word p.
-    std::int32_t Canonical(std::size_t p) const { return _patternOf[p]; }
-
-    // Calls found(patternId, start) for every occurrence, by ascending start.
+    // Calls found(wordId, start) for every occurrence, each word's by
+    // ascending start. A word listed twice is reported under its first id only.
     template <class Found>
     void Scan(std::string_view text, Found&& found) const {
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -71,17 +57,13 @@ public:
         // processor mispredicts at every change between ASCII and CJK.
         for (std::size_t block = 0; block < n; block += 64) {
             const std::size_t count = std::min<std::size_t>(64, n - block);
-            std::uint64_t starts = StartsMask(bytes + block, count);
-            while (starts != 0) {
-                const std::size_t i = block + static_cast<std::size_t>(std::countr_zero(starts));
-                starts &= starts - 1;
-                FindAt(bytes + i, n - i, i, found);
-            }
+            const std::uint64_t starts = StartsMask(bytes + block, count);
+            if (!_slots.empty()) FindLongWords(bytes, n, block, starts, found);
+            if (!_shortKeyLengths.empty()) FindShortWords(bytes, n, block, starts, found);
         }
     }
 
 private:
-    static constexpr unsigned kFilterBits = 19;
     static constexpr unsigned kMaxKey = 8;
     static constexpr std::size_t kMinSharedKey = 4;
 
@@ -89,6 +71,14 @@ private:
         std::int32_t pattern = kNone;
         std::uint32_t edgeBegin = 0;
         std::uint32_t edgeCount = 0;
+    };
+
+    // A prefix and its records [recordBegin, recordEnd) in _records; an
+    // empty slot has recordEnd 0.
+    struct Slot {
+        std::uint64_t prefix = 0;
+        std::uint32_t recordBegin = 0;
+        std::uint32_t recordEnd = 0;
     };
 
     static std::uint64_t Load(const unsigned char* p, std::size_t available) {
@@ -125,27 +115,113 @@ private:
         return (flags * 0x0102040810204080ULL) >> 56;
     }
 
-    // Reports the words starting at p. Words of the shared key length or
-    // longer are reached through the prefix index, which lands on the trie
-    // node of their first `_sharedKey` bytes; shorter words walk from the
-    // root, no deeper than they can be long.
+    // The long words of one block of positions, in stages so that the
+    // memory loads of all its positions overlap instead of queueing one
+    // behind the other: the filter words, then the slots of the positions
+    // that pass, then their records.
     template <class Found>
-    void FindAt(const unsigned char* p, std::size_t available, std::size_t start, Found& found) const {
-        const std::uint64_t window = Load(p, std::min<std::size_t>(8, available));
-        if (!_prefixKeys.empty() && available >= _sharedKey) {
-            const auto k = static_cast<unsigned>(_sharedKey);
-            const std::uint64_t h = Hash(window, k);
-            if (TestBit(h)) {
-                const std::int32_t node = PrefixNode(Prefix(window, k), h);
-                if (node != kNone) Walk(node, p + _sharedKey, available - _sharedKey, start, found);
+    void FindLongWords(const unsigned char* bytes, std::size_t n, std::size_t block, std::uint64_t starts,
+                       Found& found) const {
+        const auto k = static_cast<unsigned>(_sharedKey);
+        struct Candidate {
+            std::uint64_t prefix;
+            std::uint64_t hash;
+            std::size_t at;
+            const Slot* slot;
+        };
+        Candidate candidates[64];
+        std::size_t kept = 0;
+        if (_filterInCache) {
+            // A filter this small stays in the near caches: test at once.
+            for (; starts != 0; starts &= starts - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
+                if (n - at < k) break;
+                const std::uint64_t prefix = Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), k);
+                const std::uint64_t h = Hash(prefix, k);
+                if (!TestBit(h)) continue;
+                __builtin_prefetch(&_slots[h >> _slotShift]);
+                candidates[kept++] = {prefix, h, at, nullptr};
+            }
+        } else {
+            std::size_t count = 0;
+            for (; starts != 0; starts &= starts - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
+                if (n - at < k) break;
+                const std::uint64_t prefix = Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), k);
+                const std::uint64_t h = Hash(prefix, k);
+                __builtin_prefetch(&_filter[(h >> _filterShift) >> 6]);
+                candidates[count++] = {prefix, h, at, nullptr};
+            }
+            for (std::size_t c = 0; c < count; ++c) {
+                if (!TestBit(candidates[c].hash)) continue;
+                __builtin_prefetch(&_slots[candidates[c].hash >> _slotShift]);
+                candidates[kept++] = candidates[c];
             }
         }
-        for (unsigned k : _shortKeyLengths) {
-            if (k > available) break;
-            if (TestBit(Hash(window, k))) {
-                Walk(0, p, std::min(available, kMinSharedKey - 1), start, found);
-                break;
+        std::size_t matched = 0;
+        for (std::size_t c = 0; c < kept; ++c) {
+            const Slot* slot = FindSlot(candidates[c].prefix, candidates[c].hash);
+            if (slot == nullptr) continue;
+            __builtin_prefetch(_records.data() + slot->recordBegin);
+            candidates[c].slot = slot;
+            candidates[matched++] = candidates[c];
+        }
+        for (std::size_t c = 0; c < matched; ++c) {
+            const std::size_t at = candidates[c].at;
+            ReportRecords(*candidates[c].slot, bytes + at + k, n - at - k, at, found);
+        }
+    }
+
+    template <class Found>
+    void FindShortWords(const unsigned char* bytes, std::size_t n, std::size_t block, std::uint64_t starts,
+                        Found& found) const {
+        for (; starts != 0; starts &= starts - 1) {
+            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
+            const std::size_t available = n - at;
+            const std::uint64_t window = Load(bytes + at, std::min<std::size_t>(8, available));
+            for (unsigned k : _shortKeyLengths) {
+                if (k > available) break;
+                if (TestBit(Hash(Prefix(window, k), k))) {
+                    Walk(bytes + at, std::min(available, kMinSharedKey - 1), at, found);
+                    break;
+                }
             }
+        }
+    }
+
+    // Whether the text at `text` begins with the record's `len` bytes. Most
+    // records are a few bytes: one masked 8-byte comparison (the records
+    // end in 8 bytes of padding, so reading past the last one is safe).
+    static bool SameBytes(const unsigned char* text, std::size_t available, const unsigned char* record,
+                          std::size_t len) {
+        if (len > 8 || available < 8) return std::memcmp(text, record, len) == 0;
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, text, 8);
+        std::memcpy(&b, record, 8);
+        const std::uint64_t mask = len == 8 ? ~0ULL : (1ULL << (8 * len)) - 1;
+        return ((a ^ b) & mask) == 0;
+    }
+
+    const Slot* FindSlot(std::uint64_t prefix, std::uint64_t h) const {
+        const std::size_t mask = _slots.size() - 1;
+        for (std::size_t slot = h >> _slotShift;; slot = (slot + 1) & mask) {
+            const Slot& s = _slots[slot];
+            if (s.recordEnd == 0) return nullptr;
+            if (s.prefix == prefix) return &s;
+        }
+    }
+
+    template <class Found>
+    void ReportRecords(const Slot& s, const unsigned char* rest, std::size_t available, std::size_t start,
+                       Found& found) const {
+        for (std::size_t r = s.recordBegin; r < s.recordEnd;) {
+            std::uint32_t header[2];  // word id, bytes after the prefix
+            std::memcpy(header, _records.data() + r, sizeof header);
+            r += sizeof header;
+            if (header[1] <= available && SameBytes(rest, available, _records.data() + r, header[1]))
+                found(static_cast<std::int32_t>(header[0]), start);
+            r += header[1];
         }
     }
 
@@ -153,60 +229,103 @@ private:
         return k == 8 ? window : window & ((1ULL << (8 * k)) - 1);
     }
 
-    static std::uint64_t Hash(std::uint64_t window, unsigned k) {
-        return ((Prefix(window, k) ^ (0x9E3779B97F4A7C15ULL * k)) * 0xD6E8FEB86659FD93ULL) >> (64 - kFilterBits);
+    static std::uint64_t Hash(std::uint64_t prefix, unsigned k) {
+        return (prefix ^ (0x9E3779B97F4A7C15ULL * k)) * 0xD6E8FEB86659FD93ULL;
     }
 
-    // Open addressing over the distinct shared-key prefixes, probed from
-    // the filter hash (a prefix of `_sharedKey` bytes is its own key).
-    std::int32_t PrefixNode(std::uint64_t prefix, std::uint64_t h) const {
-        const std::size_t mask = _prefixKeys.size() - 1;
-        for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
-            const std::int32_t node = _prefixNodes[slot];
-            if (node == kNone) return kNone;
-            if (_prefixKeys[slot] == prefix) return node;
-        }
+    bool TestBit(std::uint64_t h) const {
+        const std::uint64_t bit = h >> _filterShift;
+        return (_filter[bit >> 6] >> (bit & 63)) & 1;
     }
 
-    void IndexSharedPrefixes(const std::vector<std::string_view>& words) {
-        std::vector<std::pair<std::uint64_t, std::int32_t>> prefixes;
-        const auto k = static_cast<unsigned>(_sharedKey);
-        for (const auto word : words) {
-            if (word.size() < kMinSharedKey) continue;
-            std::int32_t node = 0;
-            for (std::size_t j = 0; j < _sharedKey; ++j)
-                node = Child(node, static_cast<unsigned char>(word[j]));
-            prefixes.emplace_back(Load(reinterpret_cast<const unsigned char*>(word.data()), _sharedKey), node);
-        }
-        if (prefixes.empty()) return;
-        std::size_t size = 1;
-        while (size < prefixes.size() * 2) size <<= 1;
-        _prefixKeys.assign(size, 0);
-        _prefixNodes.assign(size, kNone);
-        const std::size_t mask = size - 1;
-        for (const auto& [prefix, node] : prefixes) {
-            std::size_t slot = Hash(prefix, k) & mask;
-            while (_prefixNodes[slot] != kNone && _prefixKeys[slot] != prefix) slot = (slot + 1) & mask;
-            _prefixKeys[slot] = prefix;
-            _prefixNodes[slot] = node;
-        }
+    void SetBit(std::uint64_t h) {
+        const std::uint64_t bit = h >> _filterShift;
+        _filter[bit >> 6] |= 1ULL << (bit & 63);
     }
 
-    bool TestBit(std::uint64_t h) const { return (_filter[h >> 6] >> (h & 63)) & 1; }
+    void SizeFilter(std::size_t wordCount) {
+        unsigned bits = 16;
+        while (bits < 23 && (1ULL << bits) < wordCount * 32) ++bits;
+        _filterShift = 64 - bits;
+        _filter.assign((1ULL << bits) / 64, 0);
+        _filterInCache = bits <= 19;  // 64 KiB
+    }
 
-    void AddToFilter(std::string_view word) {
-        // Continuation bytes of UTF-8 text can be skipped unless some word
-        // (not valid UTF-8 then) starts with one.
-        if (IsContinuationByte(static_cast<unsigned char>(word.front()))) _wordsStartOnCharacters = false;
-        if (_filter.empty()) _filter.assign((1ULL << kFilterBits) / 64, 0);
-        const auto k = static_cast<unsigned>(word.size() < kMinSharedKey ? word.size() : _sharedKey);
-        const auto h = Hash(Load(reinterpret_cast<const unsigned char*>(word.data()), word.size()), k);
-        _filter[h >> 6] |= 1ULL << (h & 63);
-        if (word.size() >= kMinSharedKey) return;
+    void AddShortWord(std::string_view word, std::int32_t id,
+                      std::vector<std::vector<std::pair<unsigned char, std::int32_t>>>& children) {
+        std::int32_t node = 0;
+        for (unsigned char c : word) {
+            auto& kids = children[static_cast<std::size_t>(node)];
+            auto it = std::find_if(kids.begin(), kids.end(), [c](const auto& e) { return e.first == c; });
+            if (it != kids.end()) {
+                node = it->second;
+                continue;
+            }
+            const auto created = static_cast<std::int32_t>(_nodes.size());
+            _nodes.push_back({});
+            children.emplace_back();
+            children[static_cast<std::size_t>(node)].emplace_back(c, created);
+            node = created;
+        }
+        auto& terminal = _nodes[static_cast<std::size_t>(node)];
+        if (terminal.pattern == kNone) terminal.pattern = id;
+        const auto k = static_cast<unsigned>(word.size());
+        SetBit(Hash(Load(reinterpret_cast<const unsigned char*>(word.data()), word.size()), k));
         if (std::find(_shortKeyLengths.begin(), _shortKeyLengths.end(), k) == _shortKeyLengths.end()) {
             _shortKeyLengths.push_back(k);
             std::sort(_shortKeyLengths.begin(), _shortKeyLengths.end());
         }
+    }
+
+    // Groups the long words by prefix (list order within a group, later
+    // copies of a word dropped) and lays out each group's records.
+    void IndexLongWords(const std::vector<std::string_view>& words) {
+        const auto k = static_cast<unsigned>(_sharedKey);
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byPrefix;
+        for (std::size_t p = 0; p < words.size(); ++p) {
+            if (words[p].size() < kMinSharedKey) continue;
+            byPrefix.emplace_back(Load(reinterpret_cast<const unsigned char*>(words[p].data()), k),
+                                  static_cast<std::uint32_t>(p));
+        }
+        if (byPrefix.empty()) return;
+        std::sort(byPrefix.begin(), byPrefix.end());
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < byPrefix.size(); ++i)
+            distinct += i == 0 || byPrefix[i].first != byPrefix[i - 1].first;
+        unsigned slotBits = 1;
+        while ((1ULL << slotBits) < distinct * 2) ++slotBits;
+        _slots.assign(1ULL << slotBits, Slot{});
+        _slotShift = 64 - slotBits;
+        const std::size_t mask = _slots.size() - 1;
+        _records.push_back(0);  // so that no group's records end at 0
+        for (std::size_t first = 0; first < byPrefix.size();) {
+            const std::uint64_t prefix = byPrefix[first].first;
+            std::size_t last = first;
+            while (last < byPrefix.size() && byPrefix[last].first == prefix) ++last;
+            const std::uint64_t h = Hash(prefix, k);
+            SetBit(h);
+            std::size_t slot = h >> _slotShift;
+            while (_slots[slot].recordEnd != 0) slot = (slot + 1) & mask;
+            _slots[slot].prefix = prefix;
+            _slots[slot].recordBegin = static_cast<std::uint32_t>(_records.size());
+            for (std::size_t i = first; i < last; ++i) {
+                const std::string_view word = words[byPrefix[i].second];
+                const bool repeated = std::any_of(byPrefix.begin() + static_cast<std::ptrdiff_t>(first),
+                                                  byPrefix.begin() + static_cast<std::ptrdiff_t>(i),
+                                                  [&](const auto& e) { return words[e.second] == word; });
+                if (!repeated) AddRecord(byPrefix[i].second, word.substr(_sharedKey));
+            }
+            _slots[slot].recordEnd = static_cast<std::uint32_t>(_records.size());
+            first = last;
+        }
+        _records.insert(_records.end(), 8, 0);
+    }
+
+    void AddRecord(std::uint32_t id, std::string_view rest) {
+        const std::uint32_t header[2] = {id, static_cast<std::uint32_t>(rest.size())};
+        const auto* h = reinterpret_cast<const unsigned char*>(header);
+        _records.insert(_records.end(), h, h + sizeof header);
+        _records.insert(_records.end(), rest.begin(), rest.end());
     }
 
     std::int32_t Child(std::int32_t node, unsigned char c) const {
@@ -218,12 +337,10 @@ private:
         return kNone;
     }
 
-    // Reports `node`'s word, then every word reached by the bytes of p.
+    // Reports every short word spelled by the bytes of p from the root.
     template <class Found>
-    void Walk(std::int32_t node, const unsigned char* p, std::size_t available, std::size_t start,
-              Found& found) const {
-        if (const std::int32_t pattern = _nodes[static_cast<std::size_t>(node)].pattern; pattern != kNone)
-            found(pattern, start);
+    void Walk(const unsigned char* p, std::size_t available, std::size_t start, Found& found) const {
+        std::int32_t node = 0;
         for (std::size_t j = 0; j < available; ++j) {
             node = Child(node, p[j]);
             if (node == kNone) return;
@@ -245,18 +362,19 @@ private:
         }
     }
 
+    // The short words' trie.
     std::vector<Node> _nodes;
     std::vector<unsigned char> _edgeBytes;
     std::vector<std::int32_t> _edgeTargets;
-    std::vector<std::int32_t> _patternOf;
-    std::vector<std::uint64_t> _filter;
-    // Key lengths of the words shorter than kMinSharedKey, ascending; a walk
-    // for them from the root goes no deeper than the shared key (longer
-    // words are the prefix index's).
+    // Key lengths of the short words, ascending.
     std::vector<unsigned> _shortKeyLengths;
+    std::vector<std::uint64_t> _filter;
+    unsigned _filterShift = 48;
+    bool _filterInCache = true;
     std::size_t _sharedKey = kMaxKey;
-    std::vector<std::uint64_t> _prefixKeys;
-    std::vector<std::int32_t> _prefixNodes;
+    std::vector<Slot> _slots;
+    unsigned _slotShift = 63;
+    std::vector<unsigned char> _records;
     bool _wordsStartOnCharacters = true;
 };
 
@@ -310,6 +428,25 @@ std::string ReplaceAllLiteral(std::string_view text, std::string_view word, std:
     return out;
 }
 
+// Orders occurrences (word id << 32 | start, found by ascending start) by
+// word, starts ascending within each word. A short text has few
+// occurrences and is sorted; a long one is bucketed by the word's id, which
+// costs the list size once and pays off only when the occurrences are many.
+void GroupByWord(std::vector<std::uint64_t>& found) {
+    constexpr std::size_t kSortBelow = 4096;
+    if (found.size() < kSortBelow) {
+        std::sort(found.begin(), found.end());
+        return;
+    }
+    const std::size_t ids = static_cast<std::size_t>(*std::max_element(found.begin(), found.end()) >> 32) + 1;
+    std::vector<std::uint32_t> offsets(ids + 1, 0);
+    for (const std::uint64_t f : found) ++offsets[static_cast<std::size_t>(f >> 32) + 1];
+    for (std::size_t i = 1; i < offsets.size(); ++i) offsets[i] += offsets[i - 1];
+    std::vector<std::uint64_t> grouped(found.size());
+    for (const std::uint64_t f : found) grouped[offsets[static_cast<std::size_t>(f >> 32)]++] = f;
+    found = std::move(grouped);
+}
+
 }  // namespace
 
 struct SensitiveMasker::Run {
@@ -328,35 +465,32 @@ struct SensitiveMasker::Run {
     }
 
     std::string ApplyWords(std::string_view text) const {
-        // Occurrence starts, grouped by the first word of each distinct text.
-        std::vector<std::pair<std::int32_t, std::uint32_t>> found;
+        std::vector<std::uint64_t> found;
         finder->Scan(text, [&](std::int32_t pattern, std::size_t start) {
-            found.emplace_back(pattern, static_cast<std::uint32_t>(start));
+            found.push_back(static_cast<std::uint64_t>(pattern) << 32 | static_cast<std::uint32_t>(start));
         });
         if (found.empty()) return std::string(text);
+        GroupByWord(found);
 
-        std::vector<std::uint32_t> offsets(words.size() + 1, 0);
-        for (const auto& f : found) ++offsets[static_cast<std::size_t>(f.first) + 1];
-        for (std::size_t i = 1; i < offsets.size(); ++i) offsets[i] += offsets[i - 1];
-        std::vector<std::uint32_t> starts(found.size());
-        {
-            auto fill = offsets;
-            for (const auto& f : found) starts[fill[static_cast<std::size_t>(f.first)]++] = f.second;
-        }
-
+        // A later copy of a word masks nothing: whatever occurrence the first
+        // copy left touches a masked span. So each group is one word,
+        // applied in list order (its id is the first copy's list index).
         MaskBits masked(text.size());
         std::vector<Span> spans;
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            const auto group = static_cast<std::size_t>(finder->Canonical(w));
-            const std::size_t len = words[w].size();
-            std::size_t cursor = 0;
-            for (std::uint32_t k = offsets[group]; k < offsets[group + 1]; ++k) {
-                const std::size_t at = starts[k];
-                if (at < cursor || masked.AnySet(at, at + len)) continue;
-                masked.Set(at, at + len);
-                spans.push_back({at, at + len, units[w]});
-                cursor = at + len;
+        std::size_t cursor = 0;
+        std::uint64_t group = ~0ULL;
+        for (const std::uint64_t f : found) {
+            const std::size_t w = static_cast<std::size_t>(f >> 32);
+            const std::size_t at = static_cast<std::uint32_t>(f);
+            if (w != group) {
+                group = w;
+                cursor = 0;
             }
+            const std::size_t len = words[w].size();
+            if (at < cursor || masked.AnySet(at, at + len)) continue;
+            masked.Set(at, at + len);
+            spans.push_back({at, at + len, units[w]});
+            cursor = at + len;
         }
         if (spans.empty()) return std::string(text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <zlib.h>
@@ -61,33 +62,69 @@ Bytes InflateZlib(const std::uint8_t* data, std::size_t size, std::size_t limit)
     }
 }
 
-Bytes InflateDeflateLib(const std::uint8_t* data, std::size_t size, std::size_t limit) {
 #ifdef CITADEL_HAVE_LIBDEFLATE
-    struct Free {
-        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-    };
+namespace {
+
+struct FreeDecompressor {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor& Decompressor() {
     // One decompressor per thread: each connection decodes on its own thread.
-    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(
+    thread_local std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
         libdeflate_alloc_decompressor());
     if (!decompressor) throw InflateError("inflate failed: out of memory");
+    return *decompressor;
+}
 
-    Bytes out;
-    std::size_t capacity = std::min<std::size_t>(limit, std::max<std::size_t>(size * 4, 256));
-    for (;;) {
-        out.resize(capacity);
-        std::size_t actual = 0;
-        std::size_t consumed = 0;  // asked for so that trailing bytes are ignored, as zlib does
-        const libdeflate_result rc = libdeflate_zlib_decompress_ex(decompressor.get(), data, size, out.data(),
-                                                                   capacity, &consumed, &actual);
-        if (rc == LIBDEFLATE_SUCCESS) {
-            out.resize(actual);
+// One attempt into `capacity` bytes at `out`: the inflated size, or nothing
+// when it did not fit. Trailing bytes after the stream are ignored, as zlib does.
+std::optional<std::size_t> InflateInto(const std::uint8_t* data, std::size_t size, std::uint8_t* out,
+                                       std::size_t capacity) {
+    std::size_t actual = 0;
+    std::size_t consumed = 0;
+    const libdeflate_result rc =
+        libdeflate_zlib_decompress_ex(&Decompressor(), data, size, out, capacity, &consumed, &actual);
+    if (rc == LIBDEFLATE_SUCCESS) return actual;
+    if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) throw InflateError("inflate failed: damaged zlib stream");
+    return std::nullopt;
+}
+
+// Bodies up to this size inflate into a scratch buffer kept per thread, so
+// the common case is one attempt and one copy of exactly the inflated bytes;
+// a failed attempt (the expensive part: the whole body is inflated again)
+// happens only when a body is larger than every one before it.
+constexpr std::size_t kKeptScratch = std::size_t{1} << 20;
+constexpr std::size_t kFirstScratch = std::size_t{256} << 10;
+
+}  // namespace
+#endif
+
+Bytes InflateDeflateLib(const std::uint8_t* data, std::size_t size, std::size_t limit, std::size_t expected) {
+#ifdef CITADEL_HAVE_LIBDEFLATE
+    if (expected > 0 && expected <= limit) {
+        // The caller knows the size: inflate straight into the result.
+        Bytes out(expected);
+        if (const auto actual = InflateInto(data, size, out.data(), expected)) {
+            out.resize(*actual);
             return out;
         }
-        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) throw InflateError("inflate failed: damaged zlib stream");
+    }
+    thread_local Bytes scratch;
+    if (scratch.empty()) scratch.resize(std::min(kFirstScratch, limit));
+    Bytes large;
+    Bytes* buffer = &scratch;
+    for (;;) {
+        const std::size_t capacity = std::min(buffer->size(), limit);
+        if (const auto actual = InflateInto(data, size, buffer->data(), capacity))
+            return Bytes(buffer->begin(), buffer->begin() + static_cast<std::ptrdiff_t>(*actual));
         if (capacity >= limit) throw InflateError(TooLarge(limit));
-        capacity = capacity > limit / 2 ? limit : capacity * 2;
+        const std::size_t grown = capacity > limit / 2 ? limit : capacity * 2;
+        if (grown > kKeptScratch) buffer = &large;
+        buffer->resize(grown);
     }
 #else
+    (void)expected;
     return InflateZlib(data, size, limit);
 #endif
 }

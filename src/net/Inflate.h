@@ -20,10 +20,12 @@ public:
 // Through zlib's inflater, in blocks of 2048 bytes. Throws InflateError.
 Bytes InflateZlib(const std::uint8_t* data, std::size_t size, std::size_t limit);
 
-// Through libdeflate's one-shot decompressor into a buffer grown by doubling
-// up to `limit`; the same bytes as InflateZlib. Falls back to InflateZlib
-// when the build has no libdeflate. Throws InflateError.
-Bytes InflateDeflateLib(const std::uint8_t* data, std::size_t size, std::size_t limit);
+// Through libdeflate's one-shot decompressor; the same bytes as InflateZlib.
+// With `expected` (the inflated size, when the caller knows it) straight
+// into the result; otherwise into a per-thread buffer that grows by
+// doubling up to `limit` and is kept for the next body. Falls back to
+// InflateZlib when the build has no libdeflate. Throws InflateError.
+Bytes InflateDeflateLib(const std::uint8_t* data, std::size_t size, std::size_t limit, std::size_t expected = 0);
 
 // The inflater the decoder uses (the faster of the two in bench/net).
 inline Bytes InflateBody(const std::uint8_t* data, std::size_t size, std::size_t limit) {

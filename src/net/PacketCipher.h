@@ -35,6 +35,19 @@ public:
     static void Encrypt(std::int32_t cmd, std::int32_t stamp, std::int32_t needKeylen, Bytes& data) {
         Encrypt(cmd, stamp, needKeylen, data.data(), data.size());
     }
+
+    // One Encrypt call's arguments.
+    struct Job {
+        std::int32_t cmd;
+        std::int32_t stamp;
+        std::int32_t needKeylen;
+        std::uint8_t* data;
+        std::size_t size;
+    };
+    // The same as Encrypt for each job, several packets' key streams run
+    // side by side: each stream is one long chain of dependent steps, and a
+    // processor core can work on a few such chains at once.
+    static void EncryptMany(Job* jobs, std::size_t count);
 };
 
 }  // namespace GameFramework::Net

@@ -73,6 +73,7 @@ TcpBuffer::TcpBuffer(TcpClientBase& owner) : tcp(owner) {}
 void TcpBuffer::Clear() {
     _packSize = -1;
     _msgList.clear();
+    _taken.clear();
     _begin = _end = 0;
     if (_buffer.size() > 4u * MAX_RECEIVE) Bytes().swap(_buffer);
 }
@@ -89,13 +90,22 @@ Bytes TcpBuffer::unCompressData(const Bytes& bytes) {
 }
 
 void TcpBuffer::TryGetSocketData(ByteSource& sk) {
-    for (int reads = 0; reads < kMaxReadsPerCall; ++reads) {
-        if (!tcp.isConnected()) return;
+    // Packets are handed on when enough are taken to decipher together and
+    // at the end of the call; a lost connection still hands on what came
+    // before the failure.
+    try {
+        for (int reads = 0; reads < kMaxReadsPerCall; ++reads) {
+            if (!tcp.isConnected()) break;
+            DecodeBuffered();
+            if (!tcp.isConnected()) break;
+            if (ReadOnce(sk) == 0) break;
+        }
         DecodeBuffered();
-        if (!tcp.isConnected()) return;
-        if (ReadOnce(sk) == 0) return;
+    } catch (const SocketError&) {
+        HandOverLoggingInflateErrors();
+        throw;
     }
-    DecodeBuffered();
+    HandOver();
 }
 
 std::size_t TcpBuffer::ReadOnce(ByteSource& sk) {
@@ -153,25 +163,58 @@ void TcpBuffer::DecodeBuffered() {
     while (tcp.isConnected()) {
         if (_packSize == -1 && !TakeHeader()) return;
         if (body_size > 0 && _end - _begin < static_cast<std::size_t>(body_size)) return;
-        Deliver(AcceptStamp());
+        Take(AcceptStamp());
+        if (_taken.size() >= kDecipherTogether) HandOver();
     }
 }
 
 // Consumes the held packet (read even when rejected, so the stream stays in
-// step) and hands an accepted one to the connection.
-void TcpBuffer::Deliver(bool accepted) {
+// step) and keeps an accepted one for handing on.
+void TcpBuffer::Take(bool accepted) {
     _packSize = -1;
     if (body_size <= 0) {
-        if (accepted) tcp.EnqueueEvent(cmd, stamp, std::nullopt);
+        if (accepted) _taken.push_back({cmd, stamp, Compressed, true, std::nullopt});
         return;
     }
     const std::uint8_t* start = _buffer.data() + _begin;
     _begin += static_cast<std::size_t>(body_size);
     if (!accepted) return;
-    Bytes body(start, start + body_size);
-    PacketCipher::Encrypt(cmd, stamp, body_size, body);
-    if (Compressed) body = unCompressData(body);
-    tcp.EnqueueEvent(cmd, stamp, std::move(body));
+    _taken.push_back({cmd, stamp, Compressed, false, Bytes(start, start + body_size)});
+}
+
+// Deciphers the taken bodies, then hands the packets to the connection in
+// order. A body that does not inflate throws; the packets after it wait
+// for the next call.
+void TcpBuffer::HandOver() {
+    std::array<PacketCipher::Job, kDecipherTogether> jobs{};
+    std::size_t count = 0;
+    for (Taken& t : _taken) {
+        if (t.deciphered) continue;
+        auto& body = *t.body;
+        jobs[count++] = {t.cmd, t.stamp, static_cast<std::int32_t>(body.size()), body.data(), body.size()};
+        t.deciphered = true;
+        if (count == jobs.size()) {
+            PacketCipher::EncryptMany(jobs.data(), count);
+            count = 0;
+        }
+    }
+    PacketCipher::EncryptMany(jobs.data(), count);
+    while (!_taken.empty() && tcp.isConnected()) {
+        Taken t = std::move(_taken.front());
+        _taken.pop_front();
+        if (t.body && t.compressed) t.body = unCompressData(*t.body);
+        tcp.EnqueueEvent(t.cmd, t.stamp, std::move(t.body));
+    }
+}
+
+void TcpBuffer::HandOverLoggingInflateErrors() {
+    while (!_taken.empty() && tcp.isConnected()) {
+        try {
+            HandOver();
+        } catch (const InflateError& e) {
+            Logger::LogError(e.what());
+        }
+    }
 }
 
 }  // namespace GameFramework::Net

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +76,9 @@ private:
     void DecodeBuffered();
     bool TakeHeader();
     bool AcceptStamp();
-    void Deliver(bool accepted);
+    void Take(bool accepted);
+    void HandOver();
+    void HandOverLoggingInflateErrors();
     std::size_t ReadOnce(ByteSource& sk);
 
     TcpClientBase& tcp;
@@ -90,6 +93,19 @@ private:
     Bytes _buffer;
     std::size_t _begin = 0;
     std::size_t _end = 0;
+
+    // Accepted packets taken from the stream and not yet handed on, in
+    // stream order. Their bodies are deciphered together, several key
+    // streams side by side (see PacketCipher::EncryptMany).
+    static constexpr std::size_t kDecipherTogether = 8;
+    struct Taken {
+        std::int32_t cmd;
+        std::int32_t stamp;
+        bool compressed;
+        bool deciphered;
+        OptionalBytes body;
+    };
+    std::deque<Taken> _taken;
 };
 
 }  // namespace GameFramework::Net

@@ -132,6 +132,9 @@ TEST_F(GameLaunchTest, TheJoinedServicesTakeTheirConfigurationValuesAndComeUp) {
     GameLaunch::JoinServices();
     GameLaunch::JoinServices();  // joining twice registers nothing twice
     EXPECT_EQ(GameConfig::createListeners().GetCount(), 1u);
+    const auto anchors = LaunchSequence::Steps(LaunchStage::SceneAnchors, LaunchStage::SceneAnchors);
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(anchors[0].name, "SceneCite.Init");
     GameConfigData values;
     values.version = "1.7.3";
     values.useXXtea = true;

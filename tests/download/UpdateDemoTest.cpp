@@ -7,11 +7,13 @@
 #include "download/DownloadTestSupport.h"
 #include "download/ScriptBindings.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFileLoader.h"
 #include "platform/lua/LuaFixture.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
+#include "util/ScriptBindings.h"
 
 namespace GameFramework {
 namespace {
@@ -28,6 +30,10 @@ protected:
         // scripts may write.
         citadel::engine::Application::SetPersistentFolder(cache.str());
         DownLoadFile::Reset();
+        // The module reads the notes through OSUtil, by their name in the
+        // data folder.
+        citadel::engine::RegisterEngineBindings();
+        citadel::util::RegisterUtilBindings();
         RegisterDownloadBindings();
         citadel::lua::LuaBindings::BindAll(state);
         // The demo's scripts come from its content folder, through the

@@ -84,6 +84,24 @@ TEST(SensitiveMasker, EqualsTheSequentialReplaceOnRandomListsAndTexts) {
     }
 }
 
+TEST(SensitiveMasker, EqualsTheSequentialReplaceWithHundredsOfWordsAndRepeats) {
+    // Many words share their first bytes and some are listed twice, so
+    // prefixes collide in the masker's tables and later copies must mask
+    // nothing new.
+    std::mt19937 rng(20261226);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::string> words;
+        for (int n = 0; n < 300; ++n) {
+            std::string w = RandomText(rng, 4 + round % 7, 5);
+            if (w.empty()) continue;
+            words.push_back(w);
+            if (n % 37 == 0) words.push_back(w);
+        }
+        const std::string text = RandomText(rng, 4 + round % 7, 400);
+        ASSERT_EQ(SensitiveMasker(words).Mask(text), ReferenceMask(text, words)) << "round " << round;
+    }
+}
+
 TEST(ForbidPatterns, MatchesAnywhereWithUnicodeClasses) {
     std::string error;
     auto list = ForbidPatterns::Compile(ParseForbidLines("1,(spam|scam)\\d*\n2,^\\p{Han}+$\nlabel only"), &error);

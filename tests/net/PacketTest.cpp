@@ -66,6 +66,46 @@ TEST(PacketCipher, KeyStreamMatchesItsDefinitionAcrossSignsAndOverflow) {
     EXPECT_TRUE(PacketCipher::GetKey(5, 5, -3).empty());
 }
 
+TEST(PacketCipher, KeyStreamMatchesItsDefinitionForEveryKindOfModulus) {
+    const std::int32_t saved = PacketCipher::KeyModulus();
+    // Powers of two, small, the default and the largest: long streams so
+    // that cmd wraps many times with the large ones.
+    for (const std::int32_t m : {1, 2, 7, 256, 65536, 1000003, 1 << 30, std::numeric_limits<std::int32_t>::max()}) {
+        PacketCipher::SetKeyModulus(m);
+        for (const auto& [cmd, stamp] : {std::pair{0x2001, 9}, {-77, 123456789}, {std::numeric_limits<std::int32_t>::min(), -1}}) {
+            SCOPED_TRACE(testing::Message() << "M " << m << " cmd " << cmd << " stamp " << stamp);
+            EXPECT_EQ(PacketCipher::GetKey(cmd, stamp, 5000), ReferenceKey(cmd, stamp, 5000, m));
+        }
+    }
+    PacketCipher::SetKeyModulus(saved);
+}
+
+TEST(PacketCipher, ManyAtOnceEqualsOneAtATime) {
+    // Counts that leave every group size over; lengths unequal, a key
+    // longer than its data, no key at all.
+    for (std::size_t count = 0; count <= 19; ++count) {
+        std::vector<Bytes> alone, together;
+        std::vector<PacketCipher::Job> jobs;
+        for (std::size_t j = 0; j < count; ++j) {
+            Bytes body(37 * j % 300 + 1);
+            for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 13 + j);
+            alone.push_back(body);
+            together.push_back(body);
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            const auto size = together[j].size();
+            const std::int32_t keyLength = j % 5 == 3 ? static_cast<std::int32_t>(size + 10) : j % 7 == 6 ? 0
+                                                                          : static_cast<std::int32_t>(size);
+            const auto cmd = static_cast<std::int32_t>(0x2001 + j);
+            const auto stamp = static_cast<std::int32_t>(j * 1000 - 3);
+            jobs.push_back({cmd, stamp, keyLength, together[j].data(), size});
+            PacketCipher::Encrypt(cmd, stamp, keyLength, alone[j].data(), size);
+        }
+        PacketCipher::EncryptMany(jobs.data(), jobs.size());
+        EXPECT_EQ(together, alone) << count << " jobs";
+    }
+}
+
 TEST(PacketCipher, EncryptTwiceRestoresTheBytes) {
     Bytes data(300);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
@@ -261,6 +301,33 @@ TEST_F(DecoderFixture, CompressedBodiesAreInflatedAndABadOneIsDroppedAlone) {
     EXPECT_EQ(Decode(), (std::vector<std::string>{"next"})) << "the stream stays in step";
 }
 
+TEST_F(DecoderFixture, ManyPacketsInOneReadArriveInOrderAndABadBodyAmongThemLosesNoOther) {
+    using V = std::vector<std::string>;
+    Bytes read;
+    V expected;
+    for (int i = 0; i < 20; ++i) {
+        const std::string body = "packet " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 7), 'x');
+        const Bytes wire = i == 11 ? Compressed(5, 0, Text("not a zlib stream")) : Packet(5, 0, body);
+        read.insert(read.end(), wire.begin(), wire.end());
+        if (i != 11) expected.push_back(body);
+    }
+    source.Add(read);
+    EXPECT_THROW(decoder.TryGetSocketData(source), InflateError);
+    V got;
+    for (auto& g : owner.got) got.push_back(Text(g.body));
+    owner.got.clear();
+    for (const auto& more : Decode()) got.push_back(more);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(DecoderFixture, PacketsBeforeAnOversizedHeaderAreStillDelivered) {
+    source.Add(Packet(1, 0, "before"));
+    source.Add(Header(0x7FFFFFF0, 1, 0));
+    EXPECT_THROW(decoder.TryGetSocketData(source), PacketSizeError);
+    ASSERT_EQ(owner.got.size(), 1u);
+    EXPECT_EQ(Text(owner.got[0].body), "before");
+}
+
 TEST_F(DecoderFixture, ASizeFieldAboveTheMaximumEndsTheStream) {
     source.Add(Header(0x7FFFFFF0, 1, 0));
     EXPECT_THROW(decoder.TryGetSocketData(source), PacketSizeError);
@@ -300,6 +367,15 @@ TEST(Inflate, ZlibAndLibdeflateGiveTheSameBytesAndTheSameRefusals) {
     }
     EXPECT_THROW(InflateZlib(z.data(), z.size(), 99999), InflateError) << "100000 bytes above a 99999 limit";
     EXPECT_THROW(InflateDeflateLib(z.data(), z.size(), 99999), InflateError);
+}
+
+TEST(Inflate, AToldSizeThatIsWrongStillGivesTheBytes) {
+    Bytes in(300000);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint8_t>(i % 251);
+    const Bytes z = DeflateZlib(in.data(), in.size());
+    for (const std::size_t told : {in.size(), std::size_t{10}, in.size() + 5000, std::size_t{0}})
+        EXPECT_EQ(InflateDeflateLib(z.data(), z.size(), 1 << 20, told), in) << "told " << told;
+    EXPECT_THROW(InflateDeflateLib(z.data(), z.size(), 299999, in.size()), InflateError) << "the limit holds";
 }
 
 // ---- Address family ----

@@ -1,7 +1,12 @@
 // Opening a 50 MB bundle (memory-mapped) and fetching one asset by name,
-// beside reading the same file whole into memory. The last benchmark times
-// both in one loop and reports open+lookup as a fraction of the whole read.
+// beside reading the same file whole into memory, both warm (the file in
+// the page cache) and cold (its pages dropped from the cache before every
+// open and every read, as after a reboot or a fresh download).
+// Goal: open + fetch at most a tenth of the whole read, warm and cold.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +15,7 @@
 
 #include "platform/bundle/AssetBundle.h"
 #include "platform/bundle/RespakBuilder.h"
+#include "support/Goal.h"
 
 namespace {
 
@@ -25,9 +31,24 @@ const std::string& BundleFile() {
             builder.Add("assets/item" + std::to_string(i), "bytes", std::move(bytes));
         }
         std::ofstream(file, std::ios::binary) << builder.Build();
+        // Written pages must reach the disk before they can be dropped.
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
         return file.string();
     }();
     return path;
+}
+
+// Asks the kernel to forget the file's cached pages (no privileges needed
+// for a file we can open; clean pages go at once).
+void DropFromPageCache() {
+    const int fd = ::open(BundleFile().c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 void OpenAndFetch() {
@@ -55,22 +76,28 @@ void BM_ReadWholeFile(benchmark::State& state) {
 BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenAndFetchVersusWholeRead(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{};
     Clock::duration baseline{};
     for (auto _ : state) {
+        if (cold) DropFromPageCache();
         const auto t0 = Clock::now();
         OpenAndFetch();
         const auto t1 = Clock::now();
+        if (cold) DropFromPageCache();
+        const auto t2 = Clock::now();
         ReadWhole();
         ours += t1 - t0;
-        baseline += Clock::now() - t1;
+        baseline += Clock::now() - t2;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["open_fetch_us"] = std::chrono::duration<double, std::micro>(ours).count() / n;
     state.counters["whole_read_us"] = std::chrono::duration<double, std::micro>(baseline).count() / n;
-    state.counters["ratio"] = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(baseline).count();
+    const double ratio = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(baseline).count();
+    state.counters["ratio"] = ratio;
+    citadel::bench::ReportGoal(state, "open + fetch <= 0.1 x whole read", ratio <= 0.1);
 }
-BENCHMARK(BM_OpenAndFetchVersusWholeRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndFetchVersusWholeRead)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

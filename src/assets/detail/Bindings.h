@@ -15,6 +15,7 @@ void Bind_BundleCfg(lua::LuaState& state);
 void Bind_BundleInfo(lua::LuaState& state);
 void Bind_BundleManager(lua::LuaState& state);
 void Bind_AssetManager(lua::LuaState& state);
+void Bind_SceneCite(lua::LuaState& state);
 void Bind_SoundManager(lua::LuaState& state);
 
 }  // namespace citadel::assets

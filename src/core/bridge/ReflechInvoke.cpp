@@ -27,7 +27,6 @@ void ReflechInvoke::Init() {
     go->SetObjectFlags(citadel::engine::ObjectFlags::UnlistedUnsaved);
     KeepAcrossLoads(go);
     go->AddComponent<ReflechInvoke>();
-    NativeBridge::Start();
 }
 
 void ReflechInvoke::Awake() { g_instance = this; }

@@ -8,5 +8,6 @@ class LuaState;
 namespace citadel::core {
 
 void Bind_GameLaunch(lua::LuaState& state);
+void Bind_ApplicationEventHandler(lua::LuaState& state);
 
 }  // namespace citadel::core

@@ -1,5 +1,8 @@
 #include "platform/bundle/Asset.h"
 
+#include "platform/engine/EngineLog.h"
+#include "platform/engine/Prefab.h"
+
 namespace citadel::bundle {
 
 std::string_view Asset::baseName() const {
@@ -8,9 +11,22 @@ std::string_view Asset::baseName() const {
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
+std::shared_ptr<engine::Prefab> Asset::prefab() {
+    if (!_alive || _type != "prefab") return nullptr;
+    if (!_prefabTried) {
+        _prefabTried = true;
+        std::string error;
+        _prefab = engine::Prefab::Decode(_bytes, &error, _name);
+        if (!_prefab) engine::EngineLog::LogError("prefab \"" + _name + "\" does not decode: " + error);
+    }
+    return _prefab;
+}
+
 void Asset::Destroy() {
     _alive = false;
     std::string().swap(_bytes);
+    if (_prefab) engine::Object::DestroyNow(_prefab.get());
+    _prefab.reset();
 }
 
 }  // namespace citadel::bundle

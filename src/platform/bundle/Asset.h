@@ -2,11 +2,18 @@
 // It owns its bytes, so it outlives the bundle file when the bundle is closed
 // keeping its objects. Destroying it (directly, or by unloading its bundle
 // with its objects) empties it for every holder: handles read it as missing.
+//
+// An asset of type "prefab" is also its decoded prefab: decoded the first
+// time it is asked for, then shared, and destroyed with the asset.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace citadel::engine {
+class Prefab;
+}
 
 namespace citadel::bundle {
 
@@ -25,10 +32,16 @@ public:
     const std::string& bytes() const { return _bytes; }
     std::string_view text() const { return _bytes; }
 
+    // The decoded prefab of a "prefab" asset; nullptr for other types, once
+    // destroyed, or when the bytes do not decode (logged once).
+    std::shared_ptr<engine::Prefab> prefab();
+
     bool IsAlive() const { return _alive; }
     void Destroy();
 
 private:
+    std::shared_ptr<engine::Prefab> _prefab;
+    bool _prefabTried = false;
     std::string _name;
     std::string _type;
     std::string _bytes;

@@ -38,16 +38,33 @@ bool SetError(std::string* error, std::string text) {
     return false;
 }
 
+std::map<std::string, RespakBuilder::Check, std::less<>>& TypeChecks() {
+    static std::map<std::string, RespakBuilder::Check, std::less<>> checks;
+    return checks;
+}
+
 }  // namespace
 
 RespakBuilder::RespakBuilder(std::string bundleName) : _bundleName(Lower(bundleName)) {}
 
 bool RespakBuilder::HasValidName() const { return _bundleName.empty() || IsValidAssetName(_bundleName); }
 
-bool RespakBuilder::Add(std::string_view name, std::string_view type, std::string bytes) {
+void RespakBuilder::SetTypeCheck(std::string type, Check check) {
+    if (check)
+        TypeChecks()[Lower(type)] = std::move(check);
+    else
+        TypeChecks().erase(Lower(type));
+}
+
+bool RespakBuilder::Add(std::string_view name, std::string_view type, std::string bytes, std::string* error) {
     auto key = Lower(name);
     auto lowerType = Lower(type);
-    if (!IsValidAssetName(key) || lowerType.size() > kMaxTypeLength || _assets.size() >= kMaxAssets) return false;
+    if (!IsValidAssetName(key) || lowerType.size() > kMaxTypeLength || _assets.size() >= kMaxAssets)
+        return SetError(error, "not a valid asset: " + std::string(name) + "." + std::string(type));
+    if (const auto check = TypeChecks().find(lowerType); check != TypeChecks().end()) {
+        std::string why;
+        if (!check->second(bytes, &why)) return SetError(error, "not a valid " + lowerType + ": " + why);
+    }
     _assets[std::move(key)] = Pending{std::move(lowerType), std::move(bytes)};
     return true;
 }
@@ -78,7 +95,8 @@ bool RespakBuilder::AddFolder(const std::string& folder, std::string* error) {
         if (_assets.count(name)) return SetError(error, "two files make the asset " + name);
         std::string bytes;
         if (!ReadWhole(file, bytes)) return SetError(error, "cannot read " + file.string());
-        if (!Add(name, type, std::move(bytes))) return SetError(error, "not a valid asset: " + file.string());
+        std::string why;
+        if (!Add(name, type, std::move(bytes), &why)) return SetError(error, file.string() + ": " + why);
     }
     return true;
 }

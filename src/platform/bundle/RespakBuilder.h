@@ -3,6 +3,7 @@
 // tests that need real bundles.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,8 +21,9 @@ public:
     bool HasValidName() const;
 
     // Adds (or replaces) one asset. The name is lower-cased; false, with
-    // nothing added, when it is not a valid asset name or its type is not.
-    bool Add(std::string_view name, std::string_view type, std::string bytes);
+    // nothing added (and `error` set), when it is not a valid asset name,
+    // its type is not, or its type's check refuses the bytes.
+    bool Add(std::string_view name, std::string_view type, std::string bytes, std::string* error = nullptr);
 
     // Adds every regular file under `folder`, recursively: the asset name is
     // the file's path relative to `folder` without its extension, lower-cased;
@@ -32,6 +34,13 @@ public:
     bool AddFolder(const std::string& folder, std::string* error = nullptr);
 
     std::size_t size() const { return _assets.size(); }
+
+    // Checks the bytes of every asset of `type` added from then on, by any
+    // builder: an asset failing its check is refused with the check's
+    // message (the packaging tool refuses damaged prefabs this way). An
+    // empty check removes it. Process-wide, main thread.
+    using Check = std::function<bool(std::string_view bytes, std::string* error)>;
+    static void SetTypeCheck(std::string type, Check check);
 
     // The complete file content.
     std::string Build() const;

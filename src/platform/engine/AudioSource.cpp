@@ -113,4 +113,20 @@ void AudioSource::OnEnable() {
 
 void AudioSource::OnDisable() { Stop(); }
 
+// A copy takes the settings, not the playback: it starts stopped, and plays
+// on waking when it plays automatically.
+std::shared_ptr<Component> AudioSource::CopyForClone() const {
+    return CopyAs<AudioSource>([this](AudioSource& copy) {
+        copy._clip = _clip;
+        copy._volume = _volume;
+        copy._mute = _mute;
+        copy._loop = _loop;
+        copy._autoPlay = _autoPlay;
+        copy._spatial = _spatial;
+        copy._attenuation = _attenuation;
+        copy._near = _near;
+        copy._far = _far;
+    });
+}
+
 }  // namespace citadel::engine

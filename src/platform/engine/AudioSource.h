@@ -112,6 +112,8 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
 
+    std::shared_ptr<Component> CopyForClone() const override;
+
 private:
     enum class State { Stopped, Playing, Paused };
 

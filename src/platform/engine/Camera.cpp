@@ -18,7 +18,7 @@ struct Enabled {
 struct CameraState {
     std::vector<Enabled> enabled;
     std::uint64_t nextOrder = 1;
-    std::vector<RenderRecord> renders;
+    std::deque<RenderRecord> renders;
 };
 
 CameraState& State() {
@@ -174,6 +174,32 @@ Ray Camera::RayThroughViewport(Vector3 viewport) const {
 
 Ray Camera::RayThroughPixel(Vector3 pixel) const { return RayThroughViewport(PixelToViewport(pixel)); }
 
+std::array<Plane, 6> Camera::FrustumPlanes() const {
+    // Inside the view volume, each clip coordinate lies within [-w, w]:
+    // every bound is a sum or difference of the last row with another.
+    const Matrix4x4 m = ViewProjectionMatrix();
+    const Vector4 rows[4] = {{m.m00, m.m01, m.m02, m.m03},
+                             {m.m10, m.m11, m.m12, m.m13},
+                             {m.m20, m.m21, m.m22, m.m23},
+                             {m.m30, m.m31, m.m32, m.m33}};
+    std::array<Plane, 6> planes;
+    for (int i = 0; i < 6; ++i) {
+        const Vector4 r = i % 2 == 0 ? rows[3] + rows[i / 2] : rows[3] - rows[i / 2];
+        const float length = Vector3(r.x, r.y, r.z).magnitude();
+        const float scale = length > 0.0f ? 1.0f / length : 0.0f;
+        planes[static_cast<std::size_t>(i)] = {Vector3(r.x, r.y, r.z) * scale, r.w * scale};
+    }
+    return planes;
+}
+
+bool Camera::Sees(Vector3 world) const { return SeesSphere(world, 0.0f); }
+
+bool Camera::SeesSphere(Vector3 center, float radius) const {
+    for (const Plane& plane : FrustumPlanes())
+        if (plane.SignedDistance(center) < -radius) return false;
+    return true;
+}
+
 void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t count) const {
     const Matrix4x4 view = ViewMatrix();
     const Matrix4x4 vp = ProjectionMatrix() * view;
@@ -195,7 +221,7 @@ void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t co
 void Camera::Render() {
     if (_s.target) _s.target->Allocate();
     auto& renders = State().renders;
-    if (renders.size() >= kRenderLogLimit) renders.erase(renders.begin());
+    if (renders.size() >= kRenderLogLimit) renders.pop_front();
     RenderRecord r;
     r.camera = instanceId();
     r.cameraName = name();
@@ -212,15 +238,12 @@ void Camera::RenderAll() {
     for (Camera* c : All()) c->Render();
 }
 
-const std::vector<RenderRecord>& Camera::Renders() { return State().renders; }
+const std::deque<RenderRecord>& Camera::Renders() { return State().renders; }
 
 void Camera::ClearRenders() { State().renders.clear(); }
 
 std::shared_ptr<Component> Camera::CopyForClone() const {
-    auto copy = std::make_shared<Camera>();
-    CopyBaseInto(*copy);
-    copy->_s = _s;
-    return copy;
+    return CopyAs<Camera>([this](Camera& copy) { copy._s = _s; });
 }
 
 }  // namespace citadel::engine

@@ -17,13 +17,16 @@
 // surface's size. Its aspect is the pixel area's unless set.
 //
 // The main camera is the enabled camera on the first active object tagged
-// "MainCamera". Nothing is drawn headless; Render records the pass (which
-// camera, at which frame, into what) so later code can be checked. Main
-// thread only.
+// "MainCamera". Every enabled camera draws once at the end of each frame,
+// in drawing order, and Render draws one more pass on request. Nothing is
+// drawn headless; each pass is recorded (which camera, at which frame, into
+// what) so later code can be checked. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +55,14 @@ struct Ray {
     Vector3 origin;
     Vector3 direction;  // unit length
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// A plane: the points p with Dot(normal, p) + distance == 0; positive on
+// the side the normal points to.
+struct Plane {
+    Vector3 normal;
+    float distance = 0;
+    float SignedDistance(Vector3 p) const { return Vector3::Dot(normal, p) + distance; }
 };
 
 // One recorded camera pass.
@@ -141,6 +152,13 @@ public:
     Ray RayThroughViewport(Vector3 viewport) const;
     Ray RayThroughPixel(Vector3 pixel) const;
 
+    // The six planes bounding what the camera sees, in world space, unit
+    // normals pointing inwards: left, right, bottom, top, near, far.
+    std::array<Plane, 6> FrustumPlanes() const;
+    // Whether a world point, or any part of a sphere, lies in the view volume.
+    bool Sees(Vector3 world) const;
+    bool SeesSphere(Vector3 center, float radius) const;
+
     // WorldToPixel over many points with the matrices computed once;
     // `out` must hold `count` points.
     void WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t count) const;
@@ -150,8 +168,10 @@ public:
     void Render();
     // Every enabled camera's pass, in drawing order.
     static void RenderAll();
-    // The passes recorded, oldest first; at most kRenderLogLimit are kept.
-    static const std::vector<RenderRecord>& Renders();
+    // The passes recorded, oldest first: the frame driver's pass of every
+    // enabled camera at the end of each frame, and every Render call. The
+    // last kRenderLogLimit are kept.
+    static const std::deque<RenderRecord>& Renders();
     static void ClearRenders();
     static constexpr std::size_t kRenderLogLimit = 4096;
 

@@ -78,6 +78,15 @@ protected:
     Component() = default;
     // Copies the base's own settings (enabled) into a copy.
     void CopyBaseInto(Component& copy) const { copy._enabled = _enabled; }
+    // The usual copy rule: a new T with the base's settings, then
+    // `copyFields(copy)` for the type's own.
+    template <class T, class F>
+    std::shared_ptr<Component> CopyAs(F&& copyFields) const {
+        auto copy = std::make_shared<T>();
+        CopyBaseInto(*copy);
+        copyFields(*copy);
+        return copy;
+    }
 
     virtual void Awake() {}
     virtual void OnEnable() {}

@@ -1,4 +1,5 @@
 #include "platform/engine/Graphics.h"
+#include "platform/engine/SceneLighting.h"
 #include "platform/engine/Screen.h"
 
 namespace citadel::engine {
@@ -8,6 +9,7 @@ SleepMode g_sleepMode = SleepMode::SystemDefault;
 GraphicsTier g_activeTier = GraphicsTier::Tier3;
 int g_screenWidth = 1280;
 int g_screenHeight = 720;
+Color g_ambientLight = SceneLighting::kDefaultAmbient;
 
 }  // namespace
 
@@ -22,6 +24,9 @@ void Screen::SetResolution(int width, int height) {
     g_screenWidth = width;
     g_screenHeight = height;
 }
+
+Color SceneLighting::ambientLight() { return g_ambientLight; }
+void SceneLighting::SetAmbientLight(Color color) { g_ambientLight = color; }
 
 GraphicsTier Graphics::activeTier() { return g_activeTier; }
 void Graphics::SetActiveTier(GraphicsTier tier) { g_activeTier = tier; }

@@ -4,7 +4,9 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/Graphics.h"
 #include "platform/engine/KeptObjects.h"
+#include "platform/engine/Messages.h"
 #include "platform/engine/RenderTarget.h"
+#include "platform/engine/SceneLighting.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/detail/World.h"
 
@@ -39,6 +41,8 @@ void ResetEngine() {
     Screen::SetResolution(1280, 720);
     Graphics::SetActiveTier(GraphicsTier::Tier3);
     Camera::ClearRenders();
+    Messages::Clear();
+    SceneLighting::SetAmbientLight(SceneLighting::kDefaultAmbient);
     RenderTarget::SetActive(nullptr);
     RenderTargetPool::ClearPool();
 }

@@ -5,9 +5,11 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/MainThread.h"
+#include "platform/engine/Messages.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/detail/World.h"
@@ -81,12 +83,14 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     Time::BeginFrame(unscaledSeconds);
     EngineLog::DeliverQueued();
     BackgroundWork::Deliver();
+    Messages::DeliverQueued();
     RunHooks(FramePhase::BeforeUpdate);
     Tasks::Step();
     StartNewComponents();
     UpdateAll();
     LateUpdateAll();
     RunHooks(FramePhase::AfterLateUpdate);
+    Camera::RenderAll();
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

@@ -161,6 +161,7 @@ private:
     friend class SceneManager;
     friend struct EngineWorld;
     friend struct ComponentCalls;
+    friend struct TreeCloner;
 
     explicit GameObject(std::string name);
     void Attach(std::shared_ptr<Component> component);

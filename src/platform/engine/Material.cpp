@@ -34,6 +34,16 @@ void Material::SetTextureName(std::string_view property, std::string textureName
     Put(_values.textures, property, std::move(textureName));
 }
 
+void Material::SetTexture(std::string_view property, std::shared_ptr<Texture> texture) {
+    Put(_values.textures, property, texture ? texture->name() : std::string());
+    Put(_values.textureObjects, property, std::move(texture));
+}
+
+std::shared_ptr<Texture> Material::GetTexture(std::string_view property) const {
+    auto texture = Read(_values.textureObjects, property);
+    return Object::IsAlive(texture.get()) ? texture : nullptr;
+}
+
 float Material::GetFloat(std::string_view property) const { return Read(_values.floats, property); }
 Vector4 Material::GetVector(std::string_view property) const { return Read(_values.vectors, property); }
 Color Material::GetColor(std::string_view property) const { return Read(_values.colors, property); }

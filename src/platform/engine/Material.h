@@ -12,6 +12,7 @@
 
 #include "platform/engine/Color.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Texture.h"
 #include "platform/engine/Vector.h"
 
 namespace citadel::engine {
@@ -29,11 +30,15 @@ public:
     void SetVector(std::string_view property, Vector4 value);
     void SetColor(std::string_view property, Color value);
     void SetTextureName(std::string_view property, std::string textureName);
+    // Assigns a texture; its name becomes the property's texture name.
+    void SetTexture(std::string_view property, std::shared_ptr<Texture> texture);
     // 0, a zero vector, clear or "" when the property was never set.
     float GetFloat(std::string_view property) const;
     Vector4 GetVector(std::string_view property) const;
     Color GetColor(std::string_view property) const;
     std::string GetTextureName(std::string_view property) const;
+    // The texture assigned by SetTexture; nullptr when none or destroyed.
+    std::shared_ptr<Texture> GetTexture(std::string_view property) const;
     // Whether any value was set under `property`.
     bool HasProperty(std::string_view property) const;
 
@@ -43,6 +48,7 @@ private:
         std::map<std::string, Vector4, std::less<>> vectors;
         std::map<std::string, Color, std::less<>> colors;
         std::map<std::string, std::string, std::less<>> textures;
+        std::map<std::string, std::shared_ptr<Texture>, std::less<>> textureObjects;
     };
 
     std::string _shaderName;

@@ -28,6 +28,13 @@ bool LayerSelected(int layer, std::int32_t mask) {
 
 }  // namespace
 
+std::shared_ptr<Component> BoxCollider::CopyForClone() const {
+    return CopyAs<BoxCollider>([this](BoxCollider& copy) {
+        copy.center = center;
+        copy.size = size;
+    });
+}
+
 float BoxCollider::top() const { return transform()->position().y + center.y + size.y * 0.5f; }
 
 bool BoxCollider::Covers(float x, float z) const {

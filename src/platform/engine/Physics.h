@@ -35,6 +35,8 @@ public:
     // Whether the footprint covers world (x, z), edges included.
     bool Covers(float x, float z) const;
 
+    std::shared_ptr<Component> CopyForClone() const override;
+
 protected:
     void OnEnable() override;
     void OnDisable() override;

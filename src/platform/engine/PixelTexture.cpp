@@ -46,14 +46,19 @@ private:
     png_image _image{};
 };
 
+// `width`, once width x height has passed the limits.
+int CheckedSize(int width, int height) {
+    if (!WithinLimits(width, height))
+        throw ScriptError("a texture must be 1 to " + std::to_string(PixelTexture::kMaxSide) +
+                          " pixels a side and at most " + std::to_string(PixelTexture::kMaxPixels) + " pixels, got " +
+                          std::to_string(width) + "x" + std::to_string(height));
+    return width;
+}
+
 }  // namespace
 
 PixelTexture::PixelTexture(int width, int height, bool withMips, std::string name)
-    : Object(std::move(name)), _width(width), _height(height) {
-    if (!WithinLimits(width, height))
-        throw ScriptError("a texture must be 1 to " + std::to_string(kMaxSide) + " pixels a side and at most " +
-                          std::to_string(kMaxPixels) + " pixels, got " + std::to_string(width) + "x" +
-                          std::to_string(height));
+    : Texture(CheckedSize(width, height), height, std::move(name)) {
     const int levels = LevelCount(width, height, withMips);
     for (int level = 0; level < levels; ++level)
         _levels.emplace_back(static_cast<std::size_t>(SideAt(width, level)) * static_cast<std::size_t>(SideAt(height, level)));
@@ -96,11 +101,11 @@ bool PixelTexture::OnObjectDestroy() {
 }
 
 int PixelTexture::LevelWidth(int level) const {
-    return level >= 0 && level < mipCount() ? SideAt(_width, level) : 0;
+    return level >= 0 && level < mipCount() ? SideAt(width(), level) : 0;
 }
 
 int PixelTexture::LevelHeight(int level) const {
-    return level >= 0 && level < mipCount() ? SideAt(_height, level) : 0;
+    return level >= 0 && level < mipCount() ? SideAt(height(), level) : 0;
 }
 
 ColorBytes PixelTexture::GetPixel(int x, int y, int level) const {

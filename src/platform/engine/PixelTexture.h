@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "platform/engine/Color.h"
-#include "platform/engine/Object.h"
+#include "platform/engine/Texture.h"
 
 namespace citadel::engine {
 
-class PixelTexture final : public Object {
+class PixelTexture final : public Texture {
 public:
     static constexpr int kMaxSide = 8192;
     static constexpr std::int64_t kMaxPixels = 4096 * 4096;
@@ -36,8 +36,6 @@ public:
     static std::shared_ptr<PixelTexture> FromPng(std::string_view bytes, std::string* error = nullptr,
                                                  std::string name = {});
 
-    int width() const { return _width; }
-    int height() const { return _height; }
     // 1 without mips, else 1 + floor(log2(max(width, height))).
     int mipCount() const { return static_cast<int>(_levels.size()); }
     // The size of `level` (1 at least); 0 for a level that does not exist.
@@ -69,8 +67,6 @@ private:
     bool OnObjectDestroy() override;
     void RebuildMips();
 
-    int _width;
-    int _height;
     std::vector<std::vector<ColorBytes>> _levels;
     bool _pending = false;
     int _applyCount = 0;

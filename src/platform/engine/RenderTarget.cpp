@@ -34,9 +34,7 @@ int CheckedSide(int side) {
 }  // namespace
 
 RenderTarget::RenderTarget(int width, int height, int depthBits, TargetFormat format, std::string name)
-    : Object(std::move(name)),
-      _width(CheckedSide(width)),
-      _height(CheckedSide(height)),
+    : Texture(CheckedSide(width), CheckedSide(height), std::move(name)),
       _depthBits(depthBits == 0 || depthBits == 16 ? depthBits : 24),
       _format(format) {}
 
@@ -52,6 +50,7 @@ void RenderTarget::SetActive(std::shared_ptr<RenderTarget> target) { State().act
 
 std::shared_ptr<RenderTarget> RenderTargetPool::Get(int width, int height, int depthBits, TargetFormat format) {
     auto& pool = State().pool;
+    std::erase_if(pool, [](const Pooled& p) { return !Object::IsAlive(p.target.get()); });
     const int depth = depthBits == 0 || depthBits == 16 ? depthBits : 24;
     for (Pooled& p : pool) {
         const RenderTarget& t = *p.target;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/Object.h"
+#include "platform/engine/Texture.h"
 
 namespace citadel::engine {
 
@@ -23,7 +23,7 @@ enum class TargetFormat : int {
     Depth = 2,     // depth only
 };
 
-class RenderTarget final : public Object {
+class RenderTarget final : public Texture {
 public:
     // A side below 1 or above kMaxSide is refused (ScriptError);
     // `depthBits` is 0, 16 or 24 (others are taken as 24).
@@ -31,8 +31,6 @@ public:
                  std::string name = {});
     static constexpr int kMaxSide = 8192;
 
-    int width() const { return _width; }
-    int height() const { return _height; }
     int depthBits() const { return _depthBits; }
     TargetFormat format() const { return _format; }
 
@@ -48,8 +46,6 @@ public:
 
 private:
     bool OnObjectDestroy() override;
-    int _width;
-    int _height;
     int _depthBits;
     TargetFormat _format;
     bool _allocated = false;

@@ -18,6 +18,12 @@ Material* Renderer::material() {
     return _shared.get();
 }
 
+void Renderer::CopyRendererInto(Renderer& copy) const {
+    copy._shared = _ownCopy && _shared ? Material::Instantiate(*_shared) : _shared;
+    copy._ownCopy = _ownCopy && _shared;
+    copy._sortingOrder = _sortingOrder;
+}
+
 ParticleSystemRenderer* ParticleSystem::renderer() const {
     return gameObject() ? gameObject()->GetComponent<ParticleSystemRenderer>() : nullptr;
 }

@@ -29,16 +29,35 @@ public:
     int sortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(int order) { _sortingOrder = order; }
 
+protected:
+    // A renderer's copy shares the assigned material, or gets its own copy
+    // of this renderer's own material.
+    template <class T>
+    std::shared_ptr<Component> CopyRenderer() const {
+        return CopyAs<T>([this](Renderer& copy) { CopyRendererInto(copy); });
+    }
+
 private:
+    void CopyRendererInto(Renderer& copy) const;
+
     std::shared_ptr<Material> _shared;
     bool _ownCopy = false;
     int _sortingOrder = 0;
 };
 
-class MeshRenderer final : public Renderer {};
-class SkinnedMeshRenderer final : public Renderer {};
+class MeshRenderer final : public Renderer {
+public:
+    std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<MeshRenderer>(); }
+};
+class SkinnedMeshRenderer final : public Renderer {
+public:
+    std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<SkinnedMeshRenderer>(); }
+};
 // The renderer a particle system draws with (on the same object).
-class ParticleSystemRenderer final : public Renderer {};
+class ParticleSystemRenderer final : public Renderer {
+public:
+    std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<ParticleSystemRenderer>(); }
+};
 
 // A particle system as state: playing or not. It draws through the
 // ParticleSystemRenderer on its object.
@@ -49,6 +68,10 @@ public:
     void Stop() { _playing = false; }
     // The renderer on this object, nullptr when there is none.
     ParticleSystemRenderer* renderer() const;
+
+    std::shared_ptr<Component> CopyForClone() const override {
+        return CopyAs<ParticleSystem>([this](ParticleSystem& copy) { copy._playing = _playing; });
+    }
 
 private:
     bool _playing = false;

@@ -77,6 +77,7 @@ public:
 
 private:
     friend class GameObject;
+    friend struct TreeCloner;
 
     void DetachFromParent();
 

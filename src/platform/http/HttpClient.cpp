@@ -93,12 +93,16 @@ std::string FileKey(const std::string& path) {
 // failure. The write position starts at the end (Append), at the offset
 // (AtOffset) or at zero (Truncate).
 int OpenTarget(const RequestOptions& options, std::int64_t& writePos) {
-    std::error_code ec;
-    const auto parent = std::filesystem::path(options.filePath).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (options.fileMode == FileMode::Truncate) flags |= O_TRUNC;
-    const int fd = ::open(options.filePath.c_str(), flags, 0644);
+    int fd = ::open(options.filePath.c_str(), flags, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        // The folder is made only when it is missing, not checked per file.
+        std::error_code ec;
+        const auto parent = std::filesystem::path(options.filePath).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        fd = ::open(options.filePath.c_str(), flags, 0644);
+    }
     if (fd < 0) return -1;
     writePos = 0;
     if (options.fileMode == FileMode::Append) {
@@ -368,6 +372,11 @@ void Configure(RequestState& state) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    // Files are written as the bytes arrive: larger reads mean fewer read
+    // and write calls per file (the default buffer is 16 KiB). Not under a
+    // rate limit, which large reads overshoot.
+    if (o.sink == BodySink::File && o.maxBytesPerSecond <= 0)
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -269,12 +269,13 @@ void SegmentedDownload::Begin() {
         _phase = Phase::Running;
         return;
     }
+    // Per file, the fewest calls: the folder is made only when the file
+    // cannot be created without it, and saved progress is removed only
+    // where there was some.
     std::error_code ec;
-    fs::remove(PartsPath(_path), ec);
-    const auto parent = fs::path(_path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-    std::ofstream(_path, std::ios::binary | std::ios::trunc);
-    if (!fs::exists(_path, ec)) {
+    if (_partsOnDisk) fs::remove(PartsPath(_path), ec);
+    _partsOnDisk = false;
+    if (!CreateEmptyFile()) {
         Finish("cannot create " + _path);
         return;
     }
@@ -284,6 +285,15 @@ void SegmentedDownload::Begin() {
     }
     Plan(-1, false);
     _phase = Phase::Running;
+}
+
+bool SegmentedDownload::CreateEmptyFile() const {
+    if (std::ofstream(_path, std::ios::binary | std::ios::trunc)) return true;
+    const auto parent = fs::path(_path).parent_path();
+    if (parent.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    return static_cast<bool>(std::ofstream(_path, std::ios::binary | std::ios::trunc));
 }
 
 RequestOptions SegmentedDownload::BaseOptions() const {
@@ -520,6 +530,7 @@ void SegmentedDownload::Restart(const std::string& why) {
     std::error_code ec;
     fs::resize_file(_path, 0, ec);
     fs::remove(PartsPath(_path), ec);
+    _partsOnDisk = false;
     _validator.clear();
     _total = -1;
     _segments.clear();
@@ -597,7 +608,7 @@ void SegmentedDownload::Finish(std::optional<std::string> error) {
         std::int64_t length = 0;
         for (const auto& s : _segments) length += std::max<std::int64_t>(0, s.Length());
         fs::resize_file(_path, static_cast<std::uintmax_t>(length), ec);
-        fs::remove(PartsPath(_path), ec);
+        if (_partsOnDisk) fs::remove(PartsPath(_path), ec);
     } else if ((_settings.ClearPackageOnCompletionWithFailure || _limitFailure) && _ownsPath) {
         // A file refused for its size or the disk reserve is never resumed.
         fs::remove(_path, ec);
@@ -652,13 +663,15 @@ void SegmentedDownload::SaveParts() {
     }
     std::error_code ec;
     fs::rename(temporary, target, ec);
+    if (!ec) _partsOnDisk = true;
 }
 
 bool SegmentedDownload::LoadParts() {
-    std::error_code ec;
-    if (!fs::is_regular_file(_path, ec)) return false;
     std::ifstream in(PartsPath(_path), std::ios::binary);
     if (!in) return false;
+    _partsOnDisk = true;
+    std::error_code ec;
+    if (!fs::is_regular_file(_path, ec)) return false;
     std::string line;
     if (!std::getline(in, line) || line != kPartsMagic) return false;
     std::string url;

@@ -103,6 +103,7 @@ private:
     void Attention() const;
     void Begin();
     bool LoadParts();
+    bool CreateEmptyFile() const;
     void SaveParts();
     void Plan(std::int64_t total, bool rangesWork);
     Segment MakeSegment(std::int64_t first, std::int64_t last, bool sized) const;
@@ -149,6 +150,7 @@ private:
     std::int64_t _base = 0;
     std::vector<Segment> _segments;
     int _restarts = 0;
+    bool _partsOnDisk = false;   // a parts file may exist beside the file
     bool _limitFailure = false;  // refused for its size or the disk reserve: remove the file
     std::uint64_t _plan = 0;  // counts replacements of `_segments`
     std::int64_t _lastSaveMs = 0;

@@ -3,47 +3,21 @@
 #include <memory>
 #include <utility>
 
-#include "platform/engine/Component.h"
-#include "platform/engine/EngineLog.h"
-#include "platform/engine/GameObject.h"
-#include "platform/engine/LockedQueue.h"
-#include "platform/engine/Object.h"
 #include "platform/java/SimulatedDevice.h"
 
 namespace citadel::java {
 namespace {
-
-struct PendingMessage {
-    std::string objectName;
-    std::string method;
-    std::string message;
-};
-
-// Delivers the queued messages once per frame, after the frame's updates.
-class NativeMessagePump final : public engine::Component {
-public:
-    std::string TypeName() const override { return "NativeMessagePump"; }
-
-protected:
-    void LateUpdate() override { NativeBridge::DeliverMessages(); }
-};
 
 struct BridgeState {
     NativeSide side = NativeSide::None;
     std::map<std::string, NativeClass, std::less<>> classes;
     NativeClass activity{""};
     std::vector<NativeCall> calls;
-    engine::Handle<engine::GameObject> pump;
 };
 
 BridgeState& State() {
     static BridgeState state;
     return state;
-}
-
-engine::LockedQueue<PendingMessage>& Queue() {
-    static engine::LockedQueue<PendingMessage> queue;
-    return queue;
 }
 
 void RequireNativeSide(std::string_view what) {
@@ -64,16 +38,6 @@ NativeClass& FindClass(std::string_view className) {
     auto it = classes.find(className);
     if (it == classes.end()) throw NativeError("native class not found: " + std::string(className));
     return it->second;
-}
-
-engine::Component* FirstReceiver(engine::GameObject& object, NativeMessageReceiver*& receiver) {
-    for (engine::Component* component : object.GetAllComponents()) {
-        if (auto* r = dynamic_cast<NativeMessageReceiver*>(component)) {
-            receiver = r;
-            return component;
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -154,41 +118,14 @@ const std::vector<NativeCall>& NativeBridge::Calls() { return State().calls; }
 void NativeBridge::ClearCalls() { State().calls.clear(); }
 
 void NativeBridge::SendMessage(std::string objectName, std::string method, std::string message) {
-    Queue().Push(PendingMessage{std::move(objectName), std::move(method), std::move(message)});
+    engine::Messages::SendMessage(std::move(objectName), std::move(method), std::move(message));
 }
 
-std::size_t NativeBridge::DeliverMessages() {
-    std::size_t delivered = 0;
-    for (PendingMessage& pending : Queue().TakeAll()) {
-        engine::GameObject* object = engine::GameObject::Find(pending.objectName);
-        NativeMessageReceiver* receiver = nullptr;
-        engine::Component* component = object ? FirstReceiver(*object, receiver) : nullptr;
-        if (!component) {
-            engine::EngineLog::LogWarning("native message to " + pending.objectName + "." + pending.method +
-                                          " dropped: no object of that name takes messages");
-            continue;
-        }
-        // The receiver may destroy its own object: hold the handle, not the pointer.
-        engine::Handle<engine::Component> alive(component);
-        receiver->OnNativeMessage(pending.method, pending.message);
-        if (alive) ++delivered;
-    }
-    return delivered;
-}
-
-void NativeBridge::Start() {
-    BridgeState& state = State();
-    if (state.pump) return;
-    engine::GameObject* go = engine::GameObject::Create("NativeBridge");
-    go->SetObjectFlags(engine::ObjectFlags::UnlistedUnsaved);
-    engine::Object::KeepAcrossLoads(go);
-    go->AddComponent<NativeMessagePump>();
-    state.pump = go;
-}
+std::size_t NativeBridge::DeliverMessages() { return engine::Messages::DeliverQueued(); }
 
 void NativeBridge::Reset() {
     SetSide(NativeSide::None);
-    Queue().TakeAll();
+    engine::Messages::Clear();
 }
 
 }  // namespace citadel::java

@@ -8,10 +8,10 @@
 // converted arguments, so the paths scripts take on a phone can be run and
 // checked headless.
 //
-// Messages from the native side may be posted from any thread; they are
-// queued under a lock and handed out on the main thread by DeliverMessages,
-// which the bridge's hidden pump object calls once per frame once Start ran.
-// Everything else is main thread only.
+// Messages from the native side may be posted from any thread; they go
+// through the engine's messages to named objects (platform/engine/Messages.h),
+// delivered on the main thread at the start of every frame. Everything else
+// is main thread only.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Messages.h"
 #include "platform/java/NativeValue.h"
 
 namespace citadel::java {
@@ -71,11 +72,13 @@ private:
     std::map<std::string, NativeValue, std::less<>> _fields;
 };
 
-// A component that takes messages from the native side (see Send).
-class NativeMessageReceiver {
+// A component that takes messages from the native side (see SendMessage).
+class NativeMessageReceiver : public engine::MessageReceiver {
 public:
-    virtual ~NativeMessageReceiver() = default;
     virtual void OnNativeMessage(std::string_view method, const std::string& message) = 0;
+
+private:
+    void OnMessage(std::string_view method, const std::string& arg) final { OnNativeMessage(method, arg); }
 };
 
 class NativeBridge {
@@ -110,13 +113,11 @@ public:
     // `objectName`. Any thread.
     static void SendMessage(std::string objectName, std::string method, std::string message);
     // Hands every queued message to the first NativeMessageReceiver of the
-    // object of that name; a message whose object is gone (destroyed or
-    // renamed) or takes no messages is dropped with a log line. Returns the
-    // number delivered. Main thread.
+    // object of that name now, without waiting for the next frame; a
+    // message whose object is gone (destroyed or renamed) or takes no
+    // messages is dropped with a log line. Returns the number delivered.
+    // Main thread.
     static std::size_t DeliverMessages();
-    // Creates the hidden pump object that delivers messages every frame
-    // (once; again after an engine reset).
-    static void Start();
 
     // Back to a desktop host with nothing queued (engine reset, tests).
     static void Reset();

@@ -17,6 +17,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/lua/LuaSandbox.h"
 #include "platform/lua/detail/StateImpl.h"
 
 namespace citadel::lua {
@@ -259,6 +260,7 @@ int StaticNewIndex(lua_State* L) {
 
 // Class(args...) is Class.New(args...).
 int ClassCall(lua_State* L) {
+    CheckCStack(L);  // a script's own New may call the class again
     lua_pushliteral(L, "New");
     lua_rawget(L, 1);
     if (lua_isnil(L, -1)) return luaL_error(L, "this class has no constructor");

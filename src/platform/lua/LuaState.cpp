@@ -11,6 +11,7 @@
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaFileLoader.h"
+#include "platform/lua/LuaSandbox.h"
 #include "platform/lua/detail/StateImpl.h"
 
 namespace citadel::lua {
@@ -50,10 +51,12 @@ std::int64_t NumberToInt64(double value) { return engine::FloatToInt64(value); }
 namespace {
 
 std::atomic<bool> g_printEnabled{true};
+std::atomic<bool> g_trustedScripts{false};
 
 // print(...) writes one line to the engine log, arguments separated by tabs.
 int Print(lua_State* L) {
     if (!g_printEnabled.load(std::memory_order_relaxed)) return 0;
+    CheckCStack(L);  // a __tostring may print again
     const int n = lua_gettop(L);
     luaL_Buffer buffer;
     lua_getglobal(L, "tostring");
@@ -81,6 +84,13 @@ int Traceback(lua_State* L) {
         message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
     }
     luaL_traceback(L, L, message, 1);
+    return 1;
+}
+
+// traceback(message, level) for the framework's own scripts, which keep it
+// where scripts cannot reach it.
+int ScriptTraceback(lua_State* L) {
+    luaL_traceback(L, L, luaL_checkstring(L, 1), luaL_optint(L, 2, 1));
     return 1;
 }
 
@@ -116,7 +126,7 @@ Load LoadThroughLoader(lua_State* L, std::string_view fileName) {
     }
     std::string chunkName(1, '@');
     chunkName.append(fileName.data(), fileName.size());
-    return luaL_loadbuffer(L, bytes->data(), bytes->size(), chunkName.c_str()) == 0 ? Load::Ok : Load::Failed;
+    return LoadSourceText(L, *bytes, chunkName.c_str()) == 0 ? Load::Ok : Load::Failed;
 }
 
 // package.loaders entry: finds modules through the published loader. No C++
@@ -178,6 +188,7 @@ LuaState::LuaState() : _core(std::make_shared<detail::StateCore>()), _impl(std::
     lua_pushcfunction(L, &Traceback);
     _impl->traceback = luaL_ref(L, LUA_REGISTRYINDEX);
     _core->traceback = _impl->traceback;
+    ScriptWatch::Watch(L);
 }
 
 LuaState::~LuaState() {
@@ -242,29 +253,22 @@ void LuaState::FinishDeferred() {
 void LuaState::OpenLibs() {
     lua_State* L = this->L();
     if (!L) return;
-    static const luaL_Reg kLibs[] = {
-        {"", luaopen_base},          {LUA_LOADLIBNAME, luaopen_package}, {LUA_TABLIBNAME, luaopen_table},
-        {LUA_IOLIBNAME, luaopen_io}, {LUA_OSLIBNAME, luaopen_os},        {LUA_STRLIBNAME, luaopen_string},
-        {LUA_MATHLIBNAME, luaopen_math}, {LUA_DBLIBNAME, luaopen_debug}, {LUA_BITLIBNAME, luaopen_bit},
-        {LUA_JITLIBNAME, luaopen_jit},
-    };
-    for (const luaL_Reg& lib : kLibs) {
-        lua_pushcfunction(L, lib.func);
-        lua_pushstring(L, lib.name);
-        lua_call(L, 1, 0);
-    }
+    OpenScriptLibraries(L, AreScriptsTrusted());
     lua_pushcfunction(L, &Print);
     lua_setglobal(L, "print");
     lua_pushcfunction(L, &IsNull);
     lua_setglobal(L, "IsNull");
 }
 
+void LuaState::SetTrustedScripts(bool trusted) { g_trustedScripts = trusted; }
+bool LuaState::AreScriptsTrusted() { return g_trustedScripts; }
+
 namespace {
 // The per-frame events. Handlers run over a snapshot, so one added during a
 // pass runs from the next pass and one removed during a pass is skipped.
 constexpr std::string_view kStartScript = R"lua(
-local logError = ...
-local function traceback(message) return debug.traceback(tostring(message), 2) end
+local logError, rawTraceback = ...
+local function traceback(message) return rawTraceback(tostring(message), 2) end
 local function NewEvent(name)
   local handlers = {}
   local event = {}
@@ -312,8 +316,10 @@ int LogErrorLine(lua_State* L) {
 void LuaState::Start() {
     RunChunk([](lua_State* L) {
         const int status = luaL_loadbuffer(L, kStartScript.data(), kStartScript.size(), "=start");
-        if (status == 0) lua_pushcfunction(L, &LogErrorLine);
-        return status == 0 ? 1 : -1;
+        if (status != 0) return -1;
+        lua_pushcfunction(L, &LogErrorLine);
+        lua_pushcfunction(L, &ScriptTraceback);
+        return 2;
     });
 }
 
@@ -360,7 +366,7 @@ void LuaState::RunChunk(const std::function<int(lua_State*)>& load) {
 
 void LuaState::DoString(std::string_view code, std::string_view chunkName) {
     RunChunk([code, name = std::string(chunkName)](lua_State* L) {
-        return luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) == 0 ? 0 : -1;
+        return LoadSourceText(L, code, name.c_str()) == 0 ? 0 : -1;
     });
 }
 
@@ -430,6 +436,7 @@ void LuaRef::Push(lua_State* L) const {
 
 void LuaRef::EnsureStack(lua_State* L, int nargs) {
     if (!lua_checkstack(L, nargs + LUA_MINSTACK)) throw ScriptError("Lua stack overflow");
+    if (CStackNearlyFull()) throw ScriptError("C stack overflow");
 }
 
 void LuaRef::ThrowCallError(lua_State* L, int top) {

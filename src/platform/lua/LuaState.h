@@ -28,6 +28,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/lua/ScriptWatch.h"
+
 namespace citadel::lua {
 
 class LuaState;
@@ -100,11 +102,15 @@ public:
     // References currently held into this state (0 once disposed).
     std::size_t ReferenceCount() const;
 
-    // The standard set (base, package, table, string, math, io, os, debug,
-    // bit, jit; not ffi, which would give scripts raw memory), with `print`
+    // The script libraries (LuaSandbox.h: the sandboxed set, or the full
+    // standard set when scripts are trusted; never ffi), with `print`
     // writing to the engine log, and IsNull(v): true for nil and for a bound
     // object that was destroyed.
     void OpenLibs();
+    // Whether states opened from now on get the full standard libraries
+    // (development on one's own machine); off by default, process-wide.
+    static void SetTrustedScripts(bool trusted);
+    static bool AreScriptsTrusted();
     // Whether scripts' print lines reach the engine log (the scripts' log
     // switch); on by default, process-wide.
     static void SetPrintEnabled(bool enabled);
@@ -138,13 +144,20 @@ public:
     std::shared_ptr<detail::StateCore> Core() const { return _core; }
     detail::StateImpl& Impl() { return *_impl; }
 
-    // Counts nested C++→Lua calls so that Dispose() can defer the close.
-    void EnterCall() { ++_callDepth; }
+    // Counts nested C++→Lua calls so that Dispose() can defer the close; the
+    // outermost one runs under the limits of ScriptWatch.
+    void EnterCall() {
+        if (_callDepth++ == 0) ScriptWatch::Begin(_watch);
+    }
     // Whether a C++→Lua call is running (a nested call must check the stack).
     bool InCall() const { return _callDepth > 1; }
     void LeaveCall() {
-        if (--_callDepth == 0 && (_closePending || _deleteWhenIdle)) FinishDeferred();
+        if (--_callDepth > 0) return;
+        ScriptWatch::End(_core->L, _watch);
+        if (_closePending || _deleteWhenIdle) FinishDeferred();
     }
+    // The limits of the outermost call running now, or nullptr.
+    CallWatch* ActiveCall() { return _callDepth > 0 ? &_watch : nullptr; }
 
 private:
     // Runs the chunk that `load` pushes (above the message handler) with the
@@ -158,6 +171,7 @@ private:
     std::unique_ptr<detail::StateImpl> _impl;
     lua_State* _pendingL = nullptr;  // the state to close once disposed
     int _callDepth = 0;
+    CallWatch _watch;
     bool _closePending = false;
     bool _deleteWhenIdle = false;
 };

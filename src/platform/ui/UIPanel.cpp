@@ -19,4 +19,13 @@ engine::Vector4 UIPanel::finalClipRegion() const {
 
 UIRoot* UIPanel::root() const { return UIRoot::FindAbove(transform()); }
 
+std::shared_ptr<engine::Component> UIPanel::CopyForClone() const {
+    return CopyAs<UIPanel>([this](UIPanel& copy) {
+        copy._clipping = _clipping;
+        copy._baseClipRegion = _baseClipRegion;
+        copy._clipOffset = _clipOffset;
+        copy._clipSoftness = _clipSoftness;
+    });
+}
+
 }  // namespace citadel::uikit

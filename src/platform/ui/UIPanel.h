@@ -40,6 +40,8 @@ public:
     // The root above the panel (see UIRoot::FindAbove); nullptr when none.
     UIRoot* root() const;
 
+    std::shared_ptr<engine::Component> CopyForClone() const override;
+
 private:
     Clipping _clipping = Clipping::None;
     engine::Vector4 _baseClipRegion{0.0f, 0.0f, 300.0f, 200.0f};

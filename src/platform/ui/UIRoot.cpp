@@ -65,4 +65,13 @@ void UIRoot::OnDisable() {
     std::erase_if(Enabled(), [&](const engine::Handle<UIRoot>& h) { return !h || h == self; });
 }
 
+std::shared_ptr<engine::Component> UIRoot::CopyForClone() const {
+    return CopyAs<UIRoot>([this](UIRoot& copy) {
+        copy._scaling = _scaling;
+        copy._manualHeight = _manualHeight;
+        copy._minimumHeight = _minimumHeight;
+        copy._maximumHeight = _maximumHeight;
+    });
+}
+
 }  // namespace citadel::uikit

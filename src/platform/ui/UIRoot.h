@@ -47,6 +47,8 @@ public:
     // The root on `transform` or the nearest above it; nullptr when none.
     static UIRoot* FindAbove(const engine::Transform* transform);
 
+    std::shared_ptr<engine::Component> CopyForClone() const override;
+
 protected:
     void OnEnable() override;
     void OnDisable() override;

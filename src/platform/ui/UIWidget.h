@@ -20,6 +20,9 @@ public:
     int height() const { return _height; }
     void SetHeight(int height);
 
+    // Size tweens are not copied: they belong to the original.
+    std::shared_ptr<engine::Component> CopyForClone() const override;
+
 private:
     friend class WidgetSizeTween;
 

@@ -23,7 +23,7 @@ std::string Q(const std::string& path) { return "'" + path + "'"; }
 TEST(ContentCommands, PackageWritesEncryptedCopiesStringKeysAndTheServerTreeWithProgress) {
     TempDir dir;
     dir.Write("content/Lua/Launch/Launch.lua", "function GameStart() end");
-    dir.Write("content/UI/Main/Main.prefab", "m");
+    dir.Write("content/UI/Main/Main.prefab", R"({"prefab": 1, "root": {"name": "Main"}})");
     dir.Write("keys.txt", "80=LoadEncString\n");
     ASSERT_EQ(Pack(dir, "package " + Q(dir / "content") + " " + Q(dir / "pkg") + " --server " + Q(dir / "srv") +
                             " --version 3 --encrypt --change-name --string-keys " + Q(dir / "keys.txt")),
@@ -38,7 +38,7 @@ TEST(ContentCommands, PackageWritesEncryptedCopiesStringKeysAndTheServerTreeWith
 
 TEST(ContentCommands, KeygenAndSignWriteAManifestAndASignatureThatOpensslAccepts) {
     TempDir dir;
-    dir.Write("content/UI/Main/Main.prefab", "m");
+    dir.Write("content/UI/Main/Main.prefab", R"({"prefab": 1, "root": {"name": "Main"}})");
     ASSERT_EQ(Pack(dir, "keygen " + Q(dir / "key.pem")), 0) << dir.Read("output.txt");
     EXPECT_NE(dir.Read("output.txt").find("content_public_key = "), std::string::npos);
     EXPECT_EQ(fs::status(dir.path() / "key.pem").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);

@@ -30,6 +30,26 @@ TEST(PackCommandTest, BundleCommandPacksAFolderNamedAfterTheOutput) {
     EXPECT_EQ(AssetBundle::LoadFromFile(dir / "named.respak")->name(), "lua/launch");
 }
 
+TEST(PackCommandTest, PrefabsArePackedOnlyWhenTheyDecode) {
+    testing::TempDir dir;
+    const std::string prefab = R"({"prefab": 1, "root": {"name": "Box", "components": [{"type": "Camera"}]}})";
+    dir.Write("good/Box.prefab", prefab);
+    ASSERT_EQ(Pack("bundle " + Quote(dir / "good") + " " + Quote(dir / "good.respak")), 0);
+    auto bundle = AssetBundle::LoadFromFile(dir / "good.respak");
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->GetAssetType("box"), "prefab");
+    EXPECT_EQ(bundle->LoadAsset("box")->bytes(), prefab);
+
+    dir.Write("bad/Box.prefab", R"({"prefab": 1, "root": {"name": "Box", "components": [{"type": "Camara"}]}})");
+    const std::string command = std::string(CITADEL_PACK_EXE) + " bundle " + Quote(dir / "bad") + " " +
+                                Quote(dir / "bad.respak") + " 2> " + Quote(dir / "err.txt");
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.respak"));
+    EXPECT_NE(dir.Read("err.txt").find("not a valid prefab: root.components[0]: no component type \"Camara\""),
+              std::string::npos)
+        << dir.Read("err.txt");
+}
+
 TEST(PackCommandTest, BundleCommandFailsOnAMissingFolderOrMissingArguments) {
     testing::TempDir dir;
     EXPECT_NE(Pack("bundle " + Quote(dir / "absent") + " " + Quote(dir / "x.respak")), 0);
@@ -63,15 +83,18 @@ TEST(PackCommandTest, BundleCommandRefusesWhatReadersWouldRefuseAndWritesNothing
 TEST(PackCommandTest, PackageCommandMakesOneBundlePerContentPathAndTheList) {
     testing::TempDir dir;
     dir.Write("content/Lua/Launch/Launch.lua", "x");
-    dir.Write("content/UI/Main/Main.prefab", "m");
-    dir.Write("content/UI/Main/parts/Button.prefab", "b");
-    dir.Write("content/UI/lang_en/Main/Main.prefab", "english");
+    const auto prefab = [](const std::string& name) {
+        return R"({"prefab": 1, "root": {"name": ")" + name + R"("}})";
+    };
+    dir.Write("content/UI/Main/Main.prefab", prefab("Main"));
+    dir.Write("content/UI/Main/parts/Button.prefab", prefab("Button"));
+    dir.Write("content/UI/lang_en/Main/Main.prefab", prefab("English"));
     ASSERT_EQ(Pack("package " + Quote(dir / "content") + " " + Quote(dir / "pkg")), 0);
     EXPECT_EQ(dir.Read("pkg/streaming_file.txt"), "lua/launch;ui/lang_en/main;ui/main");
     auto english = AssetBundle::LoadFromFile(dir / "pkg/and/ui/lang_en/main.respak");
     ASSERT_TRUE(english);
     EXPECT_EQ(english->name(), "ui/lang_en/main");
-    EXPECT_EQ(english->LoadAsset("main")->text(), "english");
+    EXPECT_EQ(english->LoadAsset("main")->text(), prefab("English"));
     auto main = AssetBundle::LoadFromFile(dir / "pkg/and/ui/main.respak");
     ASSERT_TRUE(main);
     EXPECT_EQ(main->GetAllAssetNames(), (std::vector<std::string>{"main", "parts/button"}));

@@ -1,12 +1,5 @@
 // citadel-server as a separate process: its options, and one client session
 // against it with what it prints about the packets it received.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -17,8 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "net/TcpGameClientX.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -35,58 +27,6 @@ std::string RunToEnd(const std::string& args) {
     while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
     return out;
 }
-
-// The server as a child process whose standard output the test reads.
-class ServerProcess {
-public:
-    explicit ServerProcess(std::vector<std::string> args) {
-        int fds[2];
-        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        args.insert(args.begin(), CITADEL_SERVER_EXE);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(::posix_spawn(&_pid, CITADEL_SERVER_EXE, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        _out = fds[0];
-    }
-    ~ServerProcess() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(_pid, &status, 0);
-        }
-        ::close(_out);
-    }
-    // Reads output until a line containing `text` (bounded). Returns the line.
-    std::string WaitForLine(const std::string& text, std::chrono::milliseconds bound = 10s) {
-        const auto until = std::chrono::steady_clock::now() + bound;
-        for (;;) {
-            for (auto end = _buffer.find('\n'); end != std::string::npos; end = _buffer.find('\n')) {
-                std::string line = _buffer.substr(0, end);
-                _buffer.erase(0, end + 1);
-                if (line.find(text) != std::string::npos) return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return {};
-            pollfd p{_out, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
-            char chunk[512];
-            const ssize_t n = ::read(_out, chunk, sizeof chunk);
-            if (n <= 0) return {};
-            _buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    pid_t _pid = -1;
-    int _out = -1;
-    std::string _buffer;
-};
 
 TEST(CitadelServer, HelpNamesItsOptions) {
     const std::string help = RunToEnd("--help");
@@ -109,7 +49,7 @@ TEST(CitadelServer, RefusesAnAddressItCannotBind) {
 }
 
 TEST(CitadelServer, EchoesAClientAndPrintsWhatItReceived) {
-    ServerProcess server({"--port", "0"});
+    citadel::testing::ChildProcess server(CITADEL_SERVER_EXE, {"--port", "0"});
     const std::string listening = server.WaitForLine("listening on 127.0.0.1 port ");
     ASSERT_FALSE(listening.empty());
     const int port = std::stoi(listening.substr(listening.rfind(' ') + 1));

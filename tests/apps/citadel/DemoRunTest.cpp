@@ -37,6 +37,13 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
         << run.output;
     EXPECT_NE(run.output.find("[demo] frame events: done"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[demo] assets: done"), std::string::npos) << run.output;
+    // The first scene comes from its prefabs, and the scene anchors find it.
+    EXPECT_TRUE(InOrder(run.output, {"citadel run: first scene \"scene/first\": Main Camera, UIRootPrefab",
+                                     "[demo] scene: main camera \"Main Camera\" tagged MainCamera, UI camera "
+                                     "\"UIRootPrefab/Camera\"",
+                                     "[demo] scene: 2 camera passes drawn in a frame", "[demo] scene: done"}))
+        << run.output;
+    EXPECT_EQ(run.output.find("SceneCite.Init:"), std::string::npos) << "no anchor is missing";
     EXPECT_EQ(run.output.find("citadel run: 400 frames"), std::string::npos) << "the demo did not end itself";
 }
 
@@ -81,10 +88,10 @@ TEST_F(DemoRunTest, WithItsServersADeterministicRunEndsOnlyWhenEveryModuleIsDone
     dir.Write("config.json", R"({"useLocalAssets": false, "version": "1.0.1", "logLevel": "DEBUG",
                                   "platformTag": "ENTest", "isPC": true, "versionUrl": ")" +
                                  url + R"(", "remoteBundleUrl": ")" + url + R"("})");
-    ::setenv("CITADEL_GAME_SERVER", ("127.0.0.1:" + std::to_string(game.port())).c_str(), 1);
+    // The network module finds the game server in the data folder.
+    dir.Write("data/game-server.txt", "127.0.0.1:" + std::to_string(game.port()));
     const Outcome run = RunCitadel("run --config " + Quote(dir / "config.json") + " --fixed-frame-time 0.033 " +
                                    DataOption());
-    ::unsetenv("CITADEL_GAME_SERVER");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* line : {"[demo] word filters: done", "[demo] content update: done", "[demo] game server: done",
                              "[demo] finished: every demo module is done"})

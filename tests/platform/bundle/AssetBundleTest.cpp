@@ -7,7 +7,9 @@
 #include "platform/bundle/AssetBundle.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/MainThread.h"
+#include "platform/engine/Prefab.h"
 #include "platform/engine/Time.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -182,4 +184,33 @@ TEST_F(AssetBundleTest, DroppedAsyncRequestDiscardsItsResult) {
 }
 
 }  // namespace
+}  // namespace citadel::bundle
+
+namespace citadel::bundle {
+
+TEST(AssetPrefabTest, APrefabAssetDecodesOnceAndGoesWithItsBundle) {
+    testing::LogCapture log;
+    RespakBuilder builder("ui/box");
+    builder.Add("box", "prefab", R"({"prefab": 1, "root": {"name": "Box", "children": [{"name": "Lid"}]}})");
+    builder.Add("broken", "prefab", "{");
+    builder.Add("note", "txt", "not a prefab");
+    auto bundle = AssetBundle::LoadFromMemory(builder.Build());
+    ASSERT_TRUE(bundle);
+    const auto box = bundle->LoadAsset("box");
+    const auto prefab = box->prefab();
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(box->prefab(), prefab) << "decoded once, then shared";
+    EXPECT_EQ(prefab->objectCount(), 2);
+    engine::GameObject* copy = prefab->Instantiate();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->transform()->Find("Lid"), nullptr);
+    EXPECT_EQ(bundle->LoadAsset("note")->prefab(), nullptr);
+    EXPECT_EQ(bundle->LoadAsset("broken")->prefab(), nullptr);
+    EXPECT_TRUE(log.Contains("prefab \"broken\" does not decode"));
+    bundle->Unload(true);
+    EXPECT_EQ(prefab->root(), nullptr) << "the template went with the asset";
+    EXPECT_TRUE(engine::Object::IsAlive(copy)) << "copies stay";
+    engine::ResetEngine();
+}
+
 }  // namespace citadel::bundle

@@ -5,9 +5,6 @@
 #include "EngineFixture.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
-#include "platform/engine/bindings/ScriptBindings.h"
-#include "platform/lua/LuaBindings.h"
-#include "platform/lua/LuaFixture.h"
 
 using namespace citadel::engine;
 using citadel::testing::EngineTest;
@@ -137,6 +134,38 @@ TEST_F(CameraTest, ConversionsRoundTripOnATableOfPoints) {
     }
 }
 
+TEST_F(CameraTest, TheFrustumHoldsWhatTheCameraSeesAndNothingElse) {
+    // 90 degrees on a 2:1 screen, near 1, far 10: at distance d the view
+    // is 2d high and 4d wide.
+    Camera* cam = MakeCamera({0, 0, -5}, {0, 90, 0});  // looking along +X
+    cam->SetFieldOfView(90);
+    cam->SetNearPlane(1);
+    cam->SetFarPlane(10);
+    struct Case {
+        Vector3 world;
+        float radius;
+        bool seen;
+    } cases[] = {
+        {{0, 0, -5}, 0, false},            // the camera's own position: before the near plane
+        {{1.5f, 0, -5}, 0, true},
+        {{4, 3.9f, -5}, 0, true},          // just inside the top at distance 4
+        {{4, 4.1f, -5}, 0, false},
+        {{4, 0, -5 - 7.9f}, 0, true},      // the right edge at distance 4 is 8 away
+        {{4, 0, -5 - 8.1f}, 0, false},
+        {{9.9f, 0, -5}, 0, true},
+        {{10.1f, 0, -5}, 0, false},
+        {{10.5f, 0, -5}, 1, true},         // a sphere reaching over the far plane
+        {{-3, 0, -5}, 1, false},           // behind the camera
+    };
+    EXPECT_NEAR(cam->FrustumPlanes()[4].SignedDistance({1, 0, -5}), 0, 1e-5) << "the near plane";
+    for (const Case& c : cases)
+        EXPECT_EQ(cam->SeesSphere(c.world, c.radius), c.seen) << c.world.x << "," << c.world.y << "," << c.world.z;
+    cam->SetProjection(Projection::Orthographic);
+    cam->SetOrthoHalfHeight(2);
+    EXPECT_TRUE(cam->Sees({5, 1.9f, -5 + 3.9f}));
+    EXPECT_FALSE(cam->Sees({5, 2.1f, -5}));
+}
+
 TEST_F(CameraTest, TheMainCameraIsTheEnabledCameraOfTheFirstTaggedObject) {
     EXPECT_EQ(Camera::Main(), nullptr);
     Camera* plain = MakeCamera({}, {}, "Plain");
@@ -156,64 +185,33 @@ TEST_F(CameraTest, TheMainCameraIsTheEnabledCameraOfTheFirstTaggedObject) {
     EXPECT_EQ(Camera::All(), std::vector<Camera*>{plain});
 }
 
-TEST_F(CameraTest, RenderRecordsCameraFrameAndTargetInDrawingOrder) {
+TEST_F(CameraTest, EveryEnabledCameraDrawsEachFrameInDrawingOrderAndTheRecordSaysWhereInto) {
     Camera* back = MakeCamera({}, {}, "Back");
     Camera* front = MakeCamera({}, {}, "Front");
+    Camera* off = MakeCamera({}, {}, "Off");
     front->SetDrawOrder(-1);
+    off->SetEnabled(false);
     auto shot = std::make_shared<RenderTarget>(32, 32, 16, TargetFormat::Rgba8, "Shot");
     back->SetTarget(shot);
     back->SetCullMask(1 << 5);
     driver.RunDeterministic(2, 0.1f);
-    Camera::RenderAll();
     const auto& renders = Camera::Renders();
-    ASSERT_EQ(renders.size(), 2u);
-    EXPECT_EQ(renders[0].cameraName, "Front");
-    EXPECT_EQ(renders[0].target, 0);
-    EXPECT_EQ(renders[1].cameraName, "Back");
-    EXPECT_EQ(renders[1].targetName, "Shot");
-    EXPECT_EQ(renders[1].cullMask, 1 << 5);
-    EXPECT_EQ(renders[1].frame, Time::frameCount());
-    EXPECT_TRUE(shot->isAllocated());
-}
-
-namespace {
-
-class CameraScriptTest : public citadel::testing::LuaTest {
-protected:
-    CameraScriptTest() {
-        citadel::lua::LuaBindings::Clear();
-        RegisterEngineBindings();
-        citadel::lua::LuaBindings::BindAll(state);
-        baseline = state.ReferenceCount();
+    ASSERT_EQ(renders.size(), 4u);
+    for (std::size_t frame = 0; frame < 2; ++frame) {
+        const RenderRecord& first = renders[2 * frame];
+        const RenderRecord& second = renders[2 * frame + 1];
+        EXPECT_EQ(first.cameraName, "Front");
+        EXPECT_EQ(first.target, 0) << "the screen";
+        EXPECT_EQ(second.cameraName, "Back");
+        EXPECT_EQ(second.targetName, "Shot");
+        EXPECT_EQ(second.cullMask, 1 << 5);
+        EXPECT_EQ(first.frame, second.frame);
     }
-    ~CameraScriptTest() override { citadel::lua::LuaBindings::Clear(); }
-};
-
-}  // namespace
-
-TEST_F(CameraScriptTest, ScriptsFindTheMainCameraByTagAndConvertPoints) {
-    Screen::SetResolution(200, 100);
-    Run(R"(
-        local go = GameObject.New("Main Camera")
-        go.tag = Camera.MainTag
-        local cam = go:AddComponent("Camera")
-        cam.fieldOfView = 90
-        cam.clearMode = Camera.ClearMode.SolidColor
-        same = Camera.Main() == cam and GameObject.FindByTag("MainCamera") == go
-        local p = cam:WorldToPixel(Vector3(1, 0.5, 2))
-        px, py, pz = p.x, p.y, p.z
-        local back = cam:PixelToWorld(p)
-        bx = back.x
-        cam.target = RenderTarget.New(64, 32)
-        cam:Render()
-        renders = Camera.RenderCount()
-        area = cam.pixelArea.width
-    )");
-    EXPECT_TRUE(Eval<bool>("same"));
-    EXPECT_NEAR(Eval<double>("px"), 125, 1e-4);
-    EXPECT_NEAR(Eval<double>("py"), 62.5, 1e-4);
-    EXPECT_NEAR(Eval<double>("pz"), 2, 1e-4);
-    EXPECT_NEAR(Eval<double>("bx"), 1, 1e-4);
-    EXPECT_EQ(Eval<int>("renders"), 1);
-    EXPECT_EQ(Eval<int>("area"), 64);
+    EXPECT_EQ(renders[3].frame, renders[1].frame + 1);
+    EXPECT_TRUE(shot->isAllocated());
+    Camera::ClearRenders();
+    off->Render();
+    ASSERT_EQ(renders.size(), 1u) << "a pass on request draws a disabled camera too";
+    EXPECT_EQ(renders[0].cameraName, "Off");
+    EXPECT_EQ(renders[0].frame, Time::frameCount());
 }

@@ -82,7 +82,6 @@ TEST_F(NativeBridgeTest, CallStringMethodRoutesToARegisteredClassAndAnswersEmpty
 }
 
 TEST_F(NativeBridgeTest, MessagesReachTheNamedObjectOnTheMainThreadAndAreDroppedWhenItIsGone) {
-    NativeBridge::Start();
     auto* go = engine::GameObject::Create("Receiver");
     auto* listener = go->AddComponent<Listener>();
     NativeBridge::SendMessage("Receiver", "OnMessage", "one");
@@ -90,7 +89,7 @@ TEST_F(NativeBridgeTest, MessagesReachTheNamedObjectOnTheMainThreadAndAreDropped
     EXPECT_TRUE(listener->received.empty()) << "nothing is delivered before the main thread drains";
     EXPECT_EQ(NativeBridge::DeliverMessages(), 1u);
     EXPECT_EQ(listener->received, std::vector<std::string>{"OnMessage:one"});
-    EXPECT_TRUE(log.Contains("native message to Missing.OnMessage dropped"));
+    EXPECT_TRUE(log.Contains("message to Missing.OnMessage dropped"));
 
     go->SetName("Renamed");
     NativeBridge::SendMessage("Receiver", "OnMessage", "three");

@@ -3,7 +3,8 @@
 -- few commands once connected, shows every reply and every status change,
 -- and ends by asking the server to close so the disconnect shows too.
 --
--- The server is "host:port" from CITADEL_GAME_SERVER. The module installs
+-- The server is "host:port" in the data folder's file "game-server.txt"
+-- (scripts read no environment variables). The module installs
 -- the network listener; a game with a listener of its own would forward the
 -- messages of M.TCP_ID to M.OnMessage instead.
 local M = { name = "game server", peer = true }
@@ -11,6 +12,7 @@ local M = { name = "game server", peer = true }
 local F = GameFramework and GameFramework.Net and GameFramework.Net.TcpGameClientForLua
 
 M.TCP_ID = 7  -- beside the game's main connection
+M.SERVER_FILE = "game-server.txt"
 M.lines = {}  -- what was shown, in order
 
 -- Commands of the reference server (see ReferenceServer.h).
@@ -78,20 +80,21 @@ function M.OnMessage(id, second, cmd, body)
   end
 end
 
--- host, port of CITADEL_GAME_SERVER, or nil.
+-- host, port of the data folder's "game-server.txt", or nil.
 local function ConfiguredServer()
-  local text = os and os.getenv and os.getenv("CITADEL_GAME_SERVER") or ""
+  local OSUtil = Core and Core.Utilities and Core.Utilities.OSUtil
+  local text = OSUtil and OSUtil.ReadDataFile(M.SERVER_FILE) or ""
   local host, port = string.match(text, "^(.+):(%d+)$")
   return host, tonumber(port)
 end
 
 function M.Available()
   if not F then return false, "the game server connection is not bound" end
-  if not ConfiguredServer() then return false, "no game server is configured (CITADEL_GAME_SERVER)" end
+  if not ConfiguredServer() then return false, "no game server is configured (" .. M.SERVER_FILE .. " in the data folder)" end
   return true
 end
 
--- `host` and `port` default to CITADEL_GAME_SERVER.
+-- `host` and `port` default to the configured server.
 function M.Run(demoApi, host, port)
   demo, replies, M.lines = demoApi, 0, {}
   if not host then host, port = ConfiguredServer() end

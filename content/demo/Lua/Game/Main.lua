@@ -28,6 +28,7 @@ local MODULES = {
   "DemoBattleMap",
   "DemoSound",
   "DemoNative",
+  "DemoScene",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false

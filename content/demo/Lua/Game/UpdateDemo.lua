@@ -7,7 +7,8 @@
 --   -- then, once per frame, until it returns false:
 --   UpdateDemo.Step()
 --
--- cacheFolder defaults to the update cache (DownLoadFile.GetLocalAssetPath()).
+-- cacheFolder defaults to the update cache (DownLoadFile.GetLocalAssetPath());
+-- it must lie inside the data folder, where scripts may read files.
 -- The file read out of the archive is UpdateDemo.FILE_TO_READ.
 local UpdateDemo = {}
 
@@ -35,12 +36,12 @@ local function Show(what, done, total)
     end
 end
 
+-- Scripts reach files only through the framework: a file inside the data
+-- folder is read by its name relative to that folder.
 local function ReadText(path)
-    local file = io.open(path, "rb")
-    if not file then return nil end
-    local text = file:read("*a")
-    file:close()
-    return text
+    local data = Application.persistentFolder .. "/"
+    if path:sub(1, #data) ~= data then return nil end
+    return Core.Utilities.OSUtil.ReadDataFile(path:sub(#data + 1))
 end
 
 local function Finish(ok, text)

@@ -1,16 +1,13 @@
 #include "platform/engine/bindings/ScriptBindings.h"
 
-#include "platform/engine/AudioSource.h"
-#include "platform/engine/Camera.h"
-#include "platform/engine/GameObject.h"
+#include "platform/engine/ComponentTypes.h"
 #include "platform/engine/bindings/detail/Bindings.h"
 #include "platform/lua/LuaBindings.h"
 
 void citadel::engine::RegisterEngineBindings() {
     using citadel::lua::LuaBindings;
     // Component types scripts add by name.
-    GameObject::RegisterComponentType<AudioSource>("AudioSource");
-    GameObject::RegisterComponentType<Camera>("Camera");
+    RegisterEngineComponentTypes();
     LuaBindings::Add("Vector2", &Bind_Vector2);
     LuaBindings::Add("Vector3", &Bind_Vector3);
     LuaBindings::Add("Vector4", &Bind_Vector4);
@@ -31,7 +28,12 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("Resources", &Bind_Resources);
     LuaBindings::Add("Operation", &Bind_Operation);
     LuaBindings::Add("SceneManager", &Bind_SceneManager);
+    LuaBindings::Add("Texture", &Bind_Texture);
     LuaBindings::Add("RenderTarget", &Bind_RenderTarget);
     LuaBindings::Add("PixelTexture", &Bind_PixelTexture);
     LuaBindings::Add("Camera", &Bind_Camera);
+    LuaBindings::Add("PostEffectLayer", &Bind_PostEffectLayer);
+    LuaBindings::Add("Messages", &Bind_Messages);
+    LuaBindings::Add("SceneLighting", &Bind_SceneLighting);
+    LuaBindings::Add("Prefab", &Bind_Prefab);
 }

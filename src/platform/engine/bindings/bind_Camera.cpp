@@ -48,6 +48,8 @@ void Bind_Camera(lua::LuaState& state) {
         .Method("PixelToViewport", &Camera::PixelToViewport)
         .Method("RayThroughViewport", &Camera::RayThroughViewport)
         .Method("RayThroughPixel", &Camera::RayThroughPixel)
+        .Method("Sees", &Camera::Sees)
+        .Method("SeesSphere", &Camera::SeesSphere)
         .Method("Render", &Camera::Render)
         .Function("RenderAll", &Camera::RenderAll)
         .Function("RenderCount", [] { return static_cast<int>(Camera::Renders().size()); });

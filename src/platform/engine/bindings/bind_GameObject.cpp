@@ -1,4 +1,5 @@
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/bindings/detail/Bindings.h"
 #include "platform/lua/LuaBind.h"
 
@@ -34,6 +35,10 @@ void Bind_GameObject(lua::LuaState& state) {
         .Property("tag", [](const GameObject& self) { return self.tag(); },
                   [](GameObject& self, std::string tag) { self.SetTag(std::move(tag)); })
         .Method("HasTag", &GameObject::HasTag)
+        .Function("Instantiate", [](const GameObject& original, Transform* parent) {
+            return engine::Instantiate(original, parent);
+        })
+        .Function("Instantiate", [](const GameObject& original) { return engine::Instantiate(original); })
         .Function("Find", &GameObject::Find)
         .Function("FindByTag", &GameObject::FindByTag)
         .Function("FindAllByTag", &GameObject::FindAllByTag);

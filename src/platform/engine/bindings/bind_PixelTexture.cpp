@@ -10,7 +10,7 @@ void Bind_PixelTexture(lua::LuaState& state) {
     using namespace citadel::lua;
     // Textures made here are held by the engine until destroyed.
     Namespace(state, "")
-        .Class<PixelTexture, Object>("PixelTexture")
+        .Class<PixelTexture, Texture>("PixelTexture")
         .Function("New", [](int width, int height, bool withMips) {
             return KeptObjects::Keep(std::make_shared<PixelTexture>(width, height, withMips));
         })
@@ -23,8 +23,6 @@ void Bind_PixelTexture(lua::LuaState& state) {
             if (!texture) throw ScriptError(error);
             return KeptObjects::Keep(std::move(texture));
         })
-        .Property("width", &PixelTexture::width)
-        .Property("height", &PixelTexture::height)
         .Property("mipCount", &PixelTexture::mipCount)
         .Method("LevelWidth", &PixelTexture::LevelWidth)
         .Method("LevelHeight", &PixelTexture::LevelHeight)

@@ -12,14 +12,12 @@ void Bind_RenderTarget(lua::LuaState& state) {
         return KeptObjects::Keep(std::make_shared<RenderTarget>(width, height, depthBits));
     };
     Namespace(state, "")
-        .Class<RenderTarget, Object>("RenderTarget")
+        .Class<RenderTarget, Texture>("RenderTarget")
         .Enum<TargetFormat>("Format", {{"Rgba8", TargetFormat::Rgba8},
                                        {"RgbaHalf", TargetFormat::RgbaHalf},
                                        {"Depth", TargetFormat::Depth}})
         .Function("New", make)
         .Function("New", [make](int width, int height) { return make(width, height, 24); })
-        .Property("width", &RenderTarget::width)
-        .Property("height", &RenderTarget::height)
         .Property("depthBits", &RenderTarget::depthBits)
         .Property("format", &RenderTarget::format)
         .Property("isAllocated", &RenderTarget::isAllocated)

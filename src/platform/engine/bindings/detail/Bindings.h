@@ -27,7 +27,12 @@ void Bind_Operation(lua::LuaState& state);
 void Bind_SceneManager(lua::LuaState& state);
 void Bind_Rect(lua::LuaState& state);
 void Bind_Camera(lua::LuaState& state);
+void Bind_Texture(lua::LuaState& state);
 void Bind_RenderTarget(lua::LuaState& state);
 void Bind_PixelTexture(lua::LuaState& state);
+void Bind_PostEffectLayer(lua::LuaState& state);
+void Bind_Messages(lua::LuaState& state);
+void Bind_SceneLighting(lua::LuaState& state);
+void Bind_Prefab(lua::LuaState& state);
 
 }  // namespace citadel::engine

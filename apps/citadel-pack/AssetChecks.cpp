@@ -1,0 +1,20 @@
+// What the packer checks before an asset goes into a bundle: a prefab must
+// decode with the client's own decoder and component types, so a damaged
+// or mistyped one fails the packing instead of the game.
+#include "Command.h"
+#include "platform/bundle/RespakBuilder.h"
+#include "platform/engine/ComponentTypes.h"
+#include "platform/engine/Prefab.h"
+#include "platform/ui/ComponentTypes.h"
+
+namespace citadel::pack {
+
+void RegisterAssetChecks() {
+    engine::RegisterEngineComponentTypes();
+    uikit::RegisterUIComponentTypes();
+    bundle::RespakBuilder::SetTypeCheck("prefab", [](std::string_view bytes, std::string* error) {
+        return engine::Prefab::Decode(bytes, error) != nullptr;
+    });
+}
+
+}  // namespace citadel::pack
