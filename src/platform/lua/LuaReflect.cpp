@@ -87,6 +87,20 @@ ArgumentRange AbsoluteRange(lua_State* L, ArgumentRange args) {
     return args;
 }
 
+// Pushes the getter or setter `name` of the live object at `object`'s class
+// (`table` picks which); false, nothing pushed, when there is none.
+bool PushAccessor(lua_State* L, int object, std::string_view name, int ClassInfo::*table) {
+    ClassInfo* cls = LiveClassOf(L, object);
+    if (!cls) return false;
+    PushRef(L, cls->*table);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (!lua_isnil(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
 }  // namespace
 
 std::optional<ParamType> RuntimeTypeOf(lua_State* L, int index) {
@@ -158,16 +172,7 @@ bool PushBoundClassTable(lua_State* L, std::string_view name) {
 
 bool GetPropertyByName(lua_State* L, int object, std::string_view name) {
     object = Absolute(L, object);
-    ClassInfo* cls = LiveClassOf(L, object);
-    if (!cls) return false;
-    PushRef(L, cls->getters);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
+    if (!PushAccessor(L, object, name, &ClassInfo::getters)) return false;
     lua_pushvalue(L, object);
     lua_call(L, 1, 1);
     return true;
@@ -176,16 +181,7 @@ bool GetPropertyByName(lua_State* L, int object, std::string_view name) {
 bool SetPropertyByName(lua_State* L, int object, std::string_view name, int value) {
     object = Absolute(L, object);
     value = Absolute(L, value);
-    ClassInfo* cls = LiveClassOf(L, object);
-    if (!cls) return false;
-    PushRef(L, cls->setters);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
+    if (!PushAccessor(L, object, name, &ClassInfo::setters)) return false;
     lua_pushvalue(L, object);
     lua_pushvalue(L, value);
     lua_call(L, 2, 0);

@@ -1,9 +1,10 @@
 #include "platform/lua/LuaState.h"
 
 #include <atomic>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/engine/EngineLog.h"
@@ -77,8 +78,16 @@ int Print(lua_State* L) {
 }
 
 // Message handler of protected calls: the message with a stack traceback.
+// A message that carries one already (an error of a nested call from C++
+// into Lua, passed outwards) keeps the innermost one alone: adding one per
+// level would make an error out of deep recursion grow with the square of
+// its depth.
 int Traceback(lua_State* L) {
     const char* message = lua_tostring(L, 1);
+    if (message && std::strstr(message, "\nstack traceback:")) {
+        lua_settop(L, 1);
+        return 1;
+    }
     if (!message) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
         message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
