@@ -4,6 +4,9 @@
 # server (word lists, bundles, update archives) and citadel-server as the
 # game server. Extra arguments go to "citadel run"; without any, the demo
 # runs for 300 frames (10 seconds at its 30 frames per second).
+# The client's data folder (build/release/demo-data) outlives the run, so a
+# second run finds what the first one downloaded; remove it to start afresh.
+# CITADEL_JOBS bounds the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,12 +14,13 @@ bash scripts/install-deps.sh
 
 BUILD=build/release
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCITADEL_BUILD_TESTS=OFF
-cmake --build "$BUILD" -j "$(nproc)" --target citadel-all
+cmake --build "$BUILD" -j "${CITADEL_JOBS:-$(nproc)}" --target citadel-all
 
 DEMO="$PWD/$BUILD/demo-run"
 SERVER_ROOT="$DEMO/content-server"
+DATA="$PWD/$BUILD/demo-data"
 rm -rf "$DEMO"
-mkdir -p "$SERVER_ROOT" "$DEMO/nginx" "$DEMO/data"
+mkdir -p "$SERVER_ROOT" "$DEMO/nginx" "$DATA"
 cp -R content/demo-server/. "$SERVER_ROOT/"
 if [ -d "$BUILD/content-server" ]; then cp -R "$BUILD/content-server/." "$SERVER_ROOT/"; fi
 # Signed content: a development signing key made once in the build folder
@@ -29,6 +33,12 @@ if [ ! -f "$KEY" ] || [ ! -s "$KEY.pub" ]; then
 fi
 "$BUILD/bin/citadel-pack" package content/demo "$DEMO/package" --server "$SERVER_ROOT" --version 1 \
   --sign "$KEY" > "$DEMO/package.log"
+# Version 2: the demo content with the newer bundles of content/demo-v2,
+# published next to version 1 (only the bundles that changed go to b_2/).
+mkdir -p "$DEMO/content-v2"
+cp -R content/demo/. content/demo-v2/. "$DEMO/content-v2/"
+"$BUILD/bin/citadel-pack" package "$DEMO/content-v2" "$DEMO/package-v2" --server "$SERVER_ROOT" --version 2 \
+  --sign "$KEY" >> "$DEMO/package.log"
 cp "$BUILD/bin/build-settings.ini" "$DEMO/build-settings.ini"
 echo "content_public_key = $(cat "$KEY.pub")" >> "$DEMO/build-settings.ini"
 # The update archive the demo downloads and unpacks.
@@ -78,6 +88,9 @@ http {
   server {
     listen 127.0.0.1:$HTTP_PORT;
     root $SERVER_ROOT;
+    # Version 2's bundles come slowly (after the answer's headers), so that
+    # the demo's log shows a download's progress over a few frames.
+    location /b_2/ { limit_rate_after 256; limit_rate 48; }
   }
 }
 CONF
@@ -112,6 +125,6 @@ printf '127.0.0.1:%s' "$GAME_PORT" > "$DEMO/data/game-server.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 300; fi
 status=0
-"$BUILD/bin/citadel" run --config "$DEMO/citadel-config.json" --data "$DEMO/data" \
+"$BUILD/bin/citadel" run --config "$DEMO/citadel-config.json" --data "$DATA" \
   --build-settings "$DEMO/build-settings.ini" "$@" || status=$?
 exit "$status"

@@ -212,6 +212,14 @@ bool SelectPlatform(const std::optional<std::string>& name) {
     return false;
 }
 
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec).lexically_normal();
+    if (ec) return path;
+    if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+    return absolute.string();
+}
+
 bool PrepareFolders(const std::string& data, const std::string& content, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
@@ -254,8 +262,10 @@ int Run(const RunOptions& o) {
     if (o.logLevel && !ParseLogLevel(*o.logLevel, values.logLevel))
         return Fail("--log-level must be OFF, FATAL, ERROR, INFO, DEBUG or 1-5");
     if (o.frameRate) values.frameRate = static_cast<int>(*o.frameRate);
-    const std::string data = o.data.value_or(DefaultDataFolder());
-    const std::string content = o.content.value_or(DefaultContentFolder());
+    // Absolute, as every folder the client hands out: scripts read a relative
+    // path as one inside the data folder.
+    const std::string data = AbsolutePath(o.data.value_or(DefaultDataFolder()));
+    const std::string content = AbsolutePath(o.content.value_or(DefaultContentFolder()));
     if (!PrepareFolders(data, content, error)) return Fail(error);
     if (!SelectPlatform(o.platform)) return Fail("--platform must be desktop or android-sim");
 

@@ -185,6 +185,7 @@ bool BundleLoaderRemote::ChangeToBackupUrl() {
     const auto backup = ConfigBackupUrl();
     if (_curBaseUrl != main || backup.empty() || backup == main) return false;
     _curBaseUrl = backup;
+    Logger::LogWarning(_bundlePath + ": trying the backup address " + backup);
     return true;
 }
 
@@ -287,7 +288,7 @@ void BundleLoaderRemote::Update() {
         return;
     }
     DisposeRequest();
-    if (!failure.empty()) Logger::LogError(_bundlePath + " download failed: " + failure);
+    if (!failure.empty()) Logger::LogError(_bundlePath + " download from " + _requestUrl + " failed: " + failure);
     // A copy that fails its signed digest is fetched again like a stalled
     // one (a damaged transfer), then from the backup address.
     if ((!timedOut && !_verifyFailed) || _timeOutNum >= 5) {

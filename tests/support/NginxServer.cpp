@@ -50,13 +50,17 @@ bool Accepts(std::uint16_t port) {
     return ok;
 }
 
-std::string Config(const std::filesystem::path& scratch, const std::filesystem::path& root, std::uint16_t port) {
+std::string Config(const std::filesystem::path& scratch, const std::filesystem::path& root, std::uint16_t port,
+                   bool logRequests) {
     const std::string s = scratch.string();
     std::ostringstream c;
     c << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
       << "error_log " << s << "/error.log warn;\npid " << s << "/nginx.pid;\n"
       << "events { worker_connections 2048; }\n"
-      << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
+      << "http {\n"
+      << (logRequests ? "  log_format requests '$status $uri';\n  access_log " + s + "/access.log requests;\n"
+                      : std::string("  access_log off;\n"))
+      << "  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
       << "  default_type application/octet-stream;\n"
       << "  client_body_temp_path " << s << "/body;\n  proxy_temp_path " << s << "/proxy;\n"
       << "  fastcgi_temp_path " << s << "/fastcgi;\n  uwsgi_temp_path " << s << "/uwsgi;\n"
@@ -70,13 +74,13 @@ std::string Config(const std::filesystem::path& scratch, const std::filesystem::
 
 bool NginxServer::Available() { return ::access(kBinary, X_OK) == 0; }
 
-NginxServer::NginxServer(const std::filesystem::path& root) {
+NginxServer::NginxServer(const std::filesystem::path& root, bool logRequests) {
     if (!Available()) return;
     // A port can be taken between the probe and nginx's bind: try a few.
     for (int attempt = 0; attempt < 5 && _pid < 0; ++attempt) {
         _port = FreePort();
         if (_port == 0) continue;
-        const std::string conf = _scratch.Write("nginx.conf", Config(_scratch.path(), root, _port));
+        const std::string conf = _scratch.Write("nginx.conf", Config(_scratch.path(), root, _port, logRequests));
         const std::string prefix = _scratch.str() + "/";
         std::vector<std::string> args = {kBinary, "-q", "-p", prefix, "-e", prefix + "error.log", "-c", conf};
         std::vector<char*> argv;
@@ -124,5 +128,7 @@ std::string NginxServer::Url(const std::string& path) const {
 }
 
 std::string NginxServer::Error() const { return _scratch.Read("error.log"); }
+
+std::string NginxServer::Requests() const { return _scratch.Read("access.log"); }
 
 }  // namespace citadel::testing

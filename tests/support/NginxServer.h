@@ -21,8 +21,9 @@ public:
     static bool Available();
 
     // Serves `root` at "/". Check `Running()`: false when nginx could not
-    // start (its error log is in `Error()`).
-    explicit NginxServer(const std::filesystem::path& root);
+    // start (its error log is in `Error()`). With `logRequests`, every
+    // answered request is kept for `Requests()`.
+    explicit NginxServer(const std::filesystem::path& root, bool logRequests = false);
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
@@ -32,6 +33,9 @@ public:
     // "http://127.0.0.1:<port>/<path>"; `path` with or without its '/'.
     std::string Url(const std::string& path) const;
     std::string Error() const;
+    // One line "<status> <path>" per answered request, in order ("" unless
+    // the server logs requests).
+    std::string Requests() const;
 
     void Stop();
 

@@ -15,20 +15,11 @@
 
 namespace {
 
+using citadel::testing::InOrder;
 using citadel::testing::Outcome;
 using citadel::testing::Quote;
 using citadel::testing::RunCitadel;
 
-// Whether `lines` appear in `output` in this order.
-::testing::AssertionResult InOrder(const std::string& output, std::initializer_list<const char*> lines) {
-    std::size_t at = 0;
-    for (const char* line : lines) {
-        const std::size_t found = output.find(line, at);
-        if (found == std::string::npos) return ::testing::AssertionFailure() << "missing, or out of order: " << line;
-        at = found;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class DemoRunTest : public ::testing::Test {
 protected:

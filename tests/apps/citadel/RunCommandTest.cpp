@@ -48,6 +48,22 @@ TEST_F(RunCommandTest, DeterministicFramesStopAtTheirFrameTimeAndTheNextRunIsNoN
     EXPECT_EQ(second.output.find("new app clear"), std::string::npos) << second.output;
 }
 
+TEST_F(RunCommandTest, RelativeFoldersReachScriptsAsTheFoldersTheyName) {
+    dir.Write("content/Lua/Launch/Launch.lua",
+              "function GameStart()\n"
+              "  Core.FileTool.WriteAllText(Application.persistentFolder .. '/probe.txt', 'here')\n"
+              "  print('persistent folder ' .. Application.persistentFolder)\n"
+              "  Application.Quit()\n"
+              "end\n");
+    dir.Write("config.json", R"({"version": "1.0.1", "useLocalAssets": true})");
+    const Outcome run = citadel::testing::RunProgram(
+        "cd " + Quote(dir.str()) + " && " + CITADEL_EXE,
+        "run --config config.json --content content/ --data data/ --frames 20");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("persistent folder " + dir.str() + "/data\n"), std::string::npos) << run.output;
+    EXPECT_EQ(dir.Read("data/probe.txt"), "here") << run.output;
+}
+
 TEST_F(RunCommandTest, AMissingOrMalformedConfigurationFailsClearly) {
     const Outcome missing = RunCitadel("run --frames 1 --config " + Quote(dir / "absent.json") + " " + DataOption());
     EXPECT_NE(missing.exitCode, 0);

@@ -23,7 +23,7 @@ local MODULES = {
   "DemoAssets",
   "DemoWords",
   "DemoUpdate",
-  "DemoSigned",
+  "DemoCatalogue",
   "DemoNet",
   "DemoBattleMap",
   "DemoSound",
