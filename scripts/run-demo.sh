@@ -120,10 +120,16 @@ JSON
 echo "run-demo: content server $CONTENT, game server 127.0.0.1:$GAME_PORT"
 # The network demo module (content/demo/Lua/Game/DemoNet.lua) finds the game
 # server in the data folder (scripts read files only there and in the cache).
-mkdir -p "$DEMO/data"
-printf '127.0.0.1:%s' "$GAME_PORT" > "$DEMO/data/game-server.txt"
+mkdir -p "$DATA"
+printf '127.0.0.1:%s' "$GAME_PORT" > "$DATA/game-server.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 300; fi
+# The mix goes to a file unless the arguments say where: a headless machine
+# has no sound device to play it.
+case " $* " in
+  *" --audio-out"*) ;;
+  *) set -- "$@" --audio-out "$DEMO/demo-mix.wav" ;;
+esac
 status=0
 "$BUILD/bin/citadel" run --config "$DEMO/citadel-config.json" --data "$DATA" \
   --build-settings "$DEMO/build-settings.ini" "$@" || status=$?
