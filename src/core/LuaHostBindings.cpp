@@ -16,6 +16,7 @@
 #include "platform/ui/bindings/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 #include "util/file/ScriptBindings.h"
+#include "voice/ScriptBindings.h"
 
 namespace GameFramework {
 
@@ -33,6 +34,7 @@ void RegisterScriptBindings() {
     RegisterDownloadBindings();
     RegisterBattlemapBindings();
     GameFramework::Net::RegisterNetBindings();
+    citadel::voice::RegisterVoiceBindings();
 }
 
 }  // namespace GameFramework
