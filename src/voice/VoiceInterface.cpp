@@ -85,8 +85,11 @@ std::shared_ptr<VoiceInterface> VoiceInterface::GetIns() {
 void VoiceInterface::Dispose() {
     auto& instance = Instance();
     if (!instance) return;
+    // The tick manager lets go of the instance only in its next pass: the
+    // script functions go now, with the state that may be closing.
     instance->isValid = false;
     instance->VoiceEngine.reset();
+    instance->SetLuaCallback({}, {}, {}, {}, {}, {}, {});
     if (auto* watch = instance->_pauseWatch.Get()) citadel::engine::Object::DestroyNow(watch->gameObject());
     instance.reset();
 }
