@@ -374,7 +374,9 @@ TEST_F(HttpClientTest, TheByteLimitAndTheDiskReserveEndATransferBeforeTheBodyOrW
         } else {
             EXPECT_LE(request.DownloadedBytes(), kLimit);
         }
-        if (c.sink == BodySink::File) EXPECT_LE(static_cast<std::int64_t>(std::filesystem::file_size(dir / "big.bin")), kLimit);
+        if (c.sink == BodySink::File) {
+            EXPECT_LE(static_cast<std::int64_t>(std::filesystem::file_size(dir / "big.bin")), kLimit);
+        }
     }
 }
 
