@@ -275,6 +275,17 @@ TEST_F(VoiceInterfaceTest, ACachedMessagePlaysWithoutADownload) {
     EXPECT_FALSE(_log.Contains("OnDownloadRecordFileComplete"));
 }
 
+TEST_F(VoiceInterfaceTest, PlaybackHoldsWhileTheApplicationIsPaused) {
+    Uploaded();
+    Run("vi:PlayVoiceFile(recorded)");
+    citadel::engine::Application::NotifyPause(true);
+    FramesFor(std::chrono::seconds(1));  // far longer in frame time than the message
+    EXPECT_EQ(Calls(), "");
+    citadel::engine::Application::NotifyPause(false);
+    ASSERT_TRUE(FramesUntil("#calls >= 1")) << Calls();
+    EXPECT_EQ(Calls(), "playEnd(true)");
+}
+
 TEST_F(VoiceInterfaceTest, EventsForCallbacksNotSetAreSkipped) {
     SignIn();
     Run(R"(
