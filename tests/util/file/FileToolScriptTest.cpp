@@ -32,19 +32,19 @@ protected:
 TEST_F(FileToolScriptTest, ScriptsWriteReadListZipAndUnzipFiles) {
     Run(R"(
         local F = Core.FileTool
-        local work = DATA .. "/work"
-        wrote = F.WriteAllText(work .. "/notes/a.txt", "hello\nworld")
-            and F.WriteAllText(work .. "/notes/a.txt", "\n!", true)
-            and F.WriteBytesToFile(work .. "/bin/b.bin", "\0\1\2", false)
-        text = F.ReadAllText(work .. "/notes/a.txt", F.utf8)
-        lines = F.ReadAllLines(work .. "/notes/a.txt")
-        bytes = F.ReadBytesFromFile(work .. "/bin/b.bin")
-        local info = F.GetFileInfo(work .. "/bin/b.bin")
+        local save = DATA .. "/save"
+        wrote = F.WriteAllText(save .. "/notes/a.txt", "hello\nworld")
+            and F.WriteAllText(save .. "/notes/a.txt", "\n!", true)
+            and F.WriteBytesToFile(save .. "/bin/b.bin", "\0\1\2", false)
+        text = F.ReadAllText(save .. "/notes/a.txt", F.utf8)
+        lines = F.ReadAllLines(save .. "/notes/a.txt")
+        bytes = F.ReadBytesFromFile(save .. "/bin/b.bin")
+        local info = F.GetFileInfo(save .. "/bin/b.bin")
         infoName, infoLength, infoExists = info.Name, info.Length, info.Exists
-        files = F.GetAllFilePaths(work)
-        textFiles = F.GetAllFilePaths({work}, "*.txt", 1)
-        F.CreateZipFromDirectory(work, DATA .. "/out/work.zip")
-        F.ExtractZipToDirectory(DATA .. "/out/work.zip", DATA .. "/copy")
+        files = F.GetAllFilePaths(save)
+        textFiles = F.GetAllFilePaths({save}, "*.txt", 1)
+        F.CreateZipFromDirectory(save, DATA .. "/out/save.zip")
+        F.ExtractZipToDirectory(DATA .. "/out/save.zip", DATA .. "/copy")
         copied = F.ReadAllText(DATA .. "/copy/notes/a.txt")
         copiedBytes = F.ReadBytesFromFile(DATA .. "/copy/bin/b.bin")
         moved = F.Move(DATA .. "/copy", DATA .. "/moved")
@@ -60,9 +60,9 @@ TEST_F(FileToolScriptTest, ScriptsWriteReadListZipAndUnzipFiles) {
     EXPECT_EQ(Eval<int>("infoLength"), 3);
     EXPECT_TRUE(Eval<bool>("infoExists"));
     EXPECT_EQ(Eval<std::vector<std::string>>("files"),
-              (std::vector<std::string>{dir / "data/work/bin/b.bin", dir / "data/work/notes/a.txt"}));
-    EXPECT_EQ(Eval<std::vector<std::string>>("textFiles"), (std::vector<std::string>{dir / "data/work/notes/a.txt"}));
-    EXPECT_EQ(citadel::testing::ListZip(dir / "data/out/work.zip"),
+              (std::vector<std::string>{dir / "data/save/bin/b.bin", dir / "data/save/notes/a.txt"}));
+    EXPECT_EQ(Eval<std::vector<std::string>>("textFiles"), (std::vector<std::string>{dir / "data/save/notes/a.txt"}));
+    EXPECT_EQ(citadel::testing::ListZip(dir / "data/out/save.zip"),
               (std::vector<std::string>{"bin/b.bin", "notes/a.txt"}));
     EXPECT_EQ(Eval<std::string>("copied"), "hello\nworld\n!");
     EXPECT_EQ(Eval<std::string>("copiedBytes"), std::string("\0\1\2", 3));
