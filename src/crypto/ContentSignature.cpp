@@ -7,16 +7,13 @@
 #include <openssl/x509.h>
 
 #include "crypto/Base64.h"
-#include "crypto/detail/EvpHandles.h"
+#include "crypto/EvpHandles.h"
 
 namespace citadel::crypto {
 namespace {
 
 constexpr std::size_t kRawKeyBytes = 32;
 constexpr std::size_t kSignatureBytes = 64;
-
-using detail::MdCtx;
-using detail::Pkey;
 
 bool Fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);

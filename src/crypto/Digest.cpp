@@ -11,12 +11,10 @@
 
 #include <openssl/evp.h>
 
-#include "crypto/detail/EvpHandles.h"
+#include "crypto/EvpHandles.h"
 
 namespace citadel::crypto {
 namespace {
-
-using detail::MdCtx;
 
 template <std::size_t N>
 std::array<std::uint8_t, N> OneShot(const EVP_MD* md, std::string_view bytes) {

@@ -13,6 +13,7 @@
 #include "assets/BundleCatalogue.h"
 #include "crypto/Base64.h"
 #include "crypto/ContentSignature.h"
+#include "crypto/EvpHandles.h"
 #include "platform/engine/ScriptError.h"
 #include "util/file/FileTool.h"
 
@@ -21,20 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
 struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
 Pkey ReadPrivateKey(const std::string& path) {
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
@@ -98,7 +88,7 @@ ContentManifest ManifestOf(const fs::path& server, const fs::path& catalogueFile
 std::string GenerateContentKey(const std::string& privateKeyPath) {
     std::error_code ec;
     if (fs::exists(privateKeyPath, ec)) throw ScriptError("\"" + privateKeyPath + "\" exists; a key is never overwritten");
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
+    PkeyCtx ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
     EVP_PKEY* made = nullptr;
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &made) != 1)
         throw ScriptError("cannot make an Ed25519 key");
