@@ -95,35 +95,28 @@ void InstallActivity() {
     InstallLogMethods();
 }
 
-// SetNotification(id, delayMs, title, message, message, sound, vibrate,
-// lights, bigIcon, bigIcon, colour, mode, activity).
-NativeValue SetNotification(const Args& args) {
-    RequireCount(args, 13, "SetNotification");
+// Both notification calls take 13 arguments and start (id, delayMs, title,
+// message, message); the repeating one has its interval at index 5.
+//   SetNotification(id, delayMs, title, message, message, sound, vibrate,
+//     lights, bigIcon, bigIcon, colour, mode, activity);
+//   SetRepeatingNotification(id, delayMs, title, message, message,
+//     repeatMs, sound, vibrate, lights, bigIcon, bigIcon, colour, activity).
+NativeValue Schedule(const Args& args, const char* method, bool repeating) {
+    RequireCount(args, 13, method);
     SimulatedNotification n;
-    n.delayMs = Arg<std::int64_t>(args, 1, "SetNotification");
-    n.title = Arg<std::string>(args, 2, "SetNotification");
-    n.message = Arg<std::string>(args, 3, "SetNotification");
-    State().notifications.insert_or_assign(Arg<std::int32_t>(args, 0, "SetNotification"), std::move(n));
-    return {};
-}
-
-// SetRepeatingNotification(id, delayMs, title, message, message, repeatMs,
-// sound, vibrate, lights, bigIcon, bigIcon, colour, activity).
-NativeValue SetRepeatingNotification(const Args& args) {
-    RequireCount(args, 13, "SetRepeatingNotification");
-    SimulatedNotification n;
-    n.delayMs = Arg<std::int64_t>(args, 1, "SetRepeatingNotification");
-    n.title = Arg<std::string>(args, 2, "SetRepeatingNotification");
-    n.message = Arg<std::string>(args, 3, "SetRepeatingNotification");
-    n.repeatMs = Arg<std::int64_t>(args, 5, "SetRepeatingNotification");
-    State().notifications.insert_or_assign(Arg<std::int32_t>(args, 0, "SetRepeatingNotification"), std::move(n));
+    n.delayMs = Arg<std::int64_t>(args, 1, method);
+    n.title = Arg<std::string>(args, 2, method);
+    n.message = Arg<std::string>(args, 3, method);
+    if (repeating) n.repeatMs = Arg<std::int64_t>(args, 5, method);
+    State().notifications.insert_or_assign(Arg<std::int32_t>(args, 0, method), std::move(n));
     return {};
 }
 
 void InstallNotifier() {
     NativeClass notifier(kNotifierClass);
-    notifier.StaticMethod("SetNotification", &SetNotification)
-        .StaticMethod("SetRepeatingNotification", &SetRepeatingNotification)
+    notifier.StaticMethod("SetNotification", [](const Args& args) { return Schedule(args, "SetNotification", false); })
+        .StaticMethod("SetRepeatingNotification",
+                      [](const Args& args) { return Schedule(args, "SetRepeatingNotification", true); })
         .StaticMethod("CancelNotification", [](const Args& args) -> NativeValue {
             RequireCount(args, 1, "CancelNotification");
             State().notifications.erase(Arg<std::int32_t>(args, 0, "CancelNotification"));
