@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ServiceFixture.h"
+#include "platform/voice/ToneInput.h"
 #include "platform/voice/VoiceEngine.h"
 #include "support/WaitFor.h"
 
@@ -68,15 +69,7 @@ protected:
     }
 
     std::string RecordFromWav() {
-        std::string wav = _data.str() + "/tone.wav";
-        testing::Tone tone;
-        tone.seconds = 1.0;
-        tone.rate = 22050;
-        EXPECT_TRUE(testing::MakeTone(wav, tone));
-        RecordingSource source;
-        source.kind = RecordingSource::Kind::WavFile;
-        source.wavPath = wav;
-        _engine.SetRecordingSource(source);
+        testing::UseToneAsInput(_engine, _data.str() + "/tone.wav", 22050);
         std::string path = _data.str() + "/cache/1.amr";
         EXPECT_EQ(_engine.StartRecording(path), kVoiceOk);
         EXPECT_EQ(_engine.StartRecording(path), kBusy);

@@ -3,7 +3,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/voice/VoiceEngine.h"
-#include "support/SoundFiles.h"
+#include "platform/voice/ToneInput.h"
 #include "support/TempDir.h"
 
 namespace citadel::voice {
@@ -21,14 +21,7 @@ protected:
 
     // A one-second recording of a tone, through the WAV input.
     std::string Recording() {
-        std::string wav = _dir.str() + "/tone.wav";
-        testing::Tone tone;
-        tone.seconds = 1.0;
-        EXPECT_TRUE(testing::MakeTone(wav, tone));
-        RecordingSource source;
-        source.kind = RecordingSource::Kind::WavFile;
-        source.wavPath = wav;
-        _engine.SetRecordingSource(source);
+        testing::UseToneAsInput(_engine, _dir.str() + "/tone.wav");
         std::string path = _dir.str() + "/1.amr";
         EXPECT_EQ(_engine.StartRecording(path), kVoiceOk);
         EXPECT_EQ(_engine.StopRecording(), kVoiceOk);
