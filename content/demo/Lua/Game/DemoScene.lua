@@ -3,6 +3,8 @@
 -- touch lock.
 local M = { name = "scene" }
 
+local waiting
+
 function M.Available()
   local SceneCite = GameFramework and GameFramework.SceneCite
   if not (SceneCite and Camera) then return false, "the scene anchors are missing" end
@@ -29,12 +31,26 @@ function M.Run(demo)
   SceneCite.disableTouch = false
   demo.Log("scene: touch locked " .. tostring(locked) .. ", unlocked " .. tostring(not SceneCite.disableTouch))
   -- Every enabled camera draws at the end of each frame; the record counts
-  -- the passes of the next frame.
-  local before = Camera.RenderCount()
-  GameFramework.GameLoop.Instance:DelayCall(function()
-    demo.Log("scene: " .. (Camera.RenderCount() - before) .. " camera passes drawn in a frame")
-    demo.Done(M.name)
-  end, 0)
+  -- the passes of the next whole frame (the module may start in the middle
+  -- of one, as it does after a restart).
+  local first = Time.frameCount + 1
+  local before
+  local function Count()
+    if Time.frameCount == first then
+      before = Camera.RenderCount()
+    elseif before and Time.frameCount > first then
+      FrameEvent:Remove(Count)
+      waiting = nil
+      demo.Log("scene: " .. (Camera.RenderCount() - before) .. " camera passes drawn in a frame")
+      demo.Done(M.name)
+    end
+  end
+  waiting = Count
+  FrameEvent:Add(Count)
+end
+
+function M.Dispose()
+  if waiting then FrameEvent:Remove(waiting) end
 end
 
 return M

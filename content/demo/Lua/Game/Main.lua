@@ -13,6 +13,11 @@
 -- waits for a peer outside the client (a server) sets peer = true; peers
 -- answer in real time, however fast frames run, so such a module is bounded
 -- by demo.maxPeerSeconds of wall-clock time instead (demo.RealSeconds()).
+--
+-- The modules run twice: when the first pass is done the demo restarts the
+-- client in place (GameLaunch.ReSart) and Launch.lua starts the second pass
+-- in a new Lua state; the game ends after the second pass. demo.pass says
+-- which pass runs.
 
 local Main = {}
 
@@ -31,6 +36,8 @@ local MODULES = {
   "DemoScene",
 }
 
+local PASSES = 2
+
 local started, pending, disposed, starting = {}, {}, false, false
 local maxSeconds, maxPeerSeconds, elapsed = 5, 30, 0
 local startedAt, waitingShown = 0, false
@@ -40,13 +47,27 @@ local function Log(text)
 end
 Main.Log = Log
 
+local demo = { maxSeconds = maxSeconds, maxPeerSeconds = maxPeerSeconds, Log = Log, pass = 1 }
+
+-- The begin stage of the restart runs in this state, just before it goes:
+-- the modules let go of their frame callbacks and assets first.
+local function Restart()
+  local launch = GameLaunch and GameLaunch.Instance
+  if not (launch and launch.ReSart) then return false end
+  Log("pass " .. demo.pass .. " is over: restarting the client in place")
+  launch:ReSart(function()
+    Log("restart: the first pass lets go of its modules")
+    Main.Dispose()
+  end)
+  return true
+end
+
 local function Finish(reason)
   if disposed then return end
   Log("finished: " .. reason)
+  if demo.pass < PASSES and Restart() then return end
   if Application then Application.Quit() end
 end
-
-local demo = { maxSeconds = maxSeconds, maxPeerSeconds = maxPeerSeconds, Log = Log }
 
 -- Wall-clock seconds since the client started.
 function demo.RealSeconds()
@@ -120,8 +141,9 @@ local function Watchdog(dt)
   Finish("time is up" .. (#left > 0 and (", still running: " .. table.concat(left, ", ")) or ""))
 end
 
-function Main.Start()
-  Log("Main.Start: " .. #MODULES .. " demo modules")
+function Main.Start(pass)
+  demo.pass = pass or 1
+  Log("Main.Start: " .. #MODULES .. " demo modules, pass " .. demo.pass)
   startedAt = demo.RealSeconds()
   FrameEvent:Add(Watchdog)
   starting = true
@@ -131,6 +153,7 @@ function Main.Start()
 end
 
 function Main.Dispose()
+  if disposed then return end
   disposed = true
   FrameEvent:Remove(Watchdog)
   for i = #started, 1, -1 do
