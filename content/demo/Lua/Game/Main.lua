@@ -34,6 +34,8 @@ local MODULES = {
   "DemoSound",
   "DemoNative",
   "DemoScene",
+  "DemoVoice",
+  "DemoAnalytics",
 }
 
 local PASSES = 2
@@ -80,6 +82,17 @@ function demo.ContentServer()
   local config = GameConfig and GameConfig.instance
   local url = config and config.remoteBundleUrl or ""
   return string.match(url, "^(https?://[^/]+)")
+end
+
+-- The voice and analytics services (citadel-services, started beside the
+-- demo by scripts/run-demo.sh): the address in the data folder's file
+-- "citadel-services.txt" ("http://127.0.0.1:18090"); nil when the run names
+-- none (scripts read no environment variables).
+demo.SERVICES_FILE = "citadel-services.txt"
+function demo.Services()
+  local OSUtil = Core and Core.Utilities and Core.Utilities.OSUtil
+  local text = OSUtil and OSUtil.ReadDataFile(demo.SERVICES_FILE) or ""
+  return string.match(text, "^(https?://[%w%.%-]+:%d+)%s*$")
 end
 
 function demo.Done(name)
