@@ -12,7 +12,7 @@ local M = { name = "analytics", peer = true }
 -- it counts as done (so a quit does not cut it off).
 local UPLOAD_SECONDS = 1.0
 
-local sdk, originalType, waiting
+local sdk, originalType
 
 function M.Available(demo)
   if not (DataAnalysisToSDK and DataAnalysisToSDK.Instantce) then return false, "DataAnalysisToSDK is missing" end
@@ -32,18 +32,10 @@ function M.Run(demo)
   sdk:SendGameDataToSDK(eventType, { build = "demo", pass = tostring(demo.pass) })
   demo.Log("analytics: sent the install event \"" .. eventType .. "\" to the log server")
   local doneAt = demo.RealSeconds() + UPLOAD_SECONDS
-  waiting = function()
-    if demo.RealSeconds() < doneAt then return end
-    FrameEvent:Remove(waiting)
-    waiting = nil
-    demo.Done(M.name)
-  end
-  FrameEvent:Add(waiting)
+  demo.When(function() return demo.RealSeconds() >= doneAt end, function() demo.Done(M.name) end)
 end
 
 function M.Dispose()
-  if waiting then FrameEvent:Remove(waiting) end
-  waiting = nil
   if sdk and originalType then sdk.DataType_InstallApp = originalType end
   sdk, originalType = nil, nil
 end

@@ -3,8 +3,6 @@
 -- touch lock.
 local M = { name = "scene" }
 
-local waiting
-
 function M.Available()
   local SceneCite = GameFramework and GameFramework.SceneCite
   if not (SceneCite and Camera) then return false, "the scene anchors are missing" end
@@ -34,23 +32,13 @@ function M.Run(demo)
   -- the passes of the next whole frame (the module may start in the middle
   -- of one, as it does after a restart).
   local first = Time.frameCount + 1
-  local before
-  local function Count()
-    if Time.frameCount == first then
-      before = Camera.RenderCount()
-    elseif before and Time.frameCount > first then
-      FrameEvent:Remove(Count)
-      waiting = nil
+  demo.When(function() return Time.frameCount == first end, function()
+    local before = Camera.RenderCount()
+    demo.When(function() return Time.frameCount > first end, function()
       demo.Log("scene: " .. (Camera.RenderCount() - before) .. " camera passes drawn in a frame")
       demo.Done(M.name)
-    end
-  end
-  waiting = Count
-  FrameEvent:Add(Count)
-end
-
-function M.Dispose()
-  if waiting then FrameEvent:Remove(waiting) end
+    end)
+  end)
 end
 
 return M

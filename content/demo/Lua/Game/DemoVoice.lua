@@ -10,7 +10,7 @@ local M = { name = "voice", peer = true }
 M.USER = "demo-player"
 M.lines = {}  -- what was shown, in order
 
-local demo, vi, uploadTries, retryAt, waiting
+local demo, vi, uploadTries
 local MESSAGES = 1  -- the sign-in mode: voice messages
 local MAX_UPLOAD_TRIES = 20
 
@@ -21,8 +21,6 @@ end
 
 local function Finish(why)
   if why then Show(why) end
-  if waiting then FrameEvent:Remove(waiting) end
-  waiting = nil
   if demo then demo.Done(M.name) end
 end
 
@@ -42,13 +40,6 @@ local function Upload(path)
   vi:UnloadVoice(path)
 end
 
-local function RetryLater(dt)
-  if demo.RealSeconds() < retryAt then return end
-  FrameEvent:Remove(RetryLater)
-  waiting = nil
-  Upload(vi.filePath)
-end
-
 local function OnUploaded(path, fileID, code)
   if fileID then
     Show("uploaded as message " .. fileID)
@@ -56,9 +47,8 @@ local function OnUploaded(path, fileID, code)
     return
   end
   if uploadTries >= MAX_UPLOAD_TRIES then return Finish("the upload failed (code " .. tostring(code) .. ")") end
-  retryAt = demo.RealSeconds() + 0.1
-  waiting = RetryLater
-  FrameEvent:Add(RetryLater)
+  local retryAt = demo.RealSeconds() + 0.1
+  demo.When(function() return demo.RealSeconds() >= retryAt end, function() Upload(path) end)
 end
 
 local function OnHeard(ok, fileID, words)
@@ -105,8 +95,6 @@ end
 -- The voice engine outlives the Lua state (a restart keeps it signed in);
 -- the callbacks of this state go with it.
 function M.Dispose()
-  if waiting then FrameEvent:Remove(waiting) end
-  waiting = nil
   if vi then
     vi:StopPlayVoice()
     vi:SetLuaCallback(nil, nil, nil, nil, nil, nil, nil)

@@ -95,6 +95,21 @@ function demo.Services()
   return string.match(text, "^(https?://[%w%.%-]+:%d+)%s*$")
 end
 
+-- Runs `action` once, in the first frame in which `ready()` holds; the
+-- wait goes with the modules when they are disposed.
+local waits = {}
+function demo.When(ready, action)
+  local wait
+  wait = function()
+    if not ready() then return end
+    FrameEvent:Remove(wait)
+    waits[wait] = nil
+    action()
+  end
+  waits[wait] = true
+  FrameEvent:Add(wait)
+end
+
 function demo.Done(name)
   if pending[name] then
     pending[name] = nil
@@ -174,6 +189,8 @@ function Main.Dispose()
     if module.Dispose then pcall(module.Dispose) end
   end
   started = {}
+  for wait in pairs(waits) do FrameEvent:Remove(wait) end
+  waits = {}
 end
 
 return Main
