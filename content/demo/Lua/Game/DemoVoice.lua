@@ -47,6 +47,7 @@ local function OnUploaded(path, fileID, code)
     return
   end
   if uploadTries >= MAX_UPLOAD_TRIES then return Finish("the upload failed (code " .. tostring(code) .. ")") end
+  Show("the upload was refused (code " .. tostring(code) .. "), sending it again in 0.1 s")
   local retryAt = demo.RealSeconds() + 0.1
   demo.When(function() return demo.RealSeconds() >= retryAt end, function() Upload(path) end)
 end
