@@ -37,7 +37,8 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
         << run.output;
     // Then the restart in place, and the second pass in a new Lua state
     // from the bundles again.
-    EXPECT_TRUE(InOrder(run.output, {"[demo] Main.Start: 14 demo modules, pass 1", "[demo] finished: every demo module is done",
+    EXPECT_TRUE(InOrder(run.output, {"[demo] Main.Start: 14 demo modules, pass 1",
+                                     "[demo] finished: every demo module is done",
                                      "[demo] pass 1 is over: restarting the client in place",
                                      "[demo] restart: the first pass lets go of its modules", "[demo] OnLuaDispose",
                                      " add lua  file:Lua/Launch", "OnLoadFinished",

@@ -125,7 +125,8 @@ TEST_F(DemoServicesTest, EachPassSpeaksHearsTranslatesAndPlaysAMessageAndReports
     const citadel::testing::Recording mixed = citadel::testing::ReadSound(dir / "mix.wav");
     ASSERT_EQ(mixed.channels, 2);
     const long rate = mixed.rate;
-    const auto during = mixed.Channel(0, static_cast<long>((start + 0.2) * rate), static_cast<long>((end - 0.2) * rate));
+    const auto during =
+        mixed.Channel(0, static_cast<long>((start + 0.2) * rate), static_cast<long>((end - 0.2) * rate));
     EXPECT_GT(citadel::testing::Rms(during), 0.01);
 
     // Both passes' analytics events, as the service lists them, with the
