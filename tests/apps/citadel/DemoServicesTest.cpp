@@ -113,20 +113,19 @@ TEST_F(DemoServicesTest, EachPassSpeaksHearsTranslatesAndPlaysAMessageAndReports
     ASSERT_TRUE(pcm.has_value());
     EXPECT_GT(pcm->size(), 8000u) << "more than a second at 8 kHz";
 
-    // Its playback is in the mix: the last pass's music has ended before it
-    // starts, so the sound between its start and end is the message.
-    const std::size_t musicEnd = run.output.rfind("[demo] sound: music and UI sound finished");
-    const std::size_t played = run.output.rfind("voice: downloaded message ");
-    ASSERT_NE(musicEnd, std::string::npos);
-    EXPECT_LT(musicEnd, played);
+    // Its playback is in the mix: the last pass's sound between the end of
+    // its music (which may overlap the message's start) and the end of the
+    // message is the message alone.
+    const double musicEnd = std::stod(AllOf(run.output, R"re(music and UI sound finished at ([0-9.]+) s)re").back());
     const double start = std::stod(AllOf(run.output, R"re(playing it from ([0-9.]+) s)re").back());
     const double end = std::stod(AllOf(run.output, R"re(played to its end at ([0-9.]+) s)re").back());
-    ASSERT_GT(end - start, 1.0);
+    const double from = std::max(start, musicEnd) + 0.1;
+    const double to = end - 0.2;
+    ASSERT_GT(to - from, 1.0) << "music " << musicEnd << " s, message " << start << " to " << end << " s";
     const citadel::testing::Recording mixed = citadel::testing::ReadSound(dir / "mix.wav");
     ASSERT_EQ(mixed.channels, 2);
     const long rate = mixed.rate;
-    const auto during =
-        mixed.Channel(0, static_cast<long>((start + 0.2) * rate), static_cast<long>((end - 0.2) * rate));
+    const auto during = mixed.Channel(0, static_cast<long>(from * rate), static_cast<long>(to * rate));
     EXPECT_GT(citadel::testing::Rms(during), 0.01);
 
     // Both passes' analytics events, as the service lists them, with the

@@ -74,7 +74,7 @@ local function Watch()
   local music = Source(0)
   if musicStarted and clickStarted and not music.isPlaying and not Source(2).isPlaying then
     FrameEvent:Remove(Watch)
-    demoRef.Log("sound: music and UI sound finished")
+    demoRef.Log(string.format("sound: music and UI sound finished at %.3f s of frame time", Time.unscaledTime))
     demoRef.Done(M.name)
   end
 end
