@@ -238,6 +238,32 @@ TEST_F(UIWidgetTest, AWidgetFollowsItsObjectToAnotherPanel) {
     EXPECT_EQ(second->widgets(), (std::vector<UIWidget*>{w}));
 }
 
+TEST_F(UIWidgetTest, ASwitchedOffPanelHandsItsWidgetsToThePanelAboveAndDestroyedWidgetsLeave) {
+    UIRoot* root = MakeRoot();
+    UIPanel* outer = MakePanel(root->transform(), "outer");
+    UIPanel* inner = MakePanel(outer->transform(), "inner");
+    auto* w = MakeWidget<UITexture>(inner->transform(), "w");
+    w->SetMainTexture(Picture(2, 2, {1, 2, 3, 255}));
+    auto* other = MakeWidget<UITexture>(inner->transform(), "other");
+    other->SetMainTexture(w->mainTexture());
+    driver.RunFrame(0.02f);
+    EXPECT_EQ(inner->drawCalls().at(0)->quadCount(), 2u);
+
+    Object::DestroyNow(other->gameObject());
+    driver.RunFrame(0.02f);
+    EXPECT_EQ(inner->drawCalls().at(0)->quadCount(), 1u);
+
+    inner->SetEnabled(false);
+    EXPECT_EQ(w->panel(), outer);
+    driver.RunFrame(0.02f);
+    EXPECT_TRUE(inner->drawCalls().empty());
+    ASSERT_EQ(outer->drawCalls().size(), 1u);
+    inner->SetEnabled(true);
+    driver.RunFrame(0.02f);
+    EXPECT_EQ(w->panel(), inner);
+    EXPECT_TRUE(outer->drawCalls().empty());
+}
+
 TEST_F(UIWidgetTest, VertexAlphaIsTheWidgetsTimesItsParentsAndPanels) {
     UIRoot* root = MakeRoot();
     UIPanel* outer = MakePanel(root->transform(), "outer");
