@@ -152,6 +152,9 @@ TEST(TextLayout, ClampCutsTheLinesBelowTheRegionFromTheProcessedText) {
     LayoutRequest limited = Request("你好世界你好", 50, 1000, Overflow::ClampContent);
     limited.maxLines = 1;
     EXPECT_EQ(LayOut(limited).processedText, "你好");
+
+    // The space the cut line broke at goes with the cut.
+    EXPECT_EQ(LayOut(Request("Hello Hello", 80, 30, Overflow::ClampContent)).processedText, "Hello");
 }
 
 TEST(TextLayout, ShrinkMakesTheFontSmallerUntilTheTextFits) {

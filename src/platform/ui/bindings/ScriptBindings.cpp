@@ -10,5 +10,6 @@ void citadel::uikit::RegisterUIBindings() {
     LuaBindings::Add("UIRoot", &Bind_UIRoot);
     LuaBindings::Add("UIPanel", &Bind_UIPanel);
     LuaBindings::Add("UIWidget", &Bind_UIWidget);
+    LuaBindings::Add("UILabel", &Bind_UILabel);
     LuaBindings::Add("UIInputHandler", &Bind_UIInputHandler);
 }
