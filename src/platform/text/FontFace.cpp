@@ -140,10 +140,12 @@ std::int32_t FontFace::AdvanceOf(std::uint32_t glyph) {
 }
 
 const std::vector<ShapedGlyph>& FontFace::Shape(std::string_view run) {
-    auto it = _runs.find(std::string(run));
+    auto it = _runs.find(run);
     if (it != _runs.end()) return it->second;
     if (_runs.size() >= kMaxCachedRuns) _runs.clear();
-    return _runs.emplace(std::string(run), ShapeUncached(run)).first->second;
+    std::vector<ShapedGlyph> glyphs = ShapeUncached(run);
+    for (ShapedGlyph& g : glyphs) g.box = BoxOf(g.glyph);
+    return _runs.emplace(std::string(run), std::move(glyphs)).first->second;
 }
 
 std::vector<ShapedGlyph> FontFace::ShapeUncached(std::string_view run) const {
@@ -159,7 +161,7 @@ std::vector<ShapedGlyph> FontFace::ShapeUncached(std::string_view run) const {
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
     std::vector<ShapedGlyph> glyphs(count);
     for (unsigned i = 0; i < count; ++i) {
-        glyphs[i] = {info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset};
+        glyphs[i] = {info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset, {}};
     }
     hb_buffer_destroy(buffer);
     return glyphs;

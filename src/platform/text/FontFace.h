@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ struct ShapedGlyph {
     std::int32_t advance = 0;
     std::int32_t offsetX = 0;
     std::int32_t offsetY = 0;
+    GlyphBox box;
 };
 
 class FontFace {
@@ -80,7 +82,7 @@ public:
     // The glyphs of a run of text in one direction (left to right) and one
     // font, shaped by HarfBuzz; cached by the run's bytes.
     const std::vector<ShapedGlyph>& Shape(std::string_view run);
-    // Shapes without looking at or filling the cache.
+    // Shapes without looking at or filling the cache (boxes left empty).
     std::vector<ShapedGlyph> ShapeUncached(std::string_view run) const;
 
     std::size_t cachedRuns() const { return _runs.size(); }
@@ -102,7 +104,12 @@ private:
     std::unordered_map<char32_t, std::uint32_t> _glyphOfCodePoint;
     std::unordered_map<std::uint32_t, GlyphBox> _boxes;
     std::unordered_map<std::uint32_t, std::int32_t> _advances;
-    std::unordered_map<std::string, std::vector<ShapedGlyph>> _runs;
+    // Looked up by string_view, without making a key string.
+    struct RunHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<ShapedGlyph>, RunHash, std::equal_to<>> _runs;
 };
 
 }  // namespace citadel::text

@@ -84,7 +84,7 @@ void ShapeRun(const LayoutRequest& request, Shaped& shaped, std::size_t begin, s
         glyph.penEm = item.advanceEm;
         glyph.offsetXEm = static_cast<float>(g.offsetX) * unitsToEm;
         glyph.offsetYEm = static_cast<float>(g.offsetY) * unitsToEm;
-        glyph.box = face.BoxOf(g.glyph);
+        glyph.box = g.box;
         glyph.unitsToEm = unitsToEm;
         item.inkRightEm = std::max(item.inkRightEm, glyph.penEm + glyph.offsetXEm + static_cast<float>(glyph.box.xMax) * unitsToEm);
         item.advanceEm += static_cast<float>(g.advance) * unitsToEm;
