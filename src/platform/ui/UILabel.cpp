@@ -148,11 +148,12 @@ text::LayoutRequest UILabel::MakeRequest() {
 
 bool UILabel::LayoutIsCurrent() const {
     if (_dirty) return false;
+    AddContentFonts();
     const engine::Vector2 pivot = pivotOffset();
     return _laidOut.width == width() && _laidOut.height == height() && _laidOut.pivotX == pivot.x &&
            _laidOut.pivotY == pivot.y && _laidOut.color == ToTextColor(color()) &&
            SameRules(_laidOut.rules, lineBreakRules()) &&
-           _fonts == (_fontFace ? _fonts : text::FontLibrary::Instance().ChainFor(_fontName));
+           _fontGeneration == text::FontLibrary::Instance().generation();
 }
 
 void UILabel::Relayout() {
@@ -161,6 +162,7 @@ void UILabel::Relayout() {
     request.text = _text;
     _layout = text::LayOut(request);
     _fonts = std::move(request.fonts);
+    _fontGeneration = text::FontLibrary::Instance().generation();
     request.fonts.clear();
     request.text.clear();
     _laidOut = std::move(request);

@@ -18,6 +18,7 @@
 // gives a face directly. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,7 @@ private:
     bool _dirty = true;
     text::LayoutRequest _laidOut;
     std::vector<std::shared_ptr<text::FontFace>> _fonts;
+    std::uint64_t _fontGeneration = 0;
     text::TextLayout _layout;
 };
 
