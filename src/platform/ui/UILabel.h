@@ -120,6 +120,9 @@ protected:
 
 private:
     void Changed();
+    // Sets a setting that the layout depends on.
+    template <class T>
+    void Assign(T& field, T value);
     bool LayoutIsCurrent() const;
     text::LayoutRequest MakeRequest();
     void FillRuns(UIGeometry& geometry, engine::Vector2 shift, const engine::Color* tint);
