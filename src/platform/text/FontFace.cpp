@@ -15,16 +15,18 @@ namespace {
 // characters fit many times over.
 constexpr std::size_t kMaxCachedRuns = 16384;
 
-// One FreeType library for the process, made on first use. Faces are used on
-// the main thread only, so it needs no lock.
-FT_Library Library() {
-    struct Holder {
-        FT_Library library = nullptr;
-        Holder() { FT_Init_FreeType(&library); }
-        ~Holder() { FT_Done_FreeType(library); }
-    };
-    static Holder holder;
-    return holder.library;
+// One FreeType library for the process, made on first use and kept alive by
+// every face made with it, so that faces held by other statics close before
+// it at exit. Faces are used on the main thread only, so it needs no lock.
+struct FreeTypeLibrary {
+    FT_Library library = nullptr;
+    FreeTypeLibrary() { FT_Init_FreeType(&library); }
+    ~FreeTypeLibrary() { FT_Done_FreeType(library); }
+};
+
+const std::shared_ptr<FreeTypeLibrary>& SharedLibrary() {
+    static const std::shared_ptr<FreeTypeLibrary> library = std::make_shared<FreeTypeLibrary>();
+    return library;
 }
 
 std::nullptr_t Refuse(std::string* error, std::string message) {
@@ -49,14 +51,16 @@ std::shared_ptr<FontFace> FontFace::FromBytes(std::string name, std::vector<std:
                         std::to_string(kMaxFontBytes));
     }
     if (faceIndex < 0) return Refuse(error, "font " + name + ": negative face index");
-    if (!Library()) return Refuse(error, "font " + name + ": FreeType did not start");
+    const std::shared_ptr<FreeTypeLibrary>& library = SharedLibrary();
+    if (!library->library) return Refuse(error, "font " + name + ": FreeType did not start");
 
     std::shared_ptr<FontFace> face(new FontFace());
     face->_name = std::move(name);
     face->_faceIndex = faceIndex;
     face->_bytes = std::move(bytes);
+    face->_library = library;
     FT_Face ft = nullptr;
-    const FT_Error code = FT_New_Memory_Face(Library(), face->_bytes.data(),
+    const FT_Error code = FT_New_Memory_Face(library->library, face->_bytes.data(),
                                              static_cast<FT_Long>(face->_bytes.size()), faceIndex, &ft);
     if (code != 0) {
         return Refuse(error, "font " + face->_name + ": not readable (" + FreeTypeError(code) + ")");

@@ -95,6 +95,7 @@ private:
     std::string _family;
     int _faceIndex = 0;
     std::vector<std::uint8_t> _bytes;
+    std::shared_ptr<void> _library;  // outlives _ftFace
     FT_FaceRec_* _ftFace = nullptr;
     hb_font_t* _hbFont = nullptr;
     int _unitsPerEm = 1000;
