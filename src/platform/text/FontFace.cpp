@@ -14,6 +14,8 @@ namespace {
 // Runs cached per face before the cache starts over; a label's words and
 // characters fit many times over.
 constexpr std::size_t kMaxCachedRuns = 16384;
+// Longer runs (a word of hundreds of letters) are shaped each time.
+constexpr std::size_t kMaxCachedRunBytes = 64;
 
 // One FreeType library for the process, made on first use and kept alive by
 // every face made with it, so that faces held by other statics close before
@@ -146,9 +148,13 @@ std::int32_t FontFace::AdvanceOf(std::uint32_t glyph) {
 const std::vector<ShapedGlyph>& FontFace::Shape(std::string_view run) {
     auto it = _runs.find(run);
     if (it != _runs.end()) return it->second;
-    if (_runs.size() >= kMaxCachedRuns) _runs.clear();
     std::vector<ShapedGlyph> glyphs = ShapeUncached(run);
     for (ShapedGlyph& g : glyphs) g.box = BoxOf(g.glyph);
+    if (run.size() > kMaxCachedRunBytes) {
+        _longRun = std::move(glyphs);
+        return _longRun;
+    }
+    if (_runs.size() >= kMaxCachedRuns) _runs.clear();
     return _runs.emplace(std::string(run), std::move(glyphs)).first->second;
 }
 

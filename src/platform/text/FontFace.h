@@ -80,7 +80,8 @@ public:
     std::int32_t AdvanceOf(std::uint32_t glyph);
 
     // The glyphs of a run of text in one direction (left to right) and one
-    // font, shaped by HarfBuzz; cached by the run's bytes.
+    // font, shaped by HarfBuzz; cached by the run's bytes. The result of a
+    // run too long to cache lives until the next call.
     const std::vector<ShapedGlyph>& Shape(std::string_view run);
     // Shapes without looking at or filling the cache (boxes left empty).
     std::vector<ShapedGlyph> ShapeUncached(std::string_view run) const;
@@ -111,6 +112,7 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, std::vector<ShapedGlyph>, RunHash, std::equal_to<>> _runs;
+    std::vector<ShapedGlyph> _longRun;
 };
 
 }  // namespace citadel::text
