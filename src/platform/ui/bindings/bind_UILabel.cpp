@@ -27,7 +27,6 @@ void Bind_UILabel(lua::LuaState& state) {
         .Property("text", &UILabel::text, [](UILabel& self, std::string text) { self.SetText(std::move(text)); })
         .Property("font", &UILabel::fontName, [](UILabel& self, std::string name) { self.SetFontName(std::move(name)); })
         .Property("fontSize", &UILabel::fontSize, &UILabel::SetFontSize)
-        .Property("color", &UILabel::color, &UILabel::SetColor)
         .Property("overflowMethod", &UILabel::overflowMethod, &UILabel::SetOverflowMethod)
         .Property("alignment", &UILabel::alignment, &UILabel::SetAlignment)
         .Property("spacingX", &UILabel::spacingX, &UILabel::SetSpacingX)
