@@ -3,6 +3,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
 #include "platform/ui/UIInputHandler.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
 #include "platform/ui/UISprite.h"
@@ -64,6 +65,37 @@ void ReadSprite(UISprite& s, const PrefabFields& f) {
                  &UISprite::SetType);
 }
 
+void ReadLabel(UILabel& l, const PrefabFields& f) {
+    using Overflow = UILabel::Overflow;
+    using Alignment = UILabel::Alignment;
+    using Effect = UILabel::Effect;
+    ReadWidget(l, f);
+    SetIfPresent(l, f.Text("text"), &UILabel::SetText);
+    SetIfPresent(l, f.Text("font"), &UILabel::SetFontName);
+    SetIfPresent(l, f.Integer("fontSize"), &UILabel::SetFontSize);
+    SetIfPresent(l, f.Choice<Overflow>("overflowMethod", {{"shrinkContent", Overflow::ShrinkContent},
+                                                          {"clampContent", Overflow::ClampContent},
+                                                          {"resizeFreely", Overflow::ResizeFreely},
+                                                          {"resizeHeight", Overflow::ResizeHeight}}),
+                 &UILabel::SetOverflowMethod);
+    SetIfPresent(l, f.Choice<Alignment>("alignment", {{"automatic", Alignment::Automatic},
+                                                      {"left", Alignment::Left},
+                                                      {"center", Alignment::Center},
+                                                      {"right", Alignment::Right},
+                                                      {"justified", Alignment::Justified}}),
+                 &UILabel::SetAlignment);
+    SetIfPresent(l, f.Integer("spacingX"), &UILabel::SetSpacingX);
+    SetIfPresent(l, f.Integer("spacingY"), &UILabel::SetSpacingY);
+    SetIfPresent(l, f.Integer("maxLineCount"), &UILabel::SetMaxLineCount);
+    SetIfPresent(l, f.Boolean("supportEncoding"), &UILabel::SetSupportEncoding);
+    SetIfPresent(l, f.Choice<Effect>("effectStyle", {{"none", Effect::None},
+                                                     {"shadow", Effect::Shadow},
+                                                     {"outline", Effect::Outline}}),
+                 &UILabel::SetEffectStyle);
+    SetIfPresent(l, f.Colour("effectColor"), &UILabel::SetEffectColor);
+    SetIfPresent(l, f.Vec2("effectDistance"), &UILabel::SetEffectDistance);
+}
+
 void ReadTexture(UITexture& t, const PrefabFields& f) {
     ReadWidget(t, f);
     SetIfPresent(t, f.Area("uvRect"), &UITexture::SetUVRect);
@@ -82,6 +114,8 @@ void RegisterUIComponentTypes() {
     Prefab::RegisterFields<UIWidget>("UIWidget", &ReadWidget);
     GameObject::RegisterComponentType<UISprite>("UISprite");
     Prefab::RegisterFields<UISprite>("UISprite", &ReadSprite);
+    GameObject::RegisterComponentType<UILabel>("UILabel");
+    Prefab::RegisterFields<UILabel>("UILabel", &ReadLabel);
     GameObject::RegisterComponentType<UITexture>("UITexture");
     Prefab::RegisterFields<UITexture>("UITexture", &ReadTexture);
     GameObject::RegisterComponentType<UIInputHandler>("UIInputHandler");
