@@ -21,6 +21,7 @@ UIRoot* UIPanel::root() const { return UIRoot::FindAbove(transform()); }
 
 std::shared_ptr<engine::Component> UIPanel::CopyForClone() const {
     return CopyAs<UIPanel>([this](UIPanel& copy) {
+        copy._depth = _depth;
         copy._clipping = _clipping;
         copy._baseClipRegion = _baseClipRegion;
         copy._clipOffset = _clipOffset;

@@ -18,6 +18,9 @@ public:
     // softness at its edges.
     enum class Clipping { None, SoftClip };
 
+    // Draw order among panels: higher draws later (on top).
+    int depth() const { return _depth; }
+    void SetDepth(int depth) { _depth = depth; }
     Clipping clipping() const { return _clipping; }
     void SetClipping(Clipping clipping) { _clipping = clipping; }
     // (centre x, centre y, width, height) before the offset; 300 x 200 around
@@ -43,6 +46,7 @@ public:
     std::shared_ptr<engine::Component> CopyForClone() const override;
 
 private:
+    int _depth = 0;
     Clipping _clipping = Clipping::None;
     engine::Vector4 _baseClipRegion{0.0f, 0.0f, 300.0f, 200.0f};
     engine::Vector2 _clipOffset;

@@ -11,6 +11,7 @@ std::shared_ptr<engine::Component> UIWidget::CopyForClone() const {
     return CopyAs<UIWidget>([this](UIWidget& copy) {
         copy._width = _width;
         copy._height = _height;
+        copy._depth = _depth;
     });
 }
 

@@ -19,6 +19,9 @@ public:
     void SetWidth(int width);
     int height() const { return _height; }
     void SetHeight(int height);
+    // Draw order within the widget's panel: higher draws later (on top).
+    int depth() const { return _depth; }
+    void SetDepth(int depth) { _depth = depth; }
 
     // Size tweens are not copied: they belong to the original.
     std::shared_ptr<engine::Component> CopyForClone() const override;
@@ -28,6 +31,7 @@ private:
 
     int _width = 100;
     int _height = 100;
+    int _depth = 0;
     // The running size tweens, so that a new one replaces the old.
     std::weak_ptr<tween::Tween> _widthTween;
     std::weak_ptr<tween::Tween> _heightTween;
