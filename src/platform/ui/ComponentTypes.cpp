@@ -1,10 +1,18 @@
 #include "platform/ui/ComponentTypes.h"
 
+#include <functional>
+#include <utility>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
+#include "platform/ui/UIButtonControl.h"
+#include "platform/ui/UIDragScrollForwarder.h"
 #include "platform/ui/UIInputHandler.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
+#include "platform/ui/UISliderControl.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIToggleControl.h"
 #include "platform/ui/UIWidget.h"
 
 namespace citadel::uikit {
@@ -36,6 +44,58 @@ void ReadWidget(UIWidget& w, const PrefabFields& f) {
     SetIfPresent(w, f.Integer("height"), &UIWidget::SetHeight);
 }
 
+void ReadInputHandler(UIInputHandler& h, const PrefabFields& f) {
+    if (auto v = f.Number("dragThreshold")) h.dragThreshold = *v;
+    if (auto v = f.Number("doubleClickTime")) h.doubleClickTime = *v;
+    if (auto v = f.Number("tooltipDelay")) h.tooltipDelay = *v;
+}
+
+void ReadButton(UIButtonControl& b, const PrefabFields& f) {
+    for (auto [name, field] : {std::pair{"normalSprite", &UIButtonControl::normalSprite},
+                               std::pair{"hoverSprite", &UIButtonControl::hoverSprite},
+                               std::pair{"pressedSprite", &UIButtonControl::pressedSprite},
+                               std::pair{"disabledSprite", &UIButtonControl::disabledSprite}})
+        if (auto v = f.Text(name)) b.*field = *v;
+    for (auto [name, field] : {std::pair{"defaultColor", &UIButtonControl::defaultColor},
+                               std::pair{"hoverColor", &UIButtonControl::hoverColor},
+                               std::pair{"pressedColor", &UIButtonControl::pressedColor},
+                               std::pair{"disabledColor", &UIButtonControl::disabledColor}})
+        if (auto v = f.Colour(name)) b.*field = *v;
+    SetIfPresent(b, f.Boolean("isEnabled"), &UIButtonControl::SetIsEnabled);
+}
+
+void ReadToggle(UIToggleControl& t, const PrefabFields& f) {
+    if (auto v = f.Integer("group")) t.group = *v;
+    SetIfPresent(t, f.Boolean("value"), &UIToggleControl::SetValue);
+}
+
+void ReadProgress(UIProgressControl& p, const PrefabFields& f) {
+    SetIfPresent(p, f.Integer("numberOfSteps"), &UIProgressControl::SetNumberOfSteps);
+    SetIfPresent(p, f.Number("value"), &UIProgressControl::SetValue);
+}
+
+void ReadScrollBar(UIScrollBarControl& s, const PrefabFields& f) {
+    ReadProgress(s, f);
+    SetIfPresent(s, f.Number("barSize"), &UIScrollBarControl::SetBarSize);
+}
+
+void ReadTextField(UITextField& t, const PrefabFields& f) {
+    SetIfPresent(t, f.Text("defaultText"), &UITextField::SetDefaultText);
+    SetIfPresent(t, f.Text("value"), &UITextField::SetValue);
+    if (auto v = f.Integer("characterLimit")) t.characterLimit = *v;
+    if (auto v = f.Choice<UITextField::Validation>("validation", {{"none", UITextField::Validation::None},
+                                                                   {"integer", UITextField::Validation::Integer},
+                                                                   {"float", UITextField::Validation::Float},
+                                                                   {"alphanumeric", UITextField::Validation::Alphanumeric}}))
+        t.validation = *v;
+}
+
+template <class T, class Base>
+void Register(const char* name, void (*read)(Base&, const PrefabFields&)) {
+    engine::GameObject::RegisterComponentType<T>(name);
+    engine::Prefab::RegisterFields<T>(name, std::function<void(T&, const PrefabFields&)>(read));
+}
+
 }  // namespace
 
 void RegisterUIComponentTypes() {
@@ -47,7 +107,13 @@ void RegisterUIComponentTypes() {
     Prefab::RegisterFields<UIPanel>("UIPanel", &ReadPanel);
     GameObject::RegisterComponentType<UIWidget>("UIWidget");
     Prefab::RegisterFields<UIWidget>("UIWidget", &ReadWidget);
-    GameObject::RegisterComponentType<UIInputHandler>("UIInputHandler");
+    Register<UIInputHandler>("UIInputHandler", &ReadInputHandler);
+    Register<UIButtonControl>("UIButtonControl", &ReadButton);
+    Register<UIToggleControl>("UIToggleControl", &ReadToggle);
+    Register<UISliderControl>("UISliderControl", &ReadProgress);
+    Register<UIScrollBarControl>("UIScrollBarControl", &ReadScrollBar);
+    Register<UITextField>("UITextField", &ReadTextField);
+    GameObject::RegisterComponentType<UIDragScrollForwarder>("UIDragScrollForwarder");
 }
 
 }  // namespace citadel::uikit

@@ -25,6 +25,7 @@ using engine::Vector3;
 namespace {
 
 UITouch* g_current = nullptr;
+Handle<engine::Camera> g_currentCamera;
 Handle<GameObject> g_selected;
 
 // Names the pointer being delivered for the length of a scope.
@@ -221,6 +222,19 @@ UIInputHandler* UIInputHandler::On(const engine::Component* camera) {
 
 UITouch* UIInputHandler::currentTouch() { return g_current; }
 
+engine::Camera* UIInputHandler::currentCamera() { return g_currentCamera.Get(); }
+
+std::optional<Vector3> UIInputHandler::PixelToLocal(const engine::Camera& camera, Vector2 pixel,
+                                                    const engine::Transform& transform) {
+    const engine::Ray ray = camera.RayThroughPixel(Vector3(pixel.x, pixel.y, 0.0f));
+    const engine::Matrix4x4 toLocal = transform.worldToLocalMatrix();
+    const Vector3 origin = toLocal.MultiplyPoint3x4(ray.origin);
+    const Vector3 along = toLocal.MultiplyPoint3x4(ray.origin + ray.direction) - origin;
+    if (std::fabs(along.z) < 1e-9f) return std::nullopt;
+    const float t = -origin.z / along.z;
+    return Vector3(origin.x + along.x * t, origin.y + along.y * t, 0.0f);
+}
+
 GameObject* UIInputHandler::selectedObject() { return g_selected.Get(); }
 
 void UIInputHandler::SetSelectedObject(GameObject* object) {
@@ -270,12 +284,15 @@ void UIInputHandler::ProcessFrame() {
     _processedFrame = frame;
     // A copy: handlers may inject input (for the next frame) meanwhile.
     const std::vector<UIInputEvent> events = UIInputDevice::frameEvents();
+    const Handle<engine::Camera> previousCamera = g_currentCamera;
+    g_currentCamera = camera();
     if (!events.empty()) PrepareHitTest();
     for (const UIInputEvent& e : events) {
         if (!activeAndEnabled()) break;
         Process(e);
     }
     if (activeAndEnabled()) UpdateTooltip();
+    g_currentCamera = previousCamera;
 }
 
 void UIInputHandler::Process(const UIInputEvent& e) {
@@ -295,8 +312,8 @@ void UIInputHandler::Process(const UIInputEvent& e) {
         case Kind::Cancel: return Up(e.pointer, e.position, e.kind == Kind::Cancel);
         case Kind::Scroll: return Scroll(e.scroll);
         case Kind::KeyDown: return Key(e.key);
-        case Kind::KeyUp:
-        case Kind::Text: return;
+        case Kind::Text: return Send(g_selected, [&e](UIEventHandler& h) { h.OnText(e.text); });
+        case Kind::KeyUp: return;
     }
 }
 

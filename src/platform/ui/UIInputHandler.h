@@ -30,7 +30,7 @@
 //                drag; nothing else.
 // Scroll-wheel movement goes to the object under the mouse (OnScroll), key
 // presses to the selected object (OnKey; Return and KeypadEnter then also
-// OnSubmit).
+// OnSubmit), and so does typed text (OnText).
 //
 // Hit test. Colliders count when enabled on an active object under the
 // camera's UI root (the root of the camera's hierarchy), on a layer the
@@ -51,6 +51,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -59,6 +60,7 @@
 namespace citadel::engine {
 class Camera;
 class GameObject;
+class Transform;
 }  // namespace citadel::engine
 
 namespace citadel::uikit {
@@ -91,6 +93,12 @@ public:
     // The pointer whose events are being delivered; nullptr outside
     // delivery.
     static UITouch* currentTouch();
+    // The camera whose handler is delivering; nullptr outside delivery.
+    static engine::Camera* currentCamera();
+    // Where the ray through a screen pixel meets the x-y plane of
+    // `transform`, in its local units; nullopt when it runs along the plane.
+    static std::optional<engine::Vector3> PixelToLocal(const engine::Camera& camera, engine::Vector2 pixel,
+                                                       const engine::Transform& transform);
     // The object that takes key events; nullptr when none.
     static engine::GameObject* selectedObject();
     // Moves the selection (with OnSelect notifications); nullptr clears it.
