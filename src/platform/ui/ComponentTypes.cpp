@@ -18,6 +18,7 @@
 namespace citadel::uikit {
 namespace {
 
+using engine::GameObject;
 using engine::PrefabFields;
 using engine::SetIfPresent;
 
@@ -61,15 +62,18 @@ void ReadButton(UIButtonControl& b, const PrefabFields& f) {
                                std::pair{"pressedColor", &UIButtonControl::pressedColor},
                                std::pair{"disabledColor", &UIButtonControl::disabledColor}})
         if (auto v = f.Colour(name)) b.*field = *v;
+    if (GameObject* target = f.Reference("tweenTarget")) b.SetTweenTarget(target);
     SetIfPresent(b, f.Boolean("isEnabled"), &UIButtonControl::SetIsEnabled);
 }
 
 void ReadToggle(UIToggleControl& t, const PrefabFields& f) {
     if (auto v = f.Integer("group")) t.group = *v;
+    if (GameObject* mark = f.Reference("checkmark")) t.SetCheckmark(mark);
     SetIfPresent(t, f.Boolean("value"), &UIToggleControl::SetValue);
 }
 
 void ReadProgress(UIProgressControl& p, const PrefabFields& f) {
+    if (GameObject* thumb = f.Reference("thumb")) p.SetThumb(thumb);
     SetIfPresent(p, f.Integer("numberOfSteps"), &UIProgressControl::SetNumberOfSteps);
     SetIfPresent(p, f.Number("value"), &UIProgressControl::SetValue);
 }
@@ -80,6 +84,7 @@ void ReadScrollBar(UIScrollBarControl& s, const PrefabFields& f) {
 }
 
 void ReadTextField(UITextField& t, const PrefabFields& f) {
+    if (GameObject* label = f.Reference("label")) t.SetLabel(label);
     SetIfPresent(t, f.Text("defaultText"), &UITextField::SetDefaultText);
     SetIfPresent(t, f.Text("value"), &UITextField::SetValue);
     if (auto v = f.Integer("characterLimit")) t.characterLimit = *v;
@@ -88,6 +93,10 @@ void ReadTextField(UITextField& t, const PrefabFields& f) {
                                                                    {"float", UITextField::Validation::Float},
                                                                    {"alphanumeric", UITextField::Validation::Alphanumeric}}))
         t.validation = *v;
+}
+
+void ReadForwarder(UIDragScrollForwarder& d, const PrefabFields& f) {
+    if (GameObject* view = f.Reference("scrollView")) d.SetScrollView(view);
 }
 
 template <class T, class Base>
@@ -113,7 +122,7 @@ void RegisterUIComponentTypes() {
     Register<UISliderControl>("UISliderControl", &ReadProgress);
     Register<UIScrollBarControl>("UIScrollBarControl", &ReadScrollBar);
     Register<UITextField>("UITextField", &ReadTextField);
-    GameObject::RegisterComponentType<UIDragScrollForwarder>("UIDragScrollForwarder");
+    Register<UIDragScrollForwarder>("UIDragScrollForwarder", &ReadForwarder);
 }
 
 }  // namespace citadel::uikit

@@ -11,4 +11,10 @@ void citadel::uikit::RegisterUIBindings() {
     LuaBindings::Add("UIPanel", &Bind_UIPanel);
     LuaBindings::Add("UIWidget", &Bind_UIWidget);
     LuaBindings::Add("UIInputHandler", &Bind_UIInputHandler);
+    LuaBindings::Add("UIInputDevice", &Bind_UIInputDevice);
+    LuaBindings::Add("UIButtonControl", &Bind_UIButtonControl);
+    LuaBindings::Add("UIToggleControl", &Bind_UIToggleControl);
+    LuaBindings::Add("UISliderControl", &Bind_UISliderControl);
+    LuaBindings::Add("UITextField", &Bind_UITextField);
+    LuaBindings::Add("UIDragScrollForwarder", &Bind_UIDragScrollForwarder);
 }

@@ -11,5 +11,11 @@ void Bind_UIRoot(lua::LuaState& state);
 void Bind_UIPanel(lua::LuaState& state);
 void Bind_UIWidget(lua::LuaState& state);
 void Bind_UIInputHandler(lua::LuaState& state);
+void Bind_UIInputDevice(lua::LuaState& state);
+void Bind_UIButtonControl(lua::LuaState& state);
+void Bind_UIToggleControl(lua::LuaState& state);
+void Bind_UISliderControl(lua::LuaState& state);
+void Bind_UITextField(lua::LuaState& state);
+void Bind_UIDragScrollForwarder(lua::LuaState& state);
 
 }  // namespace citadel::uikit
