@@ -12,6 +12,7 @@ set(CITADEL_FOLDERS
   platform/archive
   platform/tween
   platform/ui
+  platform/ui/snapshot
   platform/lua
   platform/audio
   platform/java

@@ -13,6 +13,8 @@
 #include "platform/ui/UISliderControl.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIToggleControl.h"
+#include "platform/ui/UISprite.h"
+#include "platform/ui/UITexture.h"
 #include "platform/ui/UIWidget.h"
 
 namespace citadel::uikit {
@@ -38,11 +40,42 @@ void ReadPanel(UIPanel& p, const PrefabFields& f) {
     SetIfPresent(p, f.Vec4("baseClipRegion"), &UIPanel::SetBaseClipRegion);
     SetIfPresent(p, f.Vec2("clipOffset"), &UIPanel::SetClipOffset);
     SetIfPresent(p, f.Vec2("clipSoftness"), &UIPanel::SetClipSoftness);
+    SetIfPresent(p, f.Integer("depth"), &UIPanel::SetDepth);
+    SetIfPresent(p, f.Integer("sortingOrder"), &UIPanel::SetSortingOrder);
+    SetIfPresent(p, f.Integer("startingRenderQueue"), &UIPanel::SetStartingRenderQueue);
+    SetIfPresent(p, f.Number("alpha"), &UIPanel::SetAlpha);
 }
 
 void ReadWidget(UIWidget& w, const PrefabFields& f) {
     SetIfPresent(w, f.Integer("width"), &UIWidget::SetWidth);
     SetIfPresent(w, f.Integer("height"), &UIWidget::SetHeight);
+    SetIfPresent(w, f.Choice<UIPivot>("pivot", {{"topLeft", UIPivot::TopLeft},
+                                                {"top", UIPivot::Top},
+                                                {"topRight", UIPivot::TopRight},
+                                                {"left", UIPivot::Left},
+                                                {"center", UIPivot::Center},
+                                                {"right", UIPivot::Right},
+                                                {"bottomLeft", UIPivot::BottomLeft},
+                                                {"bottom", UIPivot::Bottom},
+                                                {"bottomRight", UIPivot::BottomRight}}),
+                 &UIWidget::SetPivot);
+    SetIfPresent(w, f.Integer("depth"), &UIWidget::SetDepth);
+    SetIfPresent(w, f.Colour("color"), &UIWidget::SetColor);
+    SetIfPresent(w, f.Number("alpha"), &UIWidget::SetAlpha);
+}
+
+void ReadSprite(UISprite& s, const PrefabFields& f) {
+    ReadWidget(s, f);
+    SetIfPresent(s, f.Text("atlas"), &UISprite::SetAtlasName);
+    SetIfPresent(s, f.Text("spriteName"), &UISprite::SetSpriteName);
+    SetIfPresent(s, f.Choice<UISprite::Type>("type", {{"simple", UISprite::Type::Simple},
+                                                      {"sliced", UISprite::Type::Sliced}}),
+                 &UISprite::SetType);
+}
+
+void ReadTexture(UITexture& t, const PrefabFields& f) {
+    ReadWidget(t, f);
+    SetIfPresent(t, f.Area("uvRect"), &UITexture::SetUVRect);
 }
 
 void ReadInputHandler(UIInputHandler& h, const PrefabFields& f) {
@@ -123,6 +156,11 @@ void RegisterUIComponentTypes() {
     Register<UIScrollBarControl>("UIScrollBarControl", &ReadScrollBar);
     Register<UITextField>("UITextField", &ReadTextField);
     Register<UIDragScrollForwarder>("UIDragScrollForwarder", &ReadForwarder);
+    GameObject::RegisterComponentType<UISprite>("UISprite");
+    Prefab::RegisterFields<UISprite>("UISprite", &ReadSprite);
+    GameObject::RegisterComponentType<UITexture>("UITexture");
+    Prefab::RegisterFields<UITexture>("UITexture", &ReadTexture);
+    GameObject::RegisterComponentType<UIInputHandler>("UIInputHandler");
 }
 
 }  // namespace citadel::uikit

@@ -107,6 +107,7 @@ struct UIInputHandler::HitList {
         Quad quad;
         std::uint32_t clipBegin = 0, clipEnd = 0;  // into clipsOf
         int panelDepth = 0, widgetDepth = 0;
+        std::uint64_t widgetOrder = 0;  // later widgets draw over earlier ones
         float distance = 0;
     };
     std::vector<Entry> entries;
@@ -157,8 +158,12 @@ void UIInputHandler::HitList::Build(const engine::Camera& camera) {
             continue;
         Entry e;
         e.collider = c;
-        if (const UIWidget* w = c->gameObject()->GetComponent<UIWidget>()) e.widgetDepth = w->depth();
-        if (const UIPanel* p = NearestPanel(c->transform())) e.panelDepth = p->depth();
+        const UIWidget* w = c->gameObject()->GetComponent<UIWidget>();
+        if (w) {
+            e.widgetDepth = w->depth();
+            e.widgetOrder = w->creationOrder();
+        }
+        if (const UIPanel* p = w ? w->panel() : NearestPanel(c->transform())) e.panelDepth = p->depth();
         e.clipBegin = static_cast<std::uint32_t>(clipsOf.size());
         for (const engine::Transform* t = c->transform(); t; t = t->parent()) {
             const UIPanel* p = t->gameObject()->GetComponent<UIPanel>();
@@ -196,7 +201,8 @@ void UIInputHandler::HitList::Build(const engine::Camera& camera) {
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.panelDepth != b.panelDepth) return a.panelDepth > b.panelDepth;
         if (a.widgetDepth != b.widgetDepth) return a.widgetDepth > b.widgetDepth;
-        return a.distance < b.distance;
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.widgetOrder > b.widgetOrder;
     });
 }
 

@@ -38,9 +38,9 @@
 // object's own space (centre and size, so it moves, scales and turns with
 // the widget) as the camera sees it. A point outside the clip region of any
 // clipping panel above the collider misses it. Of the colliders hit, the
-// top-most in draw order wins: the higher depth of the nearest panel above,
+// top-most in draw order wins: the higher depth of the widget's panel,
 // then the higher depth of the widget on the collider's object, then the
-// one nearer the camera. The rectangles are measured once a frame, before
+// one nearer the camera, then the widget made later. The rectangles are measured once a frame, before
 // the first hit test of the frame (PrepareHitTest measures again now).
 //
 // Delivery goes to every enabled component of the target object that is a
