@@ -3,6 +3,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/Template.h"
+#include "platform/ui/UISprite.h"
 
 namespace citadel::uikit {
 
@@ -30,7 +31,14 @@ engine::Color UIButtonControl::currentColor() const {
     return byState[static_cast<int>(_state)];
 }
 
-void UIButtonControl::SetState(State state) { _state = state; }
+void UIButtonControl::SetState(State state) {
+    _state = state;
+    engine::GameObject* target = tweenTarget();
+    if (!target) return;
+    if (auto* sprite = target->GetComponent<UISprite>(); sprite && !currentSprite().empty())
+        sprite->SetSpriteName(currentSprite());
+    if (auto* widget = target->GetComponent<UIWidget>()) widget->SetColor(currentColor());
+}
 
 void UIButtonControl::OnHover(bool isOver) {
     _hovered = isOver;

@@ -1,6 +1,7 @@
 // A button: a collider's object that calls its callbacks when clicked and
-// shows its state (normal, hover, pressed, disabled) on a target object by
-// sprite name and colour. The target is the button's own object until set.
+// shows its state (normal, hover, pressed, disabled) on a target object:
+// the state's sprite name on the target's sprite, the state's colour on its
+// widget. The target is the button's own object until set.
 // A disabled button (isEnabled false) switches its object's collider off,
 // so it is not hit, and calls nothing.
 #pragma once

@@ -13,6 +13,7 @@
 #include "platform/ui/UIEventSend.h"
 #include "platform/ui/UIInputDevice.h"
 #include "platform/ui/UIPanel.h"
+#include "platform/ui/UIRoot.h"
 #include "platform/ui/UIWidget.h"
 
 namespace citadel::uikit {
@@ -255,6 +256,8 @@ void UIInputHandler::SetSelectedObject(GameObject* object) {
 engine::Camera* UIInputHandler::camera() const { return gameObject()->GetComponent<engine::Camera>(); }
 
 void UIInputHandler::PrepareHitTest() {
+    // The root sets the scale and the camera every hit test relies on.
+    if (UIRoot* root = UIRoot::FindAbove(transform())) root->ApplyConvention();
     if (const engine::Camera* cam = camera()) _hits->Build(*cam);
     else *_hits = HitList{};
 }

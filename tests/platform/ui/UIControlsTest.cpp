@@ -7,6 +7,7 @@
 #include "platform/ui/UIButtonControl.h"
 #include "platform/ui/UIDragScrollForwarder.h"
 #include "platform/ui/UISliderControl.h"
+#include "platform/ui/UISprite.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIToggleControl.h"
 
@@ -21,6 +22,8 @@ TEST_F(UIControlsTest, AButtonShowsItsStatesAndCallsItsCallbacksOnClick) {
     auto* button = Widget("Button", 0, 0)->AddComponent<UIButtonControl>();
     button->normalSprite = "btn_normal";
     button->pressedSprite = "btn_down";
+    auto* face = Child("Face", button->gameObject())->AddComponent<UISprite>();
+    button->SetTweenTarget(face->gameObject());
     int clicks = 0;
     button->onClick.Add([&] { ++clicks; });
     Play("frame 1 move 640 360");
@@ -30,6 +33,8 @@ TEST_F(UIControlsTest, AButtonShowsItsStatesAndCallsItsCallbacksOnClick) {
     EXPECT_EQ(button->state(), UIButtonControl::State::Pressed);
     EXPECT_EQ(button->currentSprite(), "btn_down");
     EXPECT_EQ(button->currentColor(), button->pressedColor);
+    EXPECT_EQ(face->spriteName(), "btn_down");
+    EXPECT_EQ(face->color(), button->pressedColor);
     Play("frame 1 up 640 360");
     EXPECT_EQ(button->state(), UIButtonControl::State::Hover);
     EXPECT_EQ(clicks, 1);
@@ -89,7 +94,7 @@ TEST_F(UIControlsTest, ASliderFollowsThePointerInSteps) {
         slider->SetNumberOfSteps(c.steps);
         Play(c.script);
         EXPECT_FLOAT_EQ(slider->value(), c.value) << c.script;
-        EXPECT_NEAR(thumb->transform()->position().x, c.thumbX, 1e-3f) << c.script;
+        EXPECT_NEAR(thumb->transform()->localPosition().x, c.thumbX, 1e-3f) << c.script;
     }
     EXPECT_EQ(seen.back(), 0.0f);
 }

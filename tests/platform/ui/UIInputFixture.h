@@ -1,6 +1,5 @@
-// A UI under a 1280 x 720 screen seen by an orthographic UI camera, one
-// world unit per pixel with the screen's centre at the origin, so a widget
-// at (x, y) sits at pixel (640 + x, 360 + y). Widgets carry a recorder that
+// A UI under a 1280 x 720 screen, its root 720 UI units high, so a widget
+// at UI position (x, y) sits at pixel (640 + x, 360 + y). Widgets carry a recorder that
 // writes the notifications they get into a journal.
 #pragma once
 
