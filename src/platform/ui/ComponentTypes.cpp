@@ -2,6 +2,11 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/ScaleTween.h"
+#include "platform/ui/TableLayout.h"
+#include "platform/ui/TextLines.h"
+#include "platform/ui/TweenTrigger.h"
 #include "platform/ui/UIInputHandler.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
@@ -48,6 +53,11 @@ void RegisterUIComponentTypes() {
     GameObject::RegisterComponentType<UIWidget>("UIWidget");
     Prefab::RegisterFields<UIWidget>("UIWidget", &ReadWidget);
     GameObject::RegisterComponentType<UIInputHandler>("UIInputHandler");
+    GameObject::RegisterComponentType<GridLayout>("GridLayout");
+    GameObject::RegisterComponentType<TableLayout>("TableLayout");
+    GameObject::RegisterComponentType<TextLines>("TextLines");
+    GameObject::RegisterComponentType<ScaleTween>("ScaleTween");
+    GameObject::RegisterComponentType<TweenTrigger>("TweenTrigger");
 }
 
 }  // namespace citadel::uikit

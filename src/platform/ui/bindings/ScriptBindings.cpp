@@ -11,4 +11,10 @@ void citadel::uikit::RegisterUIBindings() {
     LuaBindings::Add("UIPanel", &Bind_UIPanel);
     LuaBindings::Add("UIWidget", &Bind_UIWidget);
     LuaBindings::Add("UIInputHandler", &Bind_UIInputHandler);
+    LuaBindings::Add("GridLayout", &Bind_GridLayout);
+    LuaBindings::Add("TableLayout", &Bind_TableLayout);
+    LuaBindings::Add("TextLines", &Bind_TextLines);
+    LuaBindings::Add("ScaleTween", &Bind_ScaleTween);
+    LuaBindings::Add("TweenTrigger", &Bind_TweenTrigger);
+    LuaBindings::Add("TextDictionary", &Bind_TextDictionary);
 }

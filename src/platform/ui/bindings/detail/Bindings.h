@@ -11,5 +11,11 @@ void Bind_UIRoot(lua::LuaState& state);
 void Bind_UIPanel(lua::LuaState& state);
 void Bind_UIWidget(lua::LuaState& state);
 void Bind_UIInputHandler(lua::LuaState& state);
+void Bind_GridLayout(lua::LuaState& state);
+void Bind_TableLayout(lua::LuaState& state);
+void Bind_TextLines(lua::LuaState& state);
+void Bind_ScaleTween(lua::LuaState& state);
+void Bind_TweenTrigger(lua::LuaState& state);
+void Bind_TextDictionary(lua::LuaState& state);
 
 }  // namespace citadel::uikit
