@@ -6,6 +6,7 @@
 #include "diagnostics/Logger.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/LineRenderer.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/PostEffectLayer.h"
 #include "platform/engine/Renderer.h"
@@ -14,7 +15,10 @@
 #include "platform/ui/TableLayout.h"
 #include "platform/ui/TextLines.h"
 #include "platform/ui/TweenTrigger.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
+#include "platform/ui/UISprite.h"
+#include "platform/ui/UITexture.h"
 #include "platform/ui/UIWidget.h"
 #include "ui/LuaPanel.h"
 #include "ui/LuaUIEventListener.h"
@@ -47,15 +51,15 @@ Entry Built(std::string key, std::string fullName, bool addable = true) {
 // client that build their types.
 std::vector<Entry> BuiltIn() {
     std::vector<Entry> e;
-    e.push_back(Late("UILabel"));
-    e.push_back(Late("UISprite"));
+    e.push_back(Built<uikit::UILabel>("UILabel", "UILabel"));
+    e.push_back(Built<uikit::UISprite>("UISprite", "UISprite"));
     e.push_back(Late("UIButton"));
     e.push_back(Late("UIToggle"));
-    e.push_back(Late("UITexture"));
+    e.push_back(Built<uikit::UITexture>("UITexture", "UITexture"));
     e.push_back(Late("UIInput"));
     e.push_back(Late("UIScrollView"));
     e.push_back(Built<uikit::UIPanel>("UIPanel", "UIPanel"));
-    e.push_back(Late("TrailRenderer"));
+    e.push_back(Built<TrailRenderer>("TrailRenderer", "TrailRenderer"));
     e.push_back(Late("UISlider"));
     e.push_back(Late("UIScrollBar"));
     e.push_back(Built<uikit::TweenTrigger>("TweenTrigger", "TweenTrigger"));
@@ -93,6 +97,7 @@ std::map<std::string, CrossType, std::less<>> BuiltInDeclared() {
     DeclareIn<SkinnedMeshRenderer>(d, "SkinnedMeshRenderer");
     DeclareIn<ParticleSystem>(d, "ParticleSystem");
     DeclareIn<ParticleSystemRenderer>(d, "ParticleSystemRenderer");
+    DeclareIn<LineRenderer>(d, "LineRenderer");
     DeclareIn<uikit::UIWidget>(d, "UIWidget");
     DeclareIn<uikit::GridLayout>(d, "GridLayout");
     DeclareIn<Common::LuaBehaviour>(d, "Core.Common.LuaBehaviour");

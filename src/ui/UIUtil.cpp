@@ -10,6 +10,7 @@
 #include "platform/engine/PixelTexture.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/UIInputHandler.h"
+#include "platform/ui/UITexture.h"
 #include "ui/CrossTypes.h"
 
 namespace Core::Utilities {
@@ -265,6 +266,15 @@ std::shared_ptr<citadel::engine::PixelTexture> UIUtil::LoadNativeTexture(const s
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error, path);
     if (!texture) Logger::LogError("[UIUtil - SetNativeTexture] " + path + ": " + error);
     return texture;
+}
+
+bool UIUtil::SetNativeTexture(Component* texture, const std::string& path) {
+    auto* widget = dynamic_cast<citadel::uikit::UITexture*>(texture);
+    if (!Component::IsAlive(widget)) return false;
+    auto picture = LoadNativeTexture(path);
+    if (!picture) return false;
+    widget->SetMainTexture(std::move(picture));
+    return true;
 }
 
 }  // namespace Core::Utilities

@@ -135,6 +135,9 @@ public:
     // texture size checks; nullptr when there are no bytes, nullptr (logged)
     // when they are not a PNG within the limits.
     static std::shared_ptr<citadel::engine::PixelTexture> LoadNativeTexture(const std::string& path);
+    // Shows that picture on the texture widget `texture` (a component that is
+    // one); false when there is none to show or no texture widget.
+    static bool SetNativeTexture(Component* texture, const std::string& path);
 };
 
 }  // namespace Core::Utilities

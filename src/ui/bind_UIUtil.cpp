@@ -118,6 +118,7 @@ void Bind_UIUtil(citadel::lua::LuaState& state) {
                   [](SceneArg go, int sortingOrder, int offset) { U::SetEffectOrder(go, sortingOrder, offset); })
         .Function("GetMainUICamera", &U::GetMainUICamera)
         .Function("ChangeKeyboardStatus", &U::ChangeKeyboardStatus)
+        .Function("SetNativeTexture", &U::SetNativeTexture)
         .Function("RecordResource", [](std::string_view tag, std::string_view name) {
             (void)tag;
             (void)name;

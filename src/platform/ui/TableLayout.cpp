@@ -11,12 +11,6 @@ namespace citadel::uikit {
 
 namespace {
 
-// (left, bottom, right, top) of a widget in its own object's units.
-engine::Vector4 WidgetRect(const UIWidget& widget) {
-    const float w = static_cast<float>(widget.width()), h = static_cast<float>(widget.height());
-    return {-w / 2.0f, -h / 2.0f, w / 2.0f, h / 2.0f};
-}
-
 struct Cell {
     engine::Vector4 bounds;  // left, bottom, right, top
     float width() const { return bounds.z - bounds.x; }
@@ -30,7 +24,7 @@ engine::Vector4 TableLayout::ChildBounds(const engine::Transform& child) {
     engine::Vector4 box{kInf, kInf, -kInf, -kInf};
     const engine::Matrix4x4 toChild = child.worldToLocalMatrix();
     for (const UIWidget* widget : child.gameObject()->GetComponentsInChildren<UIWidget>(false)) {
-        const engine::Vector4 r = WidgetRect(*widget);
+        const engine::Vector4 r = widget->localRect();
         const engine::Matrix4x4 toWorld = widget->transform()->localToWorldMatrix();
         const std::array<engine::Vector3, 4> corners{
             engine::Vector3{r.x, r.y, 0}, {r.x, r.w, 0}, {r.z, r.w, 0}, {r.z, r.y, 0}};
