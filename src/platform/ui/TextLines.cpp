@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/GameObject.h"
+#include "platform/ui/UILabel.h"
+
 namespace citadel::uikit {
 
 namespace {
@@ -65,6 +68,7 @@ void TextLines::Refresh() {
     }
     _text = std::move(text);
     if (_sink) _sink(_text);
+    else if (UILabel* label = gameObject() ? gameObject()->GetComponent<UILabel>() : nullptr) label->SetText(_text);
 }
 
 std::shared_ptr<engine::Component> TextLines::CopyForClone() const {

@@ -4,8 +4,8 @@
 // paragraphHistory paragraphs. scrollValue moves the view back through
 // the history: 0 shows the newest lines, 1 the oldest.
 //
-// The shown text goes to the text sink (a label on the same object, once
-// labels take it); text() reads it. Main thread only.
+// The shown text goes to the text sink when one is set, else to the label
+// on the same object; text() reads it. Main thread only.
 #pragma once
 
 #include <deque>
@@ -37,7 +37,8 @@ public:
     // The lines shown, joined by "\n".
     const std::string& text() const { return _text; }
 
-    // Where the shown text goes (a label's text); called whenever it changes.
+    // Where the shown text goes instead of the label; called whenever it
+    // changes.
     void SetTextSink(std::function<void(const std::string&)> sink);
 
     std::shared_ptr<engine::Component> CopyForClone() const override;
