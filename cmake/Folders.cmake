@@ -11,6 +11,7 @@ set(CITADEL_FOLDERS
   platform/http
   platform/archive
   platform/tween
+  platform/text
   platform/ui
   platform/ui/snapshot
   platform/lua

@@ -7,7 +7,13 @@
 #include "platform/engine/Prefab.h"
 #include "platform/ui/UIButtonControl.h"
 #include "platform/ui/UIDragScrollForwarder.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/ScaleTween.h"
+#include "platform/ui/TableLayout.h"
+#include "platform/ui/TextLines.h"
+#include "platform/ui/TweenTrigger.h"
 #include "platform/ui/UIInputHandler.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
 #include "platform/ui/UISliderControl.h"
@@ -71,6 +77,37 @@ void ReadSprite(UISprite& s, const PrefabFields& f) {
     SetIfPresent(s, f.Choice<UISprite::Type>("type", {{"simple", UISprite::Type::Simple},
                                                       {"sliced", UISprite::Type::Sliced}}),
                  &UISprite::SetType);
+}
+
+void ReadLabel(UILabel& l, const PrefabFields& f) {
+    using Overflow = UILabel::Overflow;
+    using Alignment = UILabel::Alignment;
+    using Effect = UILabel::Effect;
+    ReadWidget(l, f);
+    SetIfPresent(l, f.Text("text"), &UILabel::SetText);
+    SetIfPresent(l, f.Text("font"), &UILabel::SetFontName);
+    SetIfPresent(l, f.Integer("fontSize"), &UILabel::SetFontSize);
+    SetIfPresent(l, f.Choice<Overflow>("overflowMethod", {{"shrinkContent", Overflow::ShrinkContent},
+                                                          {"clampContent", Overflow::ClampContent},
+                                                          {"resizeFreely", Overflow::ResizeFreely},
+                                                          {"resizeHeight", Overflow::ResizeHeight}}),
+                 &UILabel::SetOverflowMethod);
+    SetIfPresent(l, f.Choice<Alignment>("alignment", {{"automatic", Alignment::Automatic},
+                                                      {"left", Alignment::Left},
+                                                      {"center", Alignment::Center},
+                                                      {"right", Alignment::Right},
+                                                      {"justified", Alignment::Justified}}),
+                 &UILabel::SetAlignment);
+    SetIfPresent(l, f.Integer("spacingX"), &UILabel::SetSpacingX);
+    SetIfPresent(l, f.Integer("spacingY"), &UILabel::SetSpacingY);
+    SetIfPresent(l, f.Integer("maxLineCount"), &UILabel::SetMaxLineCount);
+    SetIfPresent(l, f.Boolean("supportEncoding"), &UILabel::SetSupportEncoding);
+    SetIfPresent(l, f.Choice<Effect>("effectStyle", {{"none", Effect::None},
+                                                     {"shadow", Effect::Shadow},
+                                                     {"outline", Effect::Outline}}),
+                 &UILabel::SetEffectStyle);
+    SetIfPresent(l, f.Colour("effectColor"), &UILabel::SetEffectColor);
+    SetIfPresent(l, f.Vec2("effectDistance"), &UILabel::SetEffectDistance);
 }
 
 void ReadTexture(UITexture& t, const PrefabFields& f) {
@@ -158,9 +195,15 @@ void RegisterUIComponentTypes() {
     Register<UIDragScrollForwarder>("UIDragScrollForwarder", &ReadForwarder);
     GameObject::RegisterComponentType<UISprite>("UISprite");
     Prefab::RegisterFields<UISprite>("UISprite", &ReadSprite);
+    GameObject::RegisterComponentType<UILabel>("UILabel");
+    Prefab::RegisterFields<UILabel>("UILabel", &ReadLabel);
     GameObject::RegisterComponentType<UITexture>("UITexture");
     Prefab::RegisterFields<UITexture>("UITexture", &ReadTexture);
-    GameObject::RegisterComponentType<UIInputHandler>("UIInputHandler");
+    GameObject::RegisterComponentType<GridLayout>("GridLayout");
+    GameObject::RegisterComponentType<TableLayout>("TableLayout");
+    GameObject::RegisterComponentType<TextLines>("TextLines");
+    GameObject::RegisterComponentType<ScaleTween>("ScaleTween");
+    GameObject::RegisterComponentType<TweenTrigger>("TweenTrigger");
 }
 
 }  // namespace citadel::uikit

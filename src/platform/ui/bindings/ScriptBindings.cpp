@@ -17,4 +17,10 @@ void citadel::uikit::RegisterUIBindings() {
     LuaBindings::Add("UISliderControl", &Bind_UISliderControl);
     LuaBindings::Add("UITextField", &Bind_UITextField);
     LuaBindings::Add("UIDragScrollForwarder", &Bind_UIDragScrollForwarder);
+    LuaBindings::Add("GridLayout", &Bind_GridLayout);
+    LuaBindings::Add("TableLayout", &Bind_TableLayout);
+    LuaBindings::Add("TextLines", &Bind_TextLines);
+    LuaBindings::Add("ScaleTween", &Bind_ScaleTween);
+    LuaBindings::Add("TweenTrigger", &Bind_TweenTrigger);
+    LuaBindings::Add("TextDictionary", &Bind_TextDictionary);
 }

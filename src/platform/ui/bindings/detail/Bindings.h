@@ -17,5 +17,11 @@ void Bind_UIToggleControl(lua::LuaState& state);
 void Bind_UISliderControl(lua::LuaState& state);
 void Bind_UITextField(lua::LuaState& state);
 void Bind_UIDragScrollForwarder(lua::LuaState& state);
+void Bind_GridLayout(lua::LuaState& state);
+void Bind_TableLayout(lua::LuaState& state);
+void Bind_TextLines(lua::LuaState& state);
+void Bind_ScaleTween(lua::LuaState& state);
+void Bind_TweenTrigger(lua::LuaState& state);
+void Bind_TextDictionary(lua::LuaState& state);
 
 }  // namespace citadel::uikit
