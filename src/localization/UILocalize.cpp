@@ -3,8 +3,10 @@
 #include "localization/LocalizeMgr.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/TextDictionary.h"
+#include "platform/ui/UIButtonControl.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
+#include "platform/ui/UITextField.h"
 
 namespace GameFramework {
 
@@ -14,12 +16,16 @@ using citadel::uikit::UILabel;
 using citadel::uikit::UISprite;
 
 UILocalize::InputDefaultText& InputHook() {
-    static UILocalize::InputDefaultText take;
+    static UILocalize::InputDefaultText take = [](UILabel& label, const std::string& text) {
+        return citadel::uikit::UITextField::SetDefaultTextAbove(*label.gameObject(), text);
+    };
     return take;
 }
 
 UILocalize::ButtonNormalSprite& ButtonHook() {
-    static UILocalize::ButtonNormalSprite take;
+    static UILocalize::ButtonNormalSprite take = [](UISprite& sprite, const std::string& name) {
+        citadel::uikit::UIButtonControl::SetNormalSpriteAbove(*sprite.gameObject(), name);
+    };
     return take;
 }
 
