@@ -23,5 +23,9 @@ void Bind_TextLines(lua::LuaState& state);
 void Bind_ScaleTween(lua::LuaState& state);
 void Bind_TweenTrigger(lua::LuaState& state);
 void Bind_TextDictionary(lua::LuaState& state);
+void Bind_UIDrawCall(lua::LuaState& state);
+void Bind_UISprite(lua::LuaState& state);
+void Bind_UITexture(lua::LuaState& state);
+void Bind_UIAtlas(lua::LuaState& state);
 
 }  // namespace citadel::uikit
