@@ -14,6 +14,7 @@ void citadel::uikit::RegisterUIBindings() {
     LuaBindings::Add("UISprite", &Bind_UISprite);
     LuaBindings::Add("UITexture", &Bind_UITexture);
     LuaBindings::Add("UIAtlas", &Bind_UIAtlas);
+    LuaBindings::Add("UILabel", &Bind_UILabel);
     LuaBindings::Add("UIInputHandler", &Bind_UIInputHandler);
     LuaBindings::Add("UIInputDevice", &Bind_UIInputDevice);
     LuaBindings::Add("UIButtonControl", &Bind_UIButtonControl);

@@ -10,6 +10,7 @@ namespace citadel::uikit {
 void Bind_UIRoot(lua::LuaState& state);
 void Bind_UIPanel(lua::LuaState& state);
 void Bind_UIWidget(lua::LuaState& state);
+void Bind_UILabel(lua::LuaState& state);
 void Bind_UIInputHandler(lua::LuaState& state);
 void Bind_UIInputDevice(lua::LuaState& state);
 void Bind_UIButtonControl(lua::LuaState& state);
