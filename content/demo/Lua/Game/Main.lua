@@ -29,6 +29,7 @@ local MODULES = {
   "DemoSound",
   "DemoNative",
   "DemoScene",
+  "DemoUI",
 }
 
 local started, pending, disposed, starting = {}, {}, false, false
