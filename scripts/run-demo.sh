@@ -3,7 +3,9 @@
 # demo content, with the demo's servers on 127.0.0.1: nginx as the content
 # server (word lists, bundles, update archives) and citadel-server as the
 # game server. Extra arguments go to "citadel run"; without any, the demo
-# runs for 300 frames (10 seconds at its 30 frames per second).
+# runs for 300 frames (10 seconds at its 30 frames per second), with the bot
+# of scripts/demo-ui-bot.txt clicking its UI screen's button and a picture of
+# that screen written to build/release/demo-run/demo-ui.png.
 # The client's data folder (build/release/demo-data) outlives the run, so a
 # second run finds what the first one downloaded; remove it to start afresh.
 # CITADEL_JOBS bounds the build's parallel jobs (default: every processor).
@@ -124,6 +126,12 @@ mkdir -p "$DATA"
 printf '127.0.0.1:%s' "$GAME_PORT" > "$DATA/game-server.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 300; fi
+# A bot clicks the button of the demo's UI screen, and a picture of frame 30
+# (after the click) shows the screen, unless the arguments bring their own.
+case " $* " in
+  *" --input"*) ;;
+  *) set -- "$@" --input scripts/demo-ui-bot.txt --snapshot "30:$DEMO/demo-ui.png" ;;
+esac
 # The mix goes to a file unless the arguments say where: a headless machine
 # has no sound device to play it.
 case " $* " in

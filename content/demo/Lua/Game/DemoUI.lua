@@ -41,13 +41,19 @@ local SCREEN = [[{
 local screen, waited, clicks, done = nil, 0, 0, false
 local demoRef
 
+-- An object of the screen by its path under the screen's root.
+local function Part(path)
+  local t = screen and screen.transform:Find(path)
+  return t and t.gameObject
+end
+
 function M.Available()
   if not (UIInputDevice and UIButtonControl and UILabel and UITexture and Prefab) then
     return false, "the UI toolkit is missing"
   end
   local SceneCite = GameFramework and GameFramework.SceneCite
   if not (SceneCite and SceneCite.uiLayer2D) then return false, "the first scene has no UI root" end
-  if not (Core and Core.Utilities and Core.Utilities.UIUtil and GameFramework.UILocalize) then
+  if not (Core and Core.Utilities and Core.Utilities.UIUtil and GameFramework.UILocalize and TextDictionary) then
     return false, "the UI utilities are missing"
   end
   return true
@@ -62,7 +68,7 @@ local function OnClick(button)
   local touch = UIInputDevice.currentTouch
   local how = touch and string.format(" at pixel (%.0f, %.0f)", touch.position.x, touch.position.y) or ""
   demoRef.Log(string.format("ui: the script's handler heard \"%s\" clicked%s (%d)", button.name, how, clicks))
-  local status = GameObject.Find("DemoScreen/Status")
+  local status = Part("Status")
   if status then
     status:GetComponent("UILabel").text = "Clicked " .. clicks .. (clicks == 1 and " time" or " times")
   end
@@ -93,12 +99,12 @@ function M.Run(demo)
   local white = PixelTexture.New(4, 4)
   white:Fill(Color(1, 1, 1, 1))
   white:Apply()
-  for _, path in ipairs({ "DemoScreen/Backdrop", "DemoScreen/Button" }) do
-    GameObject.Find(path):GetComponent("UITexture").mainTexture = white
+  for _, path in ipairs({ "Backdrop", "Button" }) do
+    Part(path):GetComponent("UITexture").mainTexture = white
   end
-  local greeting = GameObject.Find("DemoScreen/Greeting")
-  Core.Utilities.UIUtil.AddComponent(greeting, "UILocalize").key = "demo_greeting"
-  local button = GameObject.Find("DemoScreen/Button")
+  local greeting = Part("Greeting")
+  greeting:AddComponent("UILocalize").key = "demo_greeting"
+  local button = Part("Button")
   local listener = Core.Utilities.UIUtil.AddComponent(button, "LuaUIEventListener")
   listener:RegisterDelegate("OnClick", OnClick)
   local x, y = Pixel()
