@@ -29,7 +29,9 @@ TEST(DemoUITest, TheBotClicksTheButtonAndTheSnapshotShowsTheClickedScreen) {
     EXPECT_TRUE(InOrder(run.output, {"citadel run: input ", "[demo] ui: screen up at frame", kHeard,
                                      "[demo] ui: done", "citadel run: snapshot of frame 30"}))
         << run.output;
-    EXPECT_EQ(run.output.find("no bot clicked"), std::string::npos) << run.output;
+    // The bot's click, not the module's own (which the second pass, after the
+    // demo's restart, makes).
+    EXPECT_LT(run.output.find(kHeard), run.output.find("no bot clicked")) << run.output;
 
     const auto shot = PixelTexture::FromPng(dir.Read("ui.png"));
     ASSERT_TRUE(shot);
