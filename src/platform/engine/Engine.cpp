@@ -4,6 +4,7 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/Graphics.h"
 #include "platform/engine/KeptObjects.h"
+#include "platform/engine/Material.h"
 #include "platform/engine/Messages.h"
 #include "platform/engine/RenderTarget.h"
 #include "platform/engine/SceneLighting.h"
@@ -45,6 +46,7 @@ void ResetEngine() {
     SceneLighting::SetAmbientLight(SceneLighting::kDefaultAmbient);
     RenderTarget::SetActive(nullptr);
     RenderTargetPool::ClearPool();
+    ShaderCatalog::Clear();
 }
 
 }  // namespace citadel::engine

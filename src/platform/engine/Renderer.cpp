@@ -1,31 +1,67 @@
 #include "platform/engine/Renderer.h"
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
 
 namespace citadel::engine {
 
-void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
-    _shared = std::move(material);
-    _ownCopy = false;
+const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
+    static const std::shared_ptr<Material> none;
+    return _slots.empty() ? none : _slots.front().material;
 }
 
-Material* Renderer::material() {
-    if (!_shared) return nullptr;
-    if (!_ownCopy) {
-        _shared = Material::Instantiate(*_shared);
-        _ownCopy = true;
-    }
-    return _shared.get();
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+    if (_slots.empty()) _slots.emplace_back();
+    _slots.front() = Slot{std::move(material), false};
 }
+
+Material* Renderer::OwnCopy(Slot& slot) {
+    if (!slot.material) return nullptr;
+    if (!slot.own) {
+        slot.material = Material::Instantiate(*slot.material);
+        slot.own = true;
+    }
+    return slot.material.get();
+}
+
+Material* Renderer::material() { return _slots.empty() ? nullptr : OwnCopy(_slots.front()); }
+
+std::vector<std::shared_ptr<Material>> Renderer::sharedMaterials() const {
+    std::vector<std::shared_ptr<Material>> out;
+    out.reserve(_slots.size());
+    for (const Slot& slot : _slots) out.push_back(slot.material);
+    return out;
+}
+
+void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+    _slots.clear();
+    for (auto& m : materials) _slots.push_back(Slot{std::move(m), false});
+}
+
+std::vector<Material*> Renderer::materials() {
+    std::vector<Material*> out;
+    out.reserve(_slots.size());
+    for (Slot& slot : _slots) out.push_back(OwnCopy(slot));
+    return out;
+}
+
+int Renderer::renderQueue() const {
+    const auto& first = sharedMaterial();
+    return first ? first->renderQueue() : RenderQueue::Geometry;
+}
+
+Bounds Renderer::bounds() const { return _localBounds.Transformed(transform()->localToWorldMatrix()); }
 
 void Renderer::CopyRendererInto(Renderer& copy) const {
-    copy._shared = _ownCopy && _shared ? Material::Instantiate(*_shared) : _shared;
-    copy._ownCopy = _ownCopy && _shared;
+    copy._slots.clear();
+    for (const Slot& slot : _slots) {
+        const bool own = slot.own && slot.material;
+        copy._slots.push_back(Slot{own ? Material::Instantiate(*slot.material) : slot.material, own});
+    }
     copy._sortingOrder = _sortingOrder;
-}
-
-ParticleSystemRenderer* ParticleSystem::renderer() const {
-    return gameObject() ? gameObject()->GetComponent<ParticleSystemRenderer>() : nullptr;
+    copy._shadowCasting = _shadowCasting;
+    copy._receivesShadows = _receivesShadows;
+    copy._localBounds = _localBounds;
 }
 
 }  // namespace citadel::engine

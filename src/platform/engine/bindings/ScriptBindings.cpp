@@ -36,4 +36,8 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("Messages", &Bind_Messages);
     LuaBindings::Add("SceneLighting", &Bind_SceneLighting);
     LuaBindings::Add("Prefab", &Bind_Prefab);
+    LuaBindings::Add("Material", &Bind_Material);
+    LuaBindings::Add("Renderer", &Bind_Renderer);
+    LuaBindings::Add("ParticleSystem", &Bind_ParticleSystem);
+    LuaBindings::Add("LineRenderer", &Bind_LineRenderer);
 }

@@ -170,3 +170,55 @@ TEST_F(EngineScriptTest, ScriptsFollowAnAsynchronousSceneLoadAndChooseWhenItActi
     Run("load = nil; seen = nil; collectgarbage()");
     ResetEngine();
 }
+
+TEST_F(EngineScriptTest, ScriptsDriveParticlesLinesAndMaterials) {
+    Run(R"(
+        local root = GameObject.New("fx")
+        local child = GameObject.New("spark")
+        child.transform:SetParent(root.transform)
+        local a = root:AddComponent("ParticleSystem")
+        local b = child:AddComponent("ParticleSystem")
+        a.startSize = 2.5
+        a.startColor = Color.New(1, 0, 0, 1)
+        a.rateOverTime = 0
+        a.emissionEnabled = false
+        size, red, rate, emits = a.startSize, a.startColor.r, a.rateOverTime, a.emissionEnabled
+        a:Pause()
+        bothPaused = a.isPaused and b.isPaused
+        a:Simulate(1.5, true, true)
+        simulated = b.time
+        a:Stop(false)
+        childStillPaused = b.isPaused and not a.isPaused
+
+        local line = root:AddComponent("LineRenderer")
+        line.positionCount = 2
+        line:SetPosition(1, Vector3.New(4, 5, 6))
+        lineY = line:GetPosition(1).y
+        count = line.positionCount
+        bad = pcall(function() line:SetPosition(2, Vector3.zero) end)
+
+        local m = Material.New("Particles/Additive", "glow")
+        m.renderQueue = 3100
+        m:EnableKeyword("CLIP")
+        m.mainTextureOffset = Vector2.New(0.5, 0)
+        line.sharedMaterial = m
+        queue = line.renderQueue
+        keyword = line.material:IsKeywordEnabled("CLIP")
+        instanceName = line.material.name
+        offset = line.material.mainTextureOffset.x
+    )");
+    EXPECT_FLOAT_EQ(Eval<float>("size"), 2.5f);
+    EXPECT_FLOAT_EQ(Eval<float>("red"), 1.0f);
+    EXPECT_FLOAT_EQ(Eval<float>("rate"), 0.0f);
+    EXPECT_FALSE(Eval<bool>("emits"));
+    EXPECT_TRUE(Eval<bool>("bothPaused"));
+    EXPECT_NEAR(Eval<float>("simulated"), 1.5f, 1e-5f);
+    EXPECT_TRUE(Eval<bool>("childStillPaused"));
+    EXPECT_FLOAT_EQ(Eval<float>("lineY"), 5.0f);
+    EXPECT_EQ(Eval<int>("count"), 2);
+    EXPECT_FALSE(Eval<bool>("bad"));
+    EXPECT_EQ(Eval<int>("queue"), 3100);
+    EXPECT_TRUE(Eval<bool>("keyword"));
+    EXPECT_EQ(Eval<std::string>("instanceName"), "glow (Instance)");
+    EXPECT_FLOAT_EQ(Eval<float>("offset"), 0.5f);
+}

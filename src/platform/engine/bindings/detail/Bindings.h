@@ -34,5 +34,9 @@ void Bind_PostEffectLayer(lua::LuaState& state);
 void Bind_Messages(lua::LuaState& state);
 void Bind_SceneLighting(lua::LuaState& state);
 void Bind_Prefab(lua::LuaState& state);
+void Bind_Material(lua::LuaState& state);
+void Bind_Renderer(lua::LuaState& state);
+void Bind_ParticleSystem(lua::LuaState& state);
+void Bind_LineRenderer(lua::LuaState& state);
 
 }  // namespace citadel::engine
