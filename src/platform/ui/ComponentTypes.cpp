@@ -6,6 +6,10 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
 #include "platform/ui/UIButtonControl.h"
+#include "platform/ui/UICentreOnChild.h"
+#include "platform/ui/UIDragItem.h"
+#include "platform/ui/UIScrollPane.h"
+#include "platform/ui/UISpringPanel.h"
 #include "platform/ui/UIDragScrollForwarder.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/ScaleTween.h"
@@ -204,6 +208,11 @@ void RegisterUIComponentTypes() {
     GameObject::RegisterComponentType<TextLines>("TextLines");
     GameObject::RegisterComponentType<ScaleTween>("ScaleTween");
     GameObject::RegisterComponentType<TweenTrigger>("TweenTrigger");
+    GameObject::RegisterComponentType<UIScrollPane>("UIScrollPane");
+    GameObject::RegisterComponentType<UISpringPanel>("UISpringPanel");
+    GameObject::RegisterComponentType<UICentreOnChild>("UICentreOnChild");
+    GameObject::RegisterComponentType<UIDragItem>("UIDragItem");
+    GameObject::RegisterComponentType<UIDropContainer>("UIDropContainer");
 }
 
 }  // namespace citadel::uikit

@@ -28,4 +28,8 @@ void citadel::uikit::RegisterUIBindings() {
     LuaBindings::Add("ScaleTween", &Bind_ScaleTween);
     LuaBindings::Add("TweenTrigger", &Bind_TweenTrigger);
     LuaBindings::Add("TextDictionary", &Bind_TextDictionary);
+    LuaBindings::Add("UIScrollPane", &Bind_UIScrollPane);
+    LuaBindings::Add("UISpringPanel", &Bind_UISpringPanel);
+    LuaBindings::Add("UICentreOnChild", &Bind_UICentreOnChild);
+    LuaBindings::Add("UIDragItem", &Bind_UIDragItem);
 }

@@ -28,5 +28,9 @@ void Bind_UIDrawCall(lua::LuaState& state);
 void Bind_UISprite(lua::LuaState& state);
 void Bind_UITexture(lua::LuaState& state);
 void Bind_UIAtlas(lua::LuaState& state);
+void Bind_UIScrollPane(lua::LuaState& state);
+void Bind_UISpringPanel(lua::LuaState& state);
+void Bind_UICentreOnChild(lua::LuaState& state);
+void Bind_UIDragItem(lua::LuaState& state);
 
 }  // namespace citadel::uikit
