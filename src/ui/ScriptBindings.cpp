@@ -2,6 +2,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaBindings.h"
+#include "ui/ListBindings.h"
 #include "ui/LuaPanel.h"
 #include "ui/LuaUIEventListener.h"
 #include "ui/detail/Bindings.h"
@@ -14,4 +15,5 @@ void Core::Common::RegisterUIFrameworkBindings() {
     GameObject::RegisterComponentType<LuaUIEventListener>("LuaUIEventListener");
     LuaBindings::Add("Core.Common.LuaBehaviour", &Bind_LuaBehaviour);
     LuaBindings::Add("Core.Utilities.UIUtil", &Core::Utilities::Bind_UIUtil);
+    RegisterListBindings();
 }
