@@ -3,6 +3,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaBindings.h"
 #include "ui/UIScrollGrid.h"
+#include "ui/UIScrollViewEx.h"
 #include "ui/detail/ListBindings.h"
 
 void RegisterListBindings() {
@@ -10,4 +11,8 @@ void RegisterListBindings() {
     using citadel::lua::LuaBindings;
     GameObject::RegisterComponentType<UIScrollGrid>("UIScrollGrid");
     LuaBindings::Add("UIScrollGrid", &Bind_UIScrollGrid);
+    GameObject::RegisterComponentType<UIScrollViewEx>("UIScrollViewEx");
+    LuaBindings::Add("UIScrollViewEx", &Bind_UIScrollViewEx);
+    GameObject::RegisterComponentType<UIScrollViewExEx>("UIScrollViewExEx");
+    LuaBindings::Add("UIScrollViewExEx", &Bind_UIScrollViewExEx);
 }

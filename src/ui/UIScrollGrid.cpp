@@ -11,6 +11,7 @@
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UISpringPanel.h"
 #include "platform/ui/UIWidget.h"
+#include "ui/ListShared.h"
 
 using citadel::engine::GameObject;
 using citadel::engine::Handle;
@@ -63,15 +64,7 @@ UIScrollGrid::Movement UIScrollGrid::movement() const {
 void UIScrollGrid::FindParts() {
     if (!_scrollView) _scrollView = gameObject()->GetComponent<uikit::UIScrollPane>();
     if (!_panel) _panel = gameObject()->GetComponent<uikit::UIPanel>();
-    if (_tItemRoot) return;
-    Transform* root = transform()->Find("ROOT");
-    if (!root) {
-        GameObject* made = GameObject::Create("ROOT");
-        made->transform()->SetParent(transform(), false);
-        made->transform()->SetLocalScale(Vector3::one());
-        root = made->transform();
-    }
-    _tItemRoot = root;
+    if (!_tItemRoot) _tItemRoot = listshared::FindOrMakeRoot(*transform());
 }
 
 void UIScrollGrid::Awake() {
@@ -550,9 +543,7 @@ void UIScrollGrid::InstallSnapBack() {
 }
 
 void UIScrollGrid::SnapBack() {
-    const Vector3 at = transform()->localPosition();
-    const bool beyondStart = isVertical() ? at.y < _panelOrgLocalPos.y : isHorizontal() && at.x > _panelOrgLocalPos.x;
-    if (beyondStart) uikit::UISpringPanel::Begin(*gameObject(), _panelOrgLocalPos, _fAutoVelocity);
+    listshared::SnapBackIfBeyondStart(*gameObject(), _panelOrgLocalPos, movement(), _fAutoVelocity);
 }
 
 // ---- lifetime --------------------------------------------------------------
