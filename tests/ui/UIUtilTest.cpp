@@ -86,12 +86,12 @@ TEST_F(UIUtilTest, ALateSlotWorksOnceFilledAndScriptsAddShortNamesByFullName) {
     using Core::Utilities::CrossTypes;
     EXPECT_EQ(CrossTypes::Keys().size(), 30u);
     EXPECT_EQ(CrossTypes::Keys()[19], "LuaUIEventListener");
-    EXPECT_TRUE(CrossTypes::Fill("MyUICenterOnChild", CrossType::Of<citadel::uikit::UIPanel>("MyUICenterOnChild")));
-    EXPECT_FALSE(CrossTypes::Fill("MyUICenterOnChild", CrossType::Of<citadel::uikit::UIPanel>("Again")));
+    EXPECT_TRUE(CrossTypes::Fill("ScreenText", CrossType::Of<citadel::uikit::UIPanel>("ScreenText")));
+    EXPECT_FALSE(CrossTypes::Fill("ScreenText", CrossType::Of<citadel::uikit::UIPanel>("Again")));
     GameObject::Create("Box");
     Run(R"(
         local go = GameObject.Find("Box")
-        centred = Core.Utilities.UIUtil.AddComponent(go, "MyUICenterOnChild")
+        centred = Core.Utilities.UIUtil.AddComponent(go, "ScreenText")
         Core.Utilities.UIUtil.AddComponentTypeName("Pool", "Core.Common.LuaPanel")
         Core.Utilities.UIUtil.AddComponentTypeName("Nope", "Game.Nope")
         pooled = Core.Utilities.UIUtil.GetComponent(go, "Pool", true)
