@@ -141,9 +141,9 @@ std::shared_ptr<citadel::engine::Component> MyUICenterOnChild::CopyForClone() co
 
 // ---- UIDragDropListener ---------------------------------------------------------
 
-void UIDragDropListener::OnDragDropStart() {
+void UIDragDropListener::OnDragStart() {
     if (const auto start = onDragStart; start) start(gameObject());
-    UIDragItem::OnDragDropStart();
+    UIDragItem::OnDragStart();
 }
 
 void UIDragDropListener::OnDragDropRelease(GameObject* surface) {

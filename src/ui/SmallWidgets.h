@@ -63,10 +63,10 @@ public:
     citadel::Callback<citadel::engine::GameObject*> onDragStart;
     citadel::Callback<citadel::engine::GameObject*> onDragDrop;
 
+    void OnDragStart() override;
     std::shared_ptr<citadel::engine::Component> CopyForClone() const override;
 
 protected:
-    void OnDragDropStart() override;
     void OnDragDropRelease(citadel::engine::GameObject* surface) override;
     void PrepareClone(citadel::uikit::UIDragItem& copy) override;
 };

@@ -21,6 +21,10 @@
 #include "platform/engine/SettingsStore.h"
 #include "platform/text/FontLibrary.h"
 #include "platform/ui/UIAtlas.h"
+#include "platform/ui/UIDragItem.h"
+#include "platform/ui/UIDragScrollForwarder.h"
+#include "platform/ui/UIScrollPane.h"
+#include "platform/ui/UIWidget.h"
 #include "platform/ui/UIInputDevice.h"
 #include "platform/ui/UIInputHandler.h"
 #include "platform/ui/UIInputReplay.h"
@@ -73,6 +77,30 @@ protected:
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) driver.RunFrame(kFrame);
+    }
+
+    void Input(const std::string& script) {
+        std::string error;
+        auto replay = uikit::UIInputReplay::Parse(script, "test", error);
+        ASSERT_TRUE(replay) << error;
+        const auto first = citadel::engine::Time::frameCount();
+        while (!replay->finished()) {
+            replay->InjectDue(citadel::engine::Time::frameCount() + 1 - first, 0);
+            driver.RunFrame(kFrame);
+        }
+        driver.RunFrame(kFrame);
+    }
+
+    // A widget w x h at (x, y) under `parent` with a collider.
+    GameObject* Widget(const std::string& name, GameObject* parent, float x, float y, int w, int h) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->SetParent(parent->transform(), false);
+        go->transform()->SetLocalPosition({x, y, 0});
+        auto* widget = go->AddComponent<uikit::UIWidget>();
+        widget->SetWidth(w);
+        widget->SetHeight(h);
+        go->AddComponent<citadel::engine::BoxCollider>()->size = {static_cast<float>(w), static_cast<float>(h), 0};
+        return go;
     }
 
     GameObject* ui = nullptr;
@@ -200,17 +228,6 @@ protected:
         for (int i = 0; i < pixels; ++i) op.m_newTexture2D->SetPixel(i % 100, i / 100, {0, 0, 0, 0});
     }
 
-    void Input(const std::string& script) {
-        std::string error;
-        auto replay = uikit::UIInputReplay::Parse(script, "test", error);
-        ASSERT_TRUE(replay) << error;
-        const auto first = citadel::engine::Time::frameCount();
-        while (!replay->finished()) {
-            replay->InjectDue(citadel::engine::Time::frameCount() + 1 - first, 0);
-            driver.RunFrame(kFrame);
-        }
-        driver.RunFrame(kFrame);
-    }
 };
 
 TEST_F(ScratchCardTest, TheFirstPressEnablesPaintingASecondLaterAndStrokesClearPixels) {
@@ -261,6 +278,68 @@ TEST_F(ScratchCardTest, TheBrushStaysInsideTheTextureAndDegenerateSizesPaintNoth
     EXPECT_EQ(Cleared(*op), 0) << "radius 0 paints nothing";
     op->m_uiTexture.Get()->SetWidth(0);
     EXPECT_FALSE(op->WorldPos2Pix(op->transform()->position()).has_value()) << "a zero-size widget maps to no pixel";
+}
+
+// ---- centring, drag-and-drop, frames -------------------------------------------
+
+TEST_F(SmallWidgetsTest, AScriptHearsWhichChildWasCentredAfterADrag) {
+    GameObject* list = GameObject::Create("List");
+    list->transform()->SetParent(ui->transform(), false);
+    auto* clip = list->AddComponent<uikit::UIPanel>();
+    clip->SetClipping(uikit::UIPanel::Clipping::SoftClip);
+    clip->SetBaseClipRegion({0, 0, 300, 120});
+    list->AddComponent<uikit::UIScrollPane>()->movement = uikit::UIScrollPane::Movement::Horizontal;
+    GameObject* row = GameObject::Create("Row");
+    row->transform()->SetParent(list->transform(), false);
+    for (int i = 0; i < 5; ++i)
+        Widget("Card" + std::to_string(i), row, -100.0f + 100.0f * static_cast<float>(i), 0, 90, 90)
+            ->AddComponent<uikit::UIDragScrollForwarder>()
+            ->SetScrollView(list);
+    row->AddComponent<MyUICenterOnChild>();
+    Run(R"(
+        local centre = GameObject.Find("UI/List/Row"):GetComponent("MyUICenterOnChild")
+        centre.onFinishedHandler = MyUICenterOnChild.OnFinishedCallback(function(name) centred = name end)
+    )");
+    Frames(30);
+    EXPECT_EQ(Eval<std::string>("centred"), "Card1");
+    Input("frame 1 down 740 360\nframe 2 move 700 360\nframe 3 move 650 360\nframe 4 move 600 360\nframe 5 up 600 360");
+    Frames(60);
+    EXPECT_EQ(Eval<std::string>("centred"), "Card2");
+    Run("collectgarbage()");
+}
+
+TEST_F(SmallWidgetsTest, ADragDropListenerTellsTheScriptItsStartAndItsSurface) {
+    GameObject* slot = Widget("Slot", panel, 300, 0, 120, 120);
+    slot->AddComponent<uikit::UIDropContainer>();
+    GameObject* card = Widget("Card", panel, -200, 0, 80, 80);
+    card->AddComponent<UIDragDropListener>()->cloneOnDrag = true;
+    Run(R"(
+        heard = {}
+        local item = GameObject.Find("UI/Panel/Card"):GetComponent("UIDragDropListener")
+        item.onDragStart = function(go) heard[#heard + 1] = "start " .. go.name end
+        item.onDragDrop = function(go) heard[#heard + 1] = "drop " .. (go and go.name or "nothing") end
+    )");
+    Input("frame 1 down 440 360\nframe 2 move 480 360\nframe 3 move 700 360\nframe 4 move 940 360\nframe 5 up 940 360");
+    Run("result = table.concat(heard, ';')");
+    EXPECT_EQ(Eval<std::string>("result"), "start Card;drop Slot") << "the copy carries onDragDrop, not onDragStart";
+    ASSERT_EQ(slot->transform()->childCount(), 1);
+    EXPECT_EQ(card->transform()->parent(), panel->transform());
+}
+
+TEST_F(SmallWidgetsTest, ASpriteEffectStepsOneFramePerFrameTime) {
+    GameObject* go = Widget("Fx", panel, 0, 0, 10, 10);
+    auto* sprite = go->AddComponent<uikit::UISprite>();
+    auto* effect = go->AddComponent<UISpriteEffect>();
+    effect->effect_prefix = "prefix";
+    Frames(1);
+    EXPECT_EQ(effect->frameTime, 33);
+    effect->maxFrame = 3;
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) {
+        effect->Step(33.4f);
+        shown.push_back(sprite->spriteName());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"prefix1", "prefix2", "prefix3", "prefix1"}));
 }
 
 // ---- tip dialog -----------------------------------------------------------------
