@@ -61,8 +61,9 @@ void AddMesh(const engine::Mesh& mesh, const std::vector<Vector3>& world,
 void AddBones(const engine::SkinnedMeshRenderer& renderer, Scene& scene) {
     const std::vector<engine::Transform*> bones = renderer.bones();
     const std::set<const engine::Transform*> known(bones.begin(), bones.end());
+    std::set<const engine::Transform*> drawn;
     for (const engine::Transform* bone : bones) {
-        if (!bone) continue;
+        if (!bone || !drawn.insert(bone).second) continue;  // a bone listed twice is drawn once
         scene.joints.push_back(bone->position());
         const engine::Transform* parent = bone->parent();
         if (parent && known.count(parent)) scene.bones.push_back({parent->position(), bone->position()});
