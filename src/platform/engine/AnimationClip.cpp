@@ -12,25 +12,6 @@ float SpanFraction(const std::vector<float>& times, std::size_t key, float t) {
     return std::clamp((t - times[key]) / span, 0.0f, 1.0f);
 }
 
-// The shorter-arc blend of two unit rotations; nearly equal rotations blend
-// linearly (the spherical formula divides by a sine near 0 there).
-Quaternion BlendRotations(Quaternion a, Quaternion b, float f) {
-    float cosine = Quaternion::Dot(a, b);
-    if (cosine < 0.0f) {
-        b = {-b.x, -b.y, -b.z, -b.w};
-        cosine = -cosine;
-    }
-    float wa = 1.0f - f, wb = f;
-    if (cosine < 0.9995f) {
-        const float angle = std::acos(cosine);
-        const float sine = std::sin(angle);
-        wa = std::sin((1.0f - f) * angle) / sine;
-        wb = std::sin(f * angle) / sine;
-    }
-    return Quaternion(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb)
-        .normalized();
-}
-
 template <class T, class Mix>
 T Sample(const Curve<T>& curve, float t, std::size_t& cursor, Mix mix) {
     const std::size_t key = FindKey(curve.times, t, cursor);
@@ -58,7 +39,7 @@ Vector3 SampleCurve(const Vector3Curve& curve, float t, std::size_t& cursor) {
 }
 
 Quaternion SampleCurve(const RotationCurve& curve, float t, std::size_t& cursor) {
-    return Sample(curve, t, cursor, BlendRotations);
+    return Sample(curve, t, cursor, &Quaternion::Slerp);
 }
 
 void AnimationClip::AddTrack(BoneTrack track) {

@@ -9,9 +9,18 @@ namespace citadel::engine {
 namespace {
 
 // The enabled animators on active objects, in the order they were enabled.
+// Scene objects left at exit die after this list; they find it gone.
+bool g_playingGone = false;
+struct PlayingList {
+    std::vector<Animator*> animators;
+    ~PlayingList() { g_playingGone = true; }
+};
 std::vector<Animator*>& Playing() {
-    static std::vector<Animator*> animators;
-    return animators;
+    static PlayingList list;
+    return list.animators;
+}
+void StopPlaying(Animator* animator) {
+    if (!g_playingGone) std::erase(Playing(), animator);
 }
 
 Transform* FindBone(Transform* root, const std::string& name) {
@@ -73,11 +82,11 @@ AnimationClipPtr OverrideLayer::Installed(std::string_view slot) const {
 
 Animator::Animator() = default;
 
-Animator::~Animator() { std::erase(Playing(), this); }
+Animator::~Animator() { StopPlaying(this); }
 
 void Animator::OnEnable() { Playing().push_back(this); }
 
-void Animator::OnDisable() { std::erase(Playing(), this); }
+void Animator::OnDisable() { StopPlaying(this); }
 
 void Animator::SetController(AnimationControllerPtr controller) {
     _controller = std::move(controller);

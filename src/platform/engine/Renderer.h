@@ -33,6 +33,10 @@ public:
     int sortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(int order) { _sortingOrder = order; }
 
+    // The world box of what it draws; a renderer with nothing to draw gives
+    // a box of zero size at its object's position.
+    virtual Bounds bounds() const;
+
 protected:
     // A renderer's copy shares the assigned material, or gets its own copy
     // of this renderer's own material.
@@ -49,8 +53,11 @@ private:
     int _sortingOrder = 0;
 };
 
+// Draws the mesh of the MeshHolder on its object.
 class MeshRenderer final : public Renderer {
 public:
+    // The holder's mesh bounds under the object's localToWorld.
+    Bounds bounds() const override;
     std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<MeshRenderer>(); }
 };
 // Draws a skinned mesh: its vertices follow the bone transforms (see
@@ -84,7 +91,7 @@ public:
     Bounds localBounds() const;
     void SetLocalBounds(const Bounds& box) { _localBounds = box; _ownBounds = true; }
     // The world box: localBounds under the root bone's localToWorld.
-    Bounds bounds() const;
+    Bounds bounds() const override;
 
     // The skin matrix of each bone (localToWorld * bind pose; a missing
     // bone gives this renderer's localToWorld).

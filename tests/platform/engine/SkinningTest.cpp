@@ -150,6 +150,18 @@ TEST_F(SkinningTest, RendererBoundsFollowTheRootBone) {
     // Mesh box (1..3, 0..3, 0) moved by A's (1, 0, 0).
     ExpectNear(renderer->bounds().min(), {2, 0, 0});
     ExpectNear(renderer->bounds().max(), {4, 3, 0});
+
+    // A plain mesh renderer's box follows its object; one with nothing to
+    // draw is a point at its object.
+    GameObject* rock = GameObject::Create("Rock");
+    rock->transform()->SetPosition({0, 0, 10});
+    rock->transform()->SetLocalScale({2, 2, 2});
+    auto* plain = rock->AddComponent<MeshRenderer>();
+    ExpectNear(plain->bounds().center, {0, 0, 10});
+    ExpectNear(plain->bounds().size, {0, 0, 0});
+    rock->AddComponent<MeshHolder>()->SetSharedMesh(combined.mesh);
+    ExpectNear(plain->bounds().min(), {2, 0, 10});
+    ExpectNear(plain->bounds().max(), {6, 6, 10});
 }
 
 TEST_F(SkinningTest, ACloneSkinsToItsOwnBones) {
