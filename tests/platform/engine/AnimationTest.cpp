@@ -186,6 +186,7 @@ TEST_F(AnimatorTest, AnOverrideLayerPlaysItsInstalledClipInTheBaseSlot) {
     layer->Install("idle", idle);
     animator->Advance(0.5f);
     EXPECT_EQ(animator->CurrentState()->clipName, "idle_knight");
+    EXPECT_EQ(animator->CurrentState()->clipSlot, "idle");
     EXPECT_FLOAT_EQ(animator->CurrentState()->length, 2.0f);
     ExpectNear(bone->localPosition(), {7, 0, 0});
     // The base controller is untouched.
