@@ -9,14 +9,9 @@
 
 using namespace citadel::engine;
 using citadel::testing::EngineTest;
+using citadel::testing::ExpectNear;
 
 namespace {
-
-void ExpectNear(Vector3 got, Vector3 want) {
-    EXPECT_NEAR(got.x, want.x, 1e-4f);
-    EXPECT_NEAR(got.y, want.y, 1e-4f);
-    EXPECT_NEAR(got.z, want.z, 1e-4f);
-}
 
 // Position keys (0: 0,0,0) (1: 10,0,0) (3: 10,20,0); rotation keys
 // (0: none) (2: 90 degrees about +Y).
