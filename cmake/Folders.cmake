@@ -13,6 +13,7 @@ set(CITADEL_FOLDERS
   platform/tween
   platform/text
   platform/ui
+  platform/ui/snapshot
   platform/lua
   platform/audio
   platform/java

@@ -14,17 +14,21 @@ namespace {
 // Runs cached per face before the cache starts over; a label's words and
 // characters fit many times over.
 constexpr std::size_t kMaxCachedRuns = 16384;
+// Longer runs (a word of hundreds of letters) are shaped each time.
+constexpr std::size_t kMaxCachedRunBytes = 64;
 
-// One FreeType library for the process, made on first use. Faces are used on
-// the main thread only, so it needs no lock.
-FT_Library Library() {
-    struct Holder {
-        FT_Library library = nullptr;
-        Holder() { FT_Init_FreeType(&library); }
-        ~Holder() { FT_Done_FreeType(library); }
-    };
-    static Holder holder;
-    return holder.library;
+// One FreeType library for the process, made on first use and kept alive by
+// every face made with it, so that faces held by other statics close before
+// it at exit. Faces are used on the main thread only, so it needs no lock.
+struct FreeTypeLibrary {
+    FT_Library library = nullptr;
+    FreeTypeLibrary() { FT_Init_FreeType(&library); }
+    ~FreeTypeLibrary() { FT_Done_FreeType(library); }
+};
+
+const std::shared_ptr<FreeTypeLibrary>& SharedLibrary() {
+    static const std::shared_ptr<FreeTypeLibrary> library = std::make_shared<FreeTypeLibrary>();
+    return library;
 }
 
 std::nullptr_t Refuse(std::string* error, std::string message) {
@@ -49,14 +53,16 @@ std::shared_ptr<FontFace> FontFace::FromBytes(std::string name, std::vector<std:
                         std::to_string(kMaxFontBytes));
     }
     if (faceIndex < 0) return Refuse(error, "font " + name + ": negative face index");
-    if (!Library()) return Refuse(error, "font " + name + ": FreeType did not start");
+    const std::shared_ptr<FreeTypeLibrary>& library = SharedLibrary();
+    if (!library->library) return Refuse(error, "font " + name + ": FreeType did not start");
 
     std::shared_ptr<FontFace> face(new FontFace());
     face->_name = std::move(name);
     face->_faceIndex = faceIndex;
     face->_bytes = std::move(bytes);
+    face->_library = library;
     FT_Face ft = nullptr;
-    const FT_Error code = FT_New_Memory_Face(Library(), face->_bytes.data(),
+    const FT_Error code = FT_New_Memory_Face(library->library, face->_bytes.data(),
                                              static_cast<FT_Long>(face->_bytes.size()), faceIndex, &ft);
     if (code != 0) {
         return Refuse(error, "font " + face->_name + ": not readable (" + FreeTypeError(code) + ")");
@@ -140,10 +146,16 @@ std::int32_t FontFace::AdvanceOf(std::uint32_t glyph) {
 }
 
 const std::vector<ShapedGlyph>& FontFace::Shape(std::string_view run) {
-    auto it = _runs.find(std::string(run));
+    auto it = _runs.find(run);
     if (it != _runs.end()) return it->second;
+    std::vector<ShapedGlyph> glyphs = ShapeUncached(run);
+    for (ShapedGlyph& g : glyphs) g.box = BoxOf(g.glyph);
+    if (run.size() > kMaxCachedRunBytes) {
+        _longRun = std::move(glyphs);
+        return _longRun;
+    }
     if (_runs.size() >= kMaxCachedRuns) _runs.clear();
-    return _runs.emplace(std::string(run), ShapeUncached(run)).first->second;
+    return _runs.emplace(std::string(run), std::move(glyphs)).first->second;
 }
 
 std::vector<ShapedGlyph> FontFace::ShapeUncached(std::string_view run) const {
@@ -159,7 +171,7 @@ std::vector<ShapedGlyph> FontFace::ShapeUncached(std::string_view run) const {
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
     std::vector<ShapedGlyph> glyphs(count);
     for (unsigned i = 0; i < count; ++i) {
-        glyphs[i] = {info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset};
+        glyphs[i] = {info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset, {}};
     }
     hb_buffer_destroy(buffer);
     return glyphs;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ struct ShapedGlyph {
     std::int32_t advance = 0;
     std::int32_t offsetX = 0;
     std::int32_t offsetY = 0;
+    GlyphBox box;
 };
 
 class FontFace {
@@ -78,9 +80,10 @@ public:
     std::int32_t AdvanceOf(std::uint32_t glyph);
 
     // The glyphs of a run of text in one direction (left to right) and one
-    // font, shaped by HarfBuzz; cached by the run's bytes.
+    // font, shaped by HarfBuzz; cached by the run's bytes. The result of a
+    // run too long to cache lives until the next call.
     const std::vector<ShapedGlyph>& Shape(std::string_view run);
-    // Shapes without looking at or filling the cache.
+    // Shapes without looking at or filling the cache (boxes left empty).
     std::vector<ShapedGlyph> ShapeUncached(std::string_view run) const;
 
     std::size_t cachedRuns() const { return _runs.size(); }
@@ -93,6 +96,7 @@ private:
     std::string _family;
     int _faceIndex = 0;
     std::vector<std::uint8_t> _bytes;
+    std::shared_ptr<void> _library;  // outlives _ftFace
     FT_FaceRec_* _ftFace = nullptr;
     hb_font_t* _hbFont = nullptr;
     int _unitsPerEm = 1000;
@@ -102,7 +106,13 @@ private:
     std::unordered_map<char32_t, std::uint32_t> _glyphOfCodePoint;
     std::unordered_map<std::uint32_t, GlyphBox> _boxes;
     std::unordered_map<std::uint32_t, std::int32_t> _advances;
-    std::unordered_map<std::string, std::vector<ShapedGlyph>> _runs;
+    // Looked up by string_view, without making a key string.
+    struct RunHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<ShapedGlyph>, RunHash, std::equal_to<>> _runs;
+    std::vector<ShapedGlyph> _longRun;
 };
 
 }  // namespace citadel::text

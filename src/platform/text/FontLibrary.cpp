@@ -25,6 +25,7 @@ void FontLibrary::Add(std::string name, std::shared_ptr<FontFace> face) {
     if (!face) return;
     _missing.erase(name);
     _faces[std::move(name)] = std::move(face);
+    ++_generation;
 }
 
 std::shared_ptr<FontFace> FontLibrary::AddFile(std::string name, const std::string& path, int faceIndex,
@@ -38,6 +39,7 @@ void FontLibrary::AddSearchFolder(std::string folder) {
     if (std::find(_folders.begin(), _folders.end(), folder) != _folders.end()) return;
     _folders.push_back(std::move(folder));
     _missing.clear();
+    ++_generation;
 }
 
 std::shared_ptr<FontFace> FontLibrary::Find(const std::string& name) {
@@ -80,7 +82,10 @@ std::vector<std::shared_ptr<FontFace>> FontLibrary::ChainFor(const std::string& 
     return chain;
 }
 
-void FontLibrary::SetFallbacks(std::vector<std::string> names) { _fallbacks = std::move(names); }
+void FontLibrary::SetFallbacks(std::vector<std::string> names) {
+    _fallbacks = std::move(names);
+    ++_generation;
+}
 
 std::string FontLibrary::LastError(const std::string& name) const {
     auto it = _missing.find(name);
@@ -92,6 +97,7 @@ void FontLibrary::Clear() {
     _missing.clear();
     _folders.clear();
     _fallbacks = {kDefaultFallback};
+    ++_generation;
 }
 
 }  // namespace citadel::text

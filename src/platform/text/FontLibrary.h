@@ -5,6 +5,7 @@
 // fonts show CJK text through a CJK fallback. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,11 @@ public:
     // Forgets every face, folder and failure; fallbacks back to the default.
     void Clear();
 
+    // Changes whenever a lookup could answer differently than before (a
+    // face, folder or fallback added or changed), so users of ChainFor know
+    // when to ask again.
+    std::uint64_t generation() const { return _generation; }
+
 private:
     std::shared_ptr<FontFace> Search(const std::string& name);
 
@@ -54,6 +60,7 @@ private:
     std::map<std::string, std::string> _missing;
     std::vector<std::string> _folders;
     std::vector<std::string> _fallbacks{kDefaultFallback};
+    std::uint64_t _generation = 1;
 };
 
 }  // namespace citadel::text

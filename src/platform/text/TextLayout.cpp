@@ -84,7 +84,7 @@ void ShapeRun(const LayoutRequest& request, Shaped& shaped, std::size_t begin, s
         glyph.penEm = item.advanceEm;
         glyph.offsetXEm = static_cast<float>(g.offsetX) * unitsToEm;
         glyph.offsetYEm = static_cast<float>(g.offsetY) * unitsToEm;
-        glyph.box = face.BoxOf(g.glyph);
+        glyph.box = g.box;
         glyph.unitsToEm = unitsToEm;
         item.inkRightEm = std::max(item.inkRightEm, glyph.penEm + glyph.offsetXEm + static_cast<float>(glyph.box.xMax) * unitsToEm);
         item.advanceEm += static_cast<float>(g.advance) * unitsToEm;
@@ -369,9 +369,13 @@ private:
         cursor = span.consumed >= 0 ? end + items[static_cast<std::size_t>(span.consumed)].sourceLength : end;
     }
 
+    // Where the printed text of a line ends: the space it broke at goes
+    // with the break.
     std::size_t LastItemEnd(const LineSpan& span, std::size_t cursor) const {
-        if (span.end == span.begin) return cursor;
-        const Item& item = _shaped.items[span.end - 1];
+        std::size_t end = span.end;
+        if (end > span.begin && static_cast<std::ptrdiff_t>(end - 1) == span.consumed) --end;
+        if (end == span.begin) return cursor;
+        const Item& item = _shaped.items[end - 1];
         return item.sourceByte + item.sourceLength;
     }
 

@@ -43,67 +43,32 @@ void UILabel::Changed() {
     MarkAsChanged();
 }
 
-void UILabel::SetText(std::string text) {
-    if (text == _text) return;
-    _text = std::move(text);
+template <class T>
+void UILabel::Assign(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
     Changed();
 }
 
-void UILabel::SetFontName(std::string name) {
-    if (name == _fontName) return;
-    _fontName = std::move(name);
-    Changed();
-}
+void UILabel::SetText(std::string text) { Assign(_text, std::move(text)); }
 
-void UILabel::SetFontFace(std::shared_ptr<text::FontFace> face) {
-    if (face == _fontFace) return;
-    _fontFace = std::move(face);
-    Changed();
-}
+void UILabel::SetFontName(std::string name) { Assign(_fontName, std::move(name)); }
 
-void UILabel::SetFontSize(int size) {
-    size = std::max(size, 1);
-    if (size == _fontSize) return;
-    _fontSize = size;
-    Changed();
-}
+void UILabel::SetFontFace(std::shared_ptr<text::FontFace> face) { Assign(_fontFace, std::move(face)); }
 
-void UILabel::SetOverflowMethod(Overflow overflow) {
-    if (overflow == _overflow) return;
-    _overflow = overflow;
-    Changed();
-}
+void UILabel::SetFontSize(int size) { Assign(_fontSize, std::max(size, 1)); }
 
-void UILabel::SetAlignment(Alignment alignment) {
-    if (alignment == _alignment) return;
-    _alignment = alignment;
-    Changed();
-}
+void UILabel::SetOverflowMethod(Overflow overflow) { Assign(_overflow, overflow); }
 
-void UILabel::SetSpacingX(int spacing) {
-    if (spacing == _spacingX) return;
-    _spacingX = spacing;
-    Changed();
-}
+void UILabel::SetAlignment(Alignment alignment) { Assign(_alignment, alignment); }
 
-void UILabel::SetSpacingY(int spacing) {
-    if (spacing == _spacingY) return;
-    _spacingY = spacing;
-    Changed();
-}
+void UILabel::SetSpacingX(int spacing) { Assign(_spacingX, spacing); }
 
-void UILabel::SetMaxLineCount(int lines) {
-    lines = std::max(lines, 0);
-    if (lines == _maxLineCount) return;
-    _maxLineCount = lines;
-    Changed();
-}
+void UILabel::SetSpacingY(int spacing) { Assign(_spacingY, spacing); }
 
-void UILabel::SetSupportEncoding(bool on) {
-    if (on == _supportEncoding) return;
-    _supportEncoding = on;
-    Changed();
-}
+void UILabel::SetMaxLineCount(int lines) { Assign(_maxLineCount, std::max(lines, 0)); }
+
+void UILabel::SetSupportEncoding(bool on) { Assign(_supportEncoding, on); }
 
 void UILabel::SetEffectStyle(Effect effect) {
     if (effect == _effect) return;
@@ -148,11 +113,12 @@ text::LayoutRequest UILabel::MakeRequest() {
 
 bool UILabel::LayoutIsCurrent() const {
     if (_dirty) return false;
+    AddContentFonts();
     const engine::Vector2 pivot = pivotOffset();
     return _laidOut.width == width() && _laidOut.height == height() && _laidOut.pivotX == pivot.x &&
            _laidOut.pivotY == pivot.y && _laidOut.color == ToTextColor(color()) &&
            SameRules(_laidOut.rules, lineBreakRules()) &&
-           _fonts == (_fontFace ? _fonts : text::FontLibrary::Instance().ChainFor(_fontName));
+           _fontGeneration == text::FontLibrary::Instance().generation();
 }
 
 void UILabel::Relayout() {
@@ -161,6 +127,7 @@ void UILabel::Relayout() {
     request.text = _text;
     _layout = text::LayOut(request);
     _fonts = std::move(request.fonts);
+    _fontGeneration = text::FontLibrary::Instance().generation();
     request.fonts.clear();
     request.text.clear();
     _laidOut = std::move(request);

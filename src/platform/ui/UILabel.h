@@ -18,6 +18,7 @@
 // gives a face directly. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,9 @@ protected:
 
 private:
     void Changed();
+    // Sets a setting that the layout depends on.
+    template <class T>
+    void Assign(T& field, T value);
     bool LayoutIsCurrent() const;
     text::LayoutRequest MakeRequest();
     void FillRuns(UIGeometry& geometry, engine::Vector2 shift, const engine::Color* tint);
@@ -142,6 +146,7 @@ private:
     bool _dirty = true;
     text::LayoutRequest _laidOut;
     std::vector<std::shared_ptr<text::FontFace>> _fonts;
+    std::uint64_t _fontGeneration = 0;
     text::TextLayout _layout;
 };
 

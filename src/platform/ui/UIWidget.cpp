@@ -86,13 +86,14 @@ void UIWidget::SetAlpha(float alpha) {
     SetColor(c);
 }
 
-float UIWidget::finalAlpha() const {
+float UIWidget::finalAlpha() const { return _color.a * parentAlpha(); }
+
+float UIWidget::parentAlpha() const {
     const engine::Component* parent = ParentRect(transform());
     if (const auto* panelHere = gameObject()->GetComponent<UIPanel>()) parent = panelHere;
-    float above = 1.0f;
-    if (const auto* w = dynamic_cast<const UIWidget*>(parent)) above = w->finalAlpha();
-    else if (const auto* p = dynamic_cast<const UIPanel*>(parent)) above = p->finalAlpha();
-    return _color.a * above;
+    if (const auto* w = dynamic_cast<const UIWidget*>(parent)) return w->finalAlpha();
+    if (const auto* p = dynamic_cast<const UIPanel*>(parent)) return p->finalAlpha();
+    return 1.0f;
 }
 
 engine::Vector4 UIWidget::localRect() const {
@@ -256,7 +257,15 @@ void UIWidget::OnEnable() {
 
 void UIWidget::OnDisable() { DetachFromPanel(); }
 
-void UIWidget::Update() { UpdateAnchors(); }
+void UIWidget::Update() {
+    // A widget made outside any panel and put under one later has no panel
+    // to notice the move for it.
+    if (!_attachedTo) {
+        _panelKnown = false;
+        AttachToPanel();
+    }
+    UpdateAnchors();
+}
 
 std::uint64_t UIWidget::PlacementKey(const UIPanel& p) const {
     // FNV-style mixing of each transform's identity and change stamp, from
@@ -275,7 +284,7 @@ void UIWidget::Fill(const UIPanel& p) {
     _geometry.Clear();
     OnFill(_geometry);
     if (!_geometry.empty()) {
-        const float a = finalAlpha();
+        const float a = parentAlpha();
         for (auto& v : _geometry.vertices) v.color.a *= a;
         for (auto& r : _geometry.glyphRuns) r.color.a *= a;
         const engine::Matrix4x4 toPanel = p.transform()->worldToLocalMatrix() * transform()->localToWorldMatrix();

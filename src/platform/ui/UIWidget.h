@@ -168,6 +168,8 @@ private:
     void AttachToPanel();
     void DetachFromPanel();
     void MarkChildrenChanged();
+    // The final alpha of the parent rectangle (1 without one).
+    float parentAlpha() const;
 
     int _width = 100;
     int _height = 100;

@@ -152,6 +152,9 @@ TEST(TextLayout, ClampCutsTheLinesBelowTheRegionFromTheProcessedText) {
     LayoutRequest limited = Request("你好世界你好", 50, 1000, Overflow::ClampContent);
     limited.maxLines = 1;
     EXPECT_EQ(LayOut(limited).processedText, "你好");
+
+    // The space the cut line broke at goes with the cut.
+    EXPECT_EQ(LayOut(Request("Hello Hello", 80, 30, Overflow::ClampContent)).processedText, "Hello");
 }
 
 TEST(TextLayout, ShrinkMakesTheFontSmallerUntilTheTextFits) {
@@ -291,6 +294,18 @@ TEST(TextLayout, IsTheSameEveryTimeAndCachedShapingMatchesFreshShaping) {
     const auto fresh = latin.ShapeUncached("AVAV");
     ASSERT_EQ(cached.size(), fresh.size());
     for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(cached[i].advance, fresh[i].advance);
+}
+
+TEST(TextLayout, AWordTooLongToCacheIsShapedEveryTimeAlike) {
+    CITADEL_REQUIRE_FONTS();
+    const std::string word(100, 'l');
+    const TextLayout first = LayOut(Request(word + " " + word, 100000));
+    const TextLayout second = LayOut(Request(word + " " + word, 100000));
+    ASSERT_EQ(first.characters.size(), 201u);
+    EXPECT_NEAR(first.characters[99].x, 99 * L, 0.01f);
+    EXPECT_NEAR(first.characters[200].x, 199 * L + Sp, 0.01f);
+    EXPECT_EQ(first.glyphs.size(), second.glyphs.size());
+    EXPECT_EQ(first.characters.back().x, second.characters.back().x);
 }
 
 TEST(TextLayout, WithoutFontsNothingIsPrinted) {

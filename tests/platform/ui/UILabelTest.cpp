@@ -2,6 +2,9 @@
 // hands its panel to draw, and the toolkit's line-break switches.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/engine/Application.h"
 #include "platform/engine/EngineFixture.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
@@ -11,6 +14,7 @@
 #include "platform/ui/UIDrawCall.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
+#include "support/TempDir.h"
 
 using namespace citadel::engine;
 using namespace citadel::uikit;
@@ -155,4 +159,17 @@ TEST_F(UILabelTest, APrefabSetsTheLabelsFields) {
     EXPECT_FALSE(label->supportEncoding());
     EXPECT_EQ(label->effectStyle(), UILabel::Effect::Outline);
     EXPECT_EQ(label->effectColor(), Color::blue());
+}
+
+TEST_F(UILabelTest, LabelsFindTheirFontInTheContentsFontsFolder) {
+    CITADEL_REQUIRE_FONTS();
+    citadel::text::FontLibrary::Instance().Clear();
+    citadel::testing::TempDir content;
+    std::filesystem::create_directories(content.path() / "fonts");
+    std::filesystem::copy_file(citadel::text::testing::kLatinFontPath, content.path() / "fonts" / "DejaVuSans.ttf");
+    Application::SetStreamingFolder(content.path().string());
+    UILabel* label = MakeLabel("Hi", 100, 40);
+    ASSERT_EQ(label->fonts().size(), 1u);
+    EXPECT_EQ(label->fonts()[0]->path(), (content.path() / "fonts" / "DejaVuSans.ttf").string());
+    EXPECT_EQ(label->layout().characters.size(), 2u);
 }
