@@ -49,6 +49,7 @@ void ResetEngine() {
     Camera::ClearHooks();
     Immediate::Reset();
     RenderTarget::SetActive(nullptr);
+    RenderTarget::ResetFormats();
     RenderTargetPool::ClearPool();
     ShaderCatalog::Clear();
 }
