@@ -9,6 +9,8 @@
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/PostEffectLayer.h"
+#include "platform/engine/Projector.h"
+#include "platform/engine/SkyBox.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Renderer.h"
 
@@ -110,6 +112,16 @@ void ReadParticleSystem(ParticleSystem& p, const PrefabFields& f) {
     if (f.Boolean("playing").value_or(false)) p.Play(false);
 }
 
+void ReadProjector(Projector& p, const PrefabFields& f) {
+    SetIfPresent(p, f.Boolean("orthographic"), &Projector::SetOrthographic);
+    SetIfPresent(p, f.Number("fieldOfView"), &Projector::SetFieldOfView);
+    SetIfPresent(p, f.Number("orthoHalfHeight"), &Projector::SetOrthoHalfHeight);
+    SetIfPresent(p, f.Number("aspect"), &Projector::SetAspect);
+    SetIfPresent(p, f.Number("nearPlane"), &Projector::SetNearPlane);
+    SetIfPresent(p, f.Number("farPlane"), &Projector::SetFarPlane);
+    SetIfPresent(p, f.Integer("ignoreLayers"), &Projector::SetIgnoreLayers);
+}
+
 }  // namespace
 
 void RegisterEngineComponentTypes() {
@@ -128,6 +140,10 @@ void RegisterEngineComponentTypes() {
     RegisterRenderer<ParticleSystemRenderer>("ParticleSystemRenderer");
     RegisterRenderer<LineRenderer>("LineRenderer", &ReadLineRenderer);
     RegisterRenderer<TrailRenderer>("TrailRenderer", &ReadTrailRenderer);
+    GameObject::RegisterComponentType<Projector>("Projector");
+    Prefab::RegisterFields<Projector>("Projector", &ReadProjector);
+    GameObject::RegisterComponentType<SkyBox>("SkyBox");
+    GameObject::RegisterComponentType<FlareLayer>("FlareLayer");
     GameObject::RegisterComponentType<ParticleSystem>("ParticleSystem");
     Prefab::RegisterFields<ParticleSystem>("ParticleSystem", &ReadParticleSystem);
 }

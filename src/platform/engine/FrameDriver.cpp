@@ -7,6 +7,7 @@
 #include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Clock.h"
+#include "platform/engine/Drawing.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/Messages.h"
@@ -81,6 +82,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     Application::SetPlaying(true);
     g_inFrame = true;
     Time::BeginFrame(unscaledSeconds);
+    DrawRecorder::BeginFrame();
     EngineLog::DeliverQueued();
     BackgroundWork::Deliver();
     Messages::DeliverQueued();
@@ -91,6 +93,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     LateUpdateAll();
     RunHooks(FramePhase::AfterLateUpdate);
     Camera::RenderAll();
+    RunHooks(FramePhase::EndOfFrame);
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

@@ -4,6 +4,27 @@
 #include "platform/engine/Transform.h"
 
 namespace citadel::engine {
+namespace {
+
+std::vector<Handle<Renderer>>& EnabledRenderers() {
+    static std::vector<Handle<Renderer>> renderers;
+    return renderers;
+}
+
+}  // namespace
+
+void Renderer::OnEnable() { EnabledRenderers().emplace_back(this); }
+
+void Renderer::OnDisable() { std::erase(EnabledRenderers(), Handle<Renderer>(this)); }
+
+std::vector<Renderer*> Renderer::AllEnabled() {
+    auto& all = EnabledRenderers();
+    std::erase_if(all, [](const Handle<Renderer>& h) { return !h; });
+    std::vector<Renderer*> out;
+    out.reserve(all.size());
+    for (const auto& h : all) out.push_back(h.Get());
+    return out;
+}
 
 const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
     static const std::shared_ptr<Material> none;

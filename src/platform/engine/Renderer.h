@@ -60,7 +60,12 @@ public:
     // The box drawn, in world space.
     virtual Bounds bounds() const;
 
+    // Every enabled renderer on an active object, in the order enabled.
+    static std::vector<Renderer*> AllEnabled();
+
 protected:
+    void OnEnable() override;
+    void OnDisable() override;
     // A renderer's copy shares the assigned materials, or gets its own copy
     // of this renderer's own materials.
     template <class T>

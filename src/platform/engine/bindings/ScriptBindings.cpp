@@ -40,4 +40,6 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("Renderer", &Bind_Renderer);
     LuaBindings::Add("ParticleSystem", &Bind_ParticleSystem);
     LuaBindings::Add("LineRenderer", &Bind_LineRenderer);
+    LuaBindings::Add("Projector", &Bind_Projector);
+    LuaBindings::Add("Physics", &Bind_Physics);
 }

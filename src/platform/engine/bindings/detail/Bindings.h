@@ -38,5 +38,7 @@ void Bind_Material(lua::LuaState& state);
 void Bind_Renderer(lua::LuaState& state);
 void Bind_ParticleSystem(lua::LuaState& state);
 void Bind_LineRenderer(lua::LuaState& state);
+void Bind_Projector(lua::LuaState& state);
+void Bind_Physics(lua::LuaState& state);
 
 }  // namespace citadel::engine
