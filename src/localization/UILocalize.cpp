@@ -3,24 +3,26 @@
 #include "localization/LocalizeMgr.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/TextDictionary.h"
+#include "platform/ui/UIButtonControl.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
+#include "platform/ui/UITextField.h"
 
 namespace GameFramework {
 
 namespace {
 
+using citadel::engine::GameObject;
 using citadel::uikit::UILabel;
 using citadel::uikit::UISprite;
 
-UILocalize::InputDefaultText& InputHook() {
-    static UILocalize::InputDefaultText take;
-    return take;
-}
-
-UILocalize::ButtonNormalSprite& ButtonHook() {
-    static UILocalize::ButtonNormalSprite take;
-    return take;
+// The first component T on `object` or above it for which `fits` holds.
+template <class T, class F>
+T* Above(const citadel::engine::GameObject& object, F&& fits) {
+    for (const auto* t = object.transform(); t; t = t->parent())
+        for (T* c : t->gameObject()->GetComponents<T>())
+            if (fits(*c)) return c;
+    return nullptr;
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -42,12 +44,17 @@ bool UnderScrollView(const citadel::engine::Transform* t) {
 
 void UILocalize::SetValue(const std::string& value) {
     if (value.empty()) return;
-    if (UILabel* label = gameObject()->GetComponent<UILabel>()) {
-        const auto& take = InputHook();
-        if (!(take && take(*label, value))) label->SetText(value);
+    GameObject* self = gameObject();
+    if (UILabel* label = self->GetComponent<UILabel>()) {
+        auto* input = Above<citadel::uikit::UITextField>(
+            *self, [self](const citadel::uikit::UITextField& field) { return field.label() == self; });
+        if (input) input->SetDefaultText(value);
+        else label->SetText(value);
     }
-    if (UISprite* sprite = gameObject()->GetComponent<UISprite>()) {
-        if (const auto& take = ButtonHook()) take(*sprite, value);
+    if (UISprite* sprite = self->GetComponent<UISprite>()) {
+        auto* button = Above<citadel::uikit::UIButtonControl>(
+            *self, [self](const citadel::uikit::UIButtonControl& b) { return b.tweenTarget() == self; });
+        if (button) button->normalSprite = value;
         sprite->SetSpriteName(value);
         sprite->MakePixelPerfect();
     }
@@ -95,10 +102,6 @@ std::string UILocalize::ReplaceLF(std::string_view text) { return LocalizeMgr::R
 std::string UILocalize::RestoreLF(std::string_view text) {
     return ReplaceAll(ReplaceAll(std::string(text), "[ASCII=10]", "\n"), "[ASCII=34]", "\"");
 }
-
-void UILocalize::SetInputDefaultText(InputDefaultText take) { InputHook() = std::move(take); }
-
-void UILocalize::SetButtonNormalSprite(ButtonNormalSprite take) { ButtonHook() = std::move(take); }
 
 std::shared_ptr<citadel::engine::Component> UILocalize::CopyForClone() const {
     return CopyAs<UILocalize>([this](UILocalize& copy) { copy.key = key; });

@@ -15,10 +15,15 @@
 #include "platform/ui/TableLayout.h"
 #include "platform/ui/TextLines.h"
 #include "platform/ui/TweenTrigger.h"
+#include "platform/ui/UIButtonControl.h"
+#include "platform/ui/UIDragScrollForwarder.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
+#include "platform/ui/UISliderControl.h"
 #include "platform/ui/UISprite.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UITexture.h"
+#include "platform/ui/UIToggleControl.h"
 #include "platform/ui/UIWidget.h"
 #include "ui/LuaPanel.h"
 #include "ui/LuaUIEventListener.h"
@@ -53,18 +58,18 @@ std::vector<Entry> BuiltIn() {
     std::vector<Entry> e;
     e.push_back(Built<uikit::UILabel>("UILabel", "UILabel"));
     e.push_back(Built<uikit::UISprite>("UISprite", "UISprite"));
-    e.push_back(Late("UIButton"));
-    e.push_back(Late("UIToggle"));
+    e.push_back(Built<uikit::UIButtonControl>("UIButtonControl", "UIButtonControl"));
+    e.push_back(Built<uikit::UIToggleControl>("UIToggleControl", "UIToggleControl"));
     e.push_back(Built<uikit::UITexture>("UITexture", "UITexture"));
-    e.push_back(Late("UIInput"));
+    e.push_back(Built<uikit::UITextField>("UITextField", "UITextField"));
     e.push_back(Late("UIScrollView"));
     e.push_back(Built<uikit::UIPanel>("UIPanel", "UIPanel"));
     e.push_back(Built<TrailRenderer>("TrailRenderer", "TrailRenderer"));
-    e.push_back(Late("UISlider"));
-    e.push_back(Late("UIScrollBar"));
+    e.push_back(Built<uikit::UISliderControl>("UISliderControl", "UISliderControl"));
+    e.push_back(Built<uikit::UIScrollBarControl>("UIScrollBarControl", "UIScrollBarControl"));
     e.push_back(Built<uikit::TweenTrigger>("TweenTrigger", "TweenTrigger"));
     e.push_back(Built<uikit::TableLayout>("TableLayout", "TableLayout"));
-    e.push_back(Late("UIDragScrollView"));
+    e.push_back(Built<uikit::UIDragScrollForwarder>("UIDragScrollForwarder", "UIDragScrollForwarder"));
     e.push_back(Built<PostEffectLayer>("PostEffectLayer", "PostEffectLayer"));
     e.push_back(Late("ScreenText"));
     e.push_back(Late("ScreenImage"));
