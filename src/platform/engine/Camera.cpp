@@ -34,6 +34,7 @@ struct CameraState {
     std::deque<RenderRecord> renders;
     std::vector<AboutToDrawHook> hooks;
     Camera::HookId nextHook = 1;
+    std::int64_t drawn = 0;  // every pass, also those the record no longer keeps
 };
 
 CameraState& State() {
@@ -286,6 +287,7 @@ void Camera::Render() {
         NotifyRenderersSeen();
         if (_s.target) _s.target->Allocate();
         auto& renders = State().renders;
+        ++State().drawn;
         if (renders.size() >= kRenderLogLimit) renders.pop_front();
         RenderRecord r;
         r.camera = instanceId();
@@ -383,7 +385,12 @@ void Camera::RenderAll() {
 
 const std::deque<RenderRecord>& Camera::Renders() { return State().renders; }
 
-void Camera::ClearRenders() { State().renders.clear(); }
+std::int64_t Camera::RenderTotal() { return State().drawn; }
+
+void Camera::ClearRenders() {
+    State().renders.clear();
+    State().drawn = 0;
+}
 
 Camera::HookId Camera::AddAboutToDrawHook(std::function<void(Camera&)> hook) {
     const HookId id = State().nextHook++;
