@@ -190,6 +190,30 @@ TEST_F(UISnapshotTest, OutlinesAddWidgetRectanglesAndHooksRunBeforeEachDrawCall)
     EXPECT_GT(edge.g, 100);
 }
 
+TEST_F(UISnapshotTest, APanelInsideAClippingPanelIsClippedByBoth) {
+    UIPanel* outer = Panel("Outer", 0);
+    outer->SetClipping(UIPanel::Clipping::SoftClip);
+    outer->SetBaseClipRegion({0, 0, 40, 40});  // columns 60..99, rows 40..79
+    auto* inner = GameObject::Create("Inner")->AddComponent<UIPanel>();
+    inner->transform()->SetParent(outer->transform(), false);
+    inner->SetClipping(UIPanel::Clipping::SoftClip);
+    inner->SetBaseClipRegion({20, 0, 40, 100});  // columns 80..119
+    auto* t = Widget<UITexture>(inner, "Wide", {-80, -60, 0}, 160, 120);
+    t->SetMainTexture(Solid(4, 4, {255, 255, 255, 255}));
+    driver.RunFrame(0.02f);
+    UISnapshot snapshot;
+    snapshot.Render();
+    const auto picture = snapshot.Picture();
+    struct Case {
+        int x, y;
+        bool white;
+    };
+    for (const Case c : {Case{79, 60, false}, Case{80, 60, true}, Case{99, 60, true}, Case{100, 60, false},
+                         Case{90, 39, false}, Case{90, 40, true}}) {
+        EXPECT_EQ(At(*picture, c.x, c.y).r == 255, c.white) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(UISnapshotTest, LabelsDrawTheirRealGlyphsUprightAndClipped) {
     // Fonts from Debian's fonts-dejavu-core and fonts-wqy-microhei, which the demo content ships.
     const char* latin = "/usr/share/fonts/truetype/dejavu";
