@@ -16,15 +16,6 @@ using citadel::engine::GameObject;
 using citadel::uikit::UILabel;
 using citadel::uikit::UISprite;
 
-// The first component T on `object` or above it for which `fits` holds.
-template <class T, class F>
-T* Above(const citadel::engine::GameObject& object, F&& fits) {
-    for (const auto* t = object.transform(); t; t = t->parent())
-        for (T* c : t->gameObject()->GetComponents<T>())
-            if (fits(*c)) return c;
-    return nullptr;
-}
-
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -45,16 +36,10 @@ bool UnderScrollView(const citadel::engine::Transform* t) {
 void UILocalize::SetValue(const std::string& value) {
     if (value.empty()) return;
     GameObject* self = gameObject();
-    if (UILabel* label = self->GetComponent<UILabel>()) {
-        auto* input = Above<citadel::uikit::UITextField>(
-            *self, [self](const citadel::uikit::UITextField& field) { return field.label() == self; });
-        if (input) input->SetDefaultText(value);
-        else label->SetText(value);
-    }
+    if (UILabel* label = self->GetComponent<UILabel>())
+        if (!citadel::uikit::UITextField::SetDefaultTextAbove(*self, value)) label->SetText(value);
     if (UISprite* sprite = self->GetComponent<UISprite>()) {
-        auto* button = Above<citadel::uikit::UIButtonControl>(
-            *self, [self](const citadel::uikit::UIButtonControl& b) { return b.tweenTarget() == self; });
-        if (button) button->normalSprite = value;
+        citadel::uikit::UIButtonControl::SetNormalSpriteAbove(*self, value);
         sprite->SetSpriteName(value);
         sprite->MakePixelPerfect();
     }

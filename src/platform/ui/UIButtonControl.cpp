@@ -7,6 +7,12 @@
 
 namespace citadel::uikit {
 
+void UIButtonControl::SetNormalSpriteAbove(const engine::GameObject& sprite, const std::string& name) {
+    for (const engine::Transform* t = sprite.transform(); t; t = t->parent())
+        for (UIButtonControl* button : t->gameObject()->GetComponents<UIButtonControl>())
+            if (button->tweenTarget() == &sprite) button->normalSprite = name;
+}
+
 engine::GameObject* UIButtonControl::tweenTarget() const {
     engine::GameObject* target = _tweenTarget.Get();
     return target ? target : gameObject();

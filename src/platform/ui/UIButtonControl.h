@@ -32,6 +32,10 @@ public:
     // Called on each click, in the order added.
     UICallbackList<> onClick;
 
+    // Sets the normal sprite of every button above `sprite` (on it or a
+    // parent) that shows its states on it.
+    static void SetNormalSpriteAbove(const engine::GameObject& sprite, const std::string& name);
+
     engine::GameObject* tweenTarget() const;
     void SetTweenTarget(engine::GameObject* target);
     bool isEnabled() const { return _enabled; }

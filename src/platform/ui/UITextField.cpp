@@ -3,6 +3,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Template.h"
 #include "platform/ui/UIInputDevice.h"
+#include "platform/ui/UILabel.h"
 
 namespace citadel::uikit {
 namespace {
@@ -55,6 +56,16 @@ void UITextField::SetDefaultText(std::string text) {
     ShowOnLabel();
 }
 
+bool UITextField::SetDefaultTextAbove(const engine::GameObject& label, std::string text) {
+    for (const engine::Transform* t = label.transform(); t; t = t->parent())
+        for (UITextField* field : t->gameObject()->GetComponents<UITextField>())
+            if (field->label() == &label) {
+                field->SetDefaultText(std::move(text));
+                return true;
+            }
+    return false;
+}
+
 bool UITextField::Accepts(const std::string& character) const {
     const char c = character[0];
     if (character.size() == 1 && static_cast<unsigned char>(c) < 0x20) return false;  // one line, no controls
@@ -88,7 +99,10 @@ void UITextField::Changed() {
     onChange.Call("UITextField.onChange", _value);
 }
 
-void UITextField::ShowOnLabel() {}
+void UITextField::ShowOnLabel() {
+    if (engine::GameObject* label = _label.Get())
+        if (auto* text = label->GetComponent<UILabel>()) text->SetText(shownText());
+}
 
 void UITextField::OnSelect(bool selected) {
     _selected = selected;

@@ -43,6 +43,9 @@ public:
     engine::GameObject* label() const { return _label.Get(); }
     void SetLabel(engine::GameObject* label);
     void SetDefaultText(std::string text);
+    // Sets the default text of the text field above `label` (on it or a
+    // parent) whose label it is; false when there is none.
+    static bool SetDefaultTextAbove(const engine::GameObject& label, std::string text);
     // Appends what of `text` passes the validation and the limit.
     void Insert(const std::string& text);
     void Submit();
