@@ -328,12 +328,20 @@ void Camera::NotifyAboutToDraw() {
 }
 
 void Camera::NotifyRenderersSeen() {
+    const auto planes = FrustumPlanes();
+    auto seen = [&](const Renderer& r) {
+        if (!r.activeAndEnabled() || !LayerIn(r.gameObject()->layer(), _s.cullMask)) return false;
+        const Bounds b = r.bounds();
+        const float radius = b.extents.magnitude();
+        return std::all_of(planes.begin(), planes.end(),
+                           [&](const Plane& p) { return p.SignedDistance(b.center) >= -radius; });
+    };
     std::vector<Handle<Component>> listeners;
-    for (Renderer* r : Renderer::AllEnabled()) {
-        if (!LayerIn(r->gameObject()->layer(), _s.cullMask)) continue;
-        const Bounds b = r->bounds();
-        if (!SeesSphere(b.center, b.extents.magnitude())) continue;
-        for (auto& l : ListenersOn<DrawListener>(*r->gameObject())) listeners.push_back(std::move(l));
+    for (Component* c : DrawListener::All()) {
+        if (!c->activeAndEnabled()) continue;
+        const auto renderers = c->gameObject()->GetComponents<Renderer>();
+        if (std::any_of(renderers.begin(), renderers.end(), [&](const Renderer* r) { return seen(*r); }))
+            listeners.emplace_back(c);
     }
     Notify<DrawListener>(listeners, "OnBeforeDrawn", [this](DrawListener& l) { l.OnBeforeDrawn(*this); });
 }

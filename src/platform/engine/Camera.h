@@ -26,9 +26,10 @@
 // One pass, in order:
 //   1. the about-to-draw hooks, then DrawListener::OnCameraAboutToDraw of
 //      the components on the camera's object;
-//   2. DrawListener::OnBeforeDrawn of the components on the object of every
-//      enabled renderer the camera sees (its layer in the cull mask, its
-//      bounds in the view volume), in the order the renderers were enabled;
+//   2. DrawListener::OnBeforeDrawn of the components on the objects of the
+//      enabled renderers the camera sees (their layer in the cull mask,
+//      their bounds in the view volume), in the order the listeners were
+//      made;
 //   3. the scene is drawn (a CameraPass command, with the sky material when
 //      the camera clears to the sky), then the projectors it sees;
 //   4. with image effects on the camera's object, the scene goes into a

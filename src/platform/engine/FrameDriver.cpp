@@ -94,6 +94,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     RunHooks(FramePhase::AfterLateUpdate);
     Camera::RenderAll();
     RunHooks(FramePhase::EndOfFrame);
+    Tasks::StepEndOfFrame();
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

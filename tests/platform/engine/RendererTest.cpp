@@ -76,6 +76,12 @@ TEST_F(RendererTest, AMaterialDrawsInItsShadersQueueUntilGivenItsOwn) {
     switched.SetShaderName("Particles/Additive");
     EXPECT_EQ(switched.renderQueue(), 3000) << "a new shader brings its own queue";
 
+    ShaderCatalog::Describe("Fx/Mirror", RenderQueue::Geometry, false, {"_ReflectionTex"});
+    EXPECT_TRUE(Material("Fx/Mirror").HasProperty("_ReflectionTex")) << "declared by its shader";
+    EXPECT_FALSE(Material("Standard").HasProperty("_ReflectionTex"));
+    EXPECT_FALSE(ShaderCatalog::IsSupported("Fx/Mirror"));
+    EXPECT_TRUE(ShaderCatalog::IsSupported("Unknown/Shader"));
+
     auto* r = GameObject::Create("r")->AddComponent<MeshRenderer>();
     EXPECT_EQ(r->renderQueue(), RenderQueue::Geometry);
     r->SetSharedMaterial(std::make_shared<Material>("Particles/Additive"));
