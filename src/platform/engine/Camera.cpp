@@ -169,12 +169,15 @@ Matrix4x4 Camera::ViewMatrixFor(const Transform& transform) {
 
 Matrix4x4 Camera::ProjectionMatrix() const {
     if (_s.projectionOverride) return _s.projectionMatrix;
-    const float a = aspect();
-    if (_s.projection == Projection::Orthographic) {
-        const float h = _s.orthoHalfHeight;
-        return Matrix4x4::Ortho(-h * a, h * a, -h, h, _s.nearPlane, _s.farPlane);
+    return ProjectionFor(_s.projection, {_s.fieldOfView, _s.orthoHalfHeight, aspect(), _s.nearPlane, _s.farPlane});
+}
+
+Matrix4x4 Camera::ProjectionFor(Projection projection, const Frustum& f) {
+    if (projection == Projection::Orthographic) {
+        const float h = f.orthoHalfHeight, a = f.aspect;
+        return Matrix4x4::Ortho(-h * a, h * a, -h, h, f.nearPlane, f.farPlane);
     }
-    return Matrix4x4::Perspective(_s.fieldOfView, a, _s.nearPlane, _s.farPlane);
+    return Matrix4x4::Perspective(f.fieldOfView, f.aspect, f.nearPlane, f.farPlane);
 }
 
 Matrix4x4 Camera::ViewProjectionMatrix() const { return ProjectionMatrix() * ViewMatrix(); }

@@ -178,6 +178,16 @@ public:
     // The view matrix of something placed by `t`, looking along its forward
     // axis (what ViewMatrix answers without an override).
     static Matrix4x4 ViewMatrixFor(const Transform& t);
+    // The projection of a view volume (what ProjectionMatrix answers
+    // without an override).
+    struct Frustum {
+        float fieldOfView;
+        float orthoHalfHeight;
+        float aspect;
+        float nearPlane;
+        float farPlane;
+    };
+    static Matrix4x4 ProjectionFor(Projection projection, const Frustum& frustum);
     // ProjectionMatrix() * ViewMatrix().
     Matrix4x4 ViewProjectionMatrix() const;
 

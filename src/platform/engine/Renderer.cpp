@@ -2,29 +2,23 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/detail/EnabledList.h"
 
 namespace citadel::engine {
 namespace {
 
-std::vector<Handle<Renderer>>& EnabledRenderers() {
-    static std::vector<Handle<Renderer>> renderers;
+detail::EnabledList<Renderer>& EnabledRenderers() {
+    static detail::EnabledList<Renderer> renderers;
     return renderers;
 }
 
 }  // namespace
 
-void Renderer::OnEnable() { EnabledRenderers().emplace_back(this); }
+void Renderer::OnEnable() { EnabledRenderers().Add(this); }
 
-void Renderer::OnDisable() { std::erase(EnabledRenderers(), Handle<Renderer>(this)); }
+void Renderer::OnDisable() { EnabledRenderers().Remove(this); }
 
-std::vector<Renderer*> Renderer::AllEnabled() {
-    auto& all = EnabledRenderers();
-    std::erase_if(all, [](const Handle<Renderer>& h) { return !h; });
-    std::vector<Renderer*> out;
-    out.reserve(all.size());
-    for (const auto& h : all) out.push_back(h.Get());
-    return out;
-}
+std::vector<Renderer*> Renderer::AllEnabled() { return EnabledRenderers().Live(); }
 
 const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
     static const std::shared_ptr<Material> none;
