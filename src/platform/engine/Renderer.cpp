@@ -1,5 +1,8 @@
 #include "platform/engine/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/detail/EnabledList.h"
@@ -66,6 +69,14 @@ int Renderer::renderQueue() const {
 }
 
 Bounds Renderer::bounds() const { return _localBounds.Transformed(transform()->localToWorldMatrix()); }
+
+Bounds ParticleSystemRenderer::bounds() const {
+    const auto* system = gameObject()->GetComponent<ParticleSystem>();
+    if (!system) return Renderer::bounds();
+    const ParticleMain& m = system->main();
+    const float reach = std::fabs(m.startSize) * 0.5f + std::fabs(m.startSpeed) * std::max(0.0f, m.startLifetime);
+    return Bounds{Vector3::zero(), Vector3(reach, reach, reach)}.Transformed(transform()->localToWorldMatrix());
+}
 
 void Renderer::CopyRendererInto(Renderer& copy) const {
     copy._slots.clear();

@@ -96,9 +96,13 @@ class SkinnedMeshRenderer final : public Renderer {
 public:
     std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<SkinnedMeshRenderer>(); }
 };
-// The renderer a particle system draws with (on the same object).
+// The renderer a particle system draws with (on the same object). Its
+// bounds are where the system's particles can reach: a cube around the
+// object of half side startSize / 2 + |startSpeed| × startLifetime, scaled
+// with the object (the local bounds without a system).
 class ParticleSystemRenderer final : public Renderer {
 public:
+    Bounds bounds() const override;
     std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<ParticleSystemRenderer>(); }
 };
 

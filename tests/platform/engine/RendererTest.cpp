@@ -156,6 +156,13 @@ TEST_F(RendererTest, ShadowSettingsAndBoundsFollowTheObject) {
     auto* copy = Instantiate(*r);
     r->SetShadowCasting(ShadowCasting::Off);
     EXPECT_EQ(copy->shadowCasting(), ShadowCasting::On);
+
+    auto* sparks = go->AddComponent<ParticleSystemRenderer>();
+    auto* system = go->AddComponent<ParticleSystem>();
+    system->main().startSize = 1;
+    system->main().startSpeed = 2;
+    system->main().startLifetime = 0.5f;
+    EXPECT_EQ(sparks->bounds().size(), Vector3(6, 6, 6)) << "reach 1.5 each way, scaled by 2";
 }
 
 TEST_F(RendererTest, ALineKeepsItsPointsInWorldOrOwnSpace) {
