@@ -16,6 +16,7 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev
   libssl-dev openssl
   libpng-dev
+  libtinygltf-dev
   libopenal-dev libvorbis-dev libsndfile1-dev
   sox vorbis-tools
   libopencore-amrnb-dev espeak-ng libcpp-httplib-dev pocketsphinx pocketsphinx-en-us apertium apertium-eng-spa

@@ -1,4 +1,5 @@
 #include "platform/engine/Camera.h"
+#include "platform/engine/Culling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@ struct CameraState {
     std::deque<RenderRecord> renders;
     std::vector<AboutToDrawHook> hooks;
     Camera::HookId nextHook = 1;
+    std::int64_t drawn = 0;  // every pass, also those the record no longer keeps
 };
 
 CameraState& State() {
@@ -258,6 +260,8 @@ bool Camera::SeesSphere(Vector3 center, float radius) const {
     return true;
 }
 
+bool Camera::SeesBox(const Bounds& box) const { return PlanesTouchBox(FrustumPlanes(), box); }
+
 void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t count) const {
     const Matrix4x4 view = ViewMatrix();
     const Matrix4x4 vp = ProjectionMatrix() * view;
@@ -289,6 +293,7 @@ void Camera::Render() {
         NotifyRenderersSeen();
         if (_s.target) _s.target->Allocate();
         auto& renders = State().renders;
+        ++State().drawn;
         if (renders.size() >= kRenderLogLimit) renders.pop_front();
         RenderRecord r;
         r.camera = instanceId();
@@ -334,10 +339,7 @@ void Camera::NotifyRenderersSeen() {
     const auto planes = FrustumPlanes();
     auto seen = [&](const Renderer& r) {
         if (!r.activeAndEnabled() || !LayerIn(r.gameObject()->layer(), _s.cullMask)) return false;
-        const Bounds b = r.bounds();
-        const float radius = b.extents.magnitude();
-        return std::all_of(planes.begin(), planes.end(),
-                           [&](const Plane& p) { return p.SignedDistance(b.center) >= -radius; });
+        return PlanesTouchBox(planes, r.bounds());
     };
     std::vector<Handle<Component>> listeners;
     for (Component* c : DrawListener::All()) {
@@ -394,7 +396,12 @@ void Camera::RenderAll() {
 
 const std::deque<RenderRecord>& Camera::Renders() { return State().renders; }
 
-void Camera::ClearRenders() { State().renders.clear(); }
+std::int64_t Camera::RenderTotal() { return State().drawn; }
+
+void Camera::ClearRenders() {
+    State().renders.clear();
+    State().drawn = 0;
+}
 
 Camera::HookId Camera::AddAboutToDrawHook(std::function<void(Camera&)> hook) {
     const HookId id = State().nextHook++;

@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Bounds.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Matrix4x4.h"
@@ -207,6 +208,8 @@ public:
     // Whether a world point, or any part of a sphere, lies in the view volume.
     bool Sees(Vector3 world) const;
     bool SeesSphere(Vector3 center, float radius) const;
+    // Whether any part of a world box does (a box-against-planes test).
+    bool SeesBox(const Bounds& box) const;
 
     // WorldToPixel over many points with the matrices computed once;
     // `out` must hold `count` points.
@@ -229,6 +232,8 @@ public:
     // enabled camera at the end of each frame, and every Render call. The
     // last kRenderLogLimit are kept.
     static const std::deque<RenderRecord>& Renders();
+    // Every pass drawn since the start (or the last ClearRenders), kept or not.
+    static std::int64_t RenderTotal();
     static void ClearRenders();
     static constexpr std::size_t kRenderLogLimit = 4096;
 

@@ -104,7 +104,7 @@ bool Ready(Task::promise_type& p) {
         case Task::WaitKind::Until:
             return !p.predicate || p.predicate();
         case Task::WaitKind::EndOfFrame:
-            return false;  // StepEndOfFrame resumes these
+            return false;  // only the end-of-frame step resumes it
     }
     return true;
 }
@@ -216,9 +216,10 @@ std::size_t Tasks::RunningCount() {
 
 namespace {
 
-// One pass over the tasks that existed when it began; `ready` decides.
-template <class Ready>
-void StepWhere(Ready&& isReady) {
+// One pass over the tasks present when it starts; tasks started during it
+// wait for the next pass.
+template <class IsReady>
+void StepPass(IsReady isReady) {
     auto& s = Sched();
     s.stepping = true;
     const std::size_t count = s.entries.size();
@@ -247,10 +248,10 @@ void StepWhere(Ready&& isReady) {
 
 }  // namespace
 
-void Tasks::Step() { StepWhere([](Task::promise_type& p) { return Ready(p); }); }
+void Tasks::Step() { StepPass(Ready); }
 
 void Tasks::StepEndOfFrame() {
-    StepWhere([](const Task::promise_type& p) { return p.wait == Task::WaitKind::EndOfFrame; });
+    StepPass([](const Task::promise_type& p) { return p.wait == Task::WaitKind::EndOfFrame; });
 }
 
 void Tasks::Clear() {

@@ -4,9 +4,8 @@
 //   WaitForSeconds{s}           after s seconds of scaled frame time;
 //   WaitForSecondsRealtime{s}   after s seconds of unscaled frame time;
 //   WaitUntil{predicate}        at the first step where predicate() is true;
-//   WaitForEndOfFrame{}         at the end of the frame, after the cameras
-//                               drew (this frame's when awaited before
-//                               then, else the next one's);
+//   WaitForEndOfFrame{}         at the end of this frame, after the cameras
+//                               drew (started outside a frame: the next one's);
 //   an OperationPtr             once the operation is done (at once if it is);
 //   another Task                runs it to completion first (it starts at once).
 // Starting a task runs it at once up to its first wait. An exception that
@@ -125,8 +124,8 @@ public:
     // Resumes every task whose wait is over; tasks started during the step
     // wait for the next one. Called once per frame by the frame driver.
     static void Step();
-    // Resumes the tasks waiting for the end of the frame; called by the
-    // frame driver once the cameras drew.
+    // Resumes every task waiting for the end of the frame (frame driver
+    // only, after the cameras drew).
     static void StepEndOfFrame();
     // Cancels and destroys every task (engine reset).
     static void Clear();

@@ -150,9 +150,7 @@ TEST_F(RendererTest, ShadowSettingsAndBoundsFollowTheObject) {
     EXPECT_TRUE(r->receivesShadows());
     go->transform()->SetPosition({10, 0, 0});
     go->transform()->SetLocalScale({2, 2, 2});
-    const Bounds b = r->bounds();
-    EXPECT_EQ(b.center, Vector3(10, 0, 0));
-    EXPECT_EQ(b.size(), Vector3(2, 2, 2));
+    EXPECT_EQ(r->bounds().center, Vector3(10, 0, 0)) << "no mesh: a point at the object";
     auto* copy = Instantiate(*r);
     r->SetShadowCasting(ShadowCasting::Off);
     EXPECT_EQ(copy->shadowCasting(), ShadowCasting::On);
@@ -162,7 +160,7 @@ TEST_F(RendererTest, ShadowSettingsAndBoundsFollowTheObject) {
     system->main().startSize = 1;
     system->main().startSpeed = 2;
     system->main().startLifetime = 0.5f;
-    EXPECT_EQ(sparks->bounds().size(), Vector3(6, 6, 6)) << "reach 1.5 each way, scaled by 2";
+    EXPECT_EQ(sparks->bounds().size, Vector3(6, 6, 6)) << "reach 1.5 each way, scaled by 2";
 }
 
 TEST_F(RendererTest, ALineKeepsItsPointsInWorldOrOwnSpace) {
