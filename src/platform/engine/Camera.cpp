@@ -1,4 +1,5 @@
 #include "platform/engine/Camera.h"
+#include "platform/engine/Culling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,12 +171,15 @@ Matrix4x4 Camera::ViewMatrixFor(const Transform& transform) {
 
 Matrix4x4 Camera::ProjectionMatrix() const {
     if (_s.projectionOverride) return _s.projectionMatrix;
-    const float a = aspect();
-    if (_s.projection == Projection::Orthographic) {
-        const float h = _s.orthoHalfHeight;
-        return Matrix4x4::Ortho(-h * a, h * a, -h, h, _s.nearPlane, _s.farPlane);
+    return ProjectionFor(_s.projection, {_s.fieldOfView, _s.orthoHalfHeight, aspect(), _s.nearPlane, _s.farPlane});
+}
+
+Matrix4x4 Camera::ProjectionFor(Projection projection, const Frustum& f) {
+    if (projection == Projection::Orthographic) {
+        const float h = f.orthoHalfHeight, a = f.aspect;
+        return Matrix4x4::Ortho(-h * a, h * a, -h, h, f.nearPlane, f.farPlane);
     }
-    return Matrix4x4::Perspective(_s.fieldOfView, a, _s.nearPlane, _s.farPlane);
+    return Matrix4x4::Perspective(f.fieldOfView, f.aspect, f.nearPlane, f.farPlane);
 }
 
 Matrix4x4 Camera::ViewProjectionMatrix() const { return ProjectionMatrix() * ViewMatrix(); }
@@ -256,6 +260,8 @@ bool Camera::SeesSphere(Vector3 center, float radius) const {
     return true;
 }
 
+bool Camera::SeesBox(const Bounds& box) const { return PlanesTouchBox(FrustumPlanes(), box); }
+
 void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t count) const {
     const Matrix4x4 view = ViewMatrix();
     const Matrix4x4 vp = ProjectionMatrix() * view;
@@ -330,12 +336,17 @@ void Camera::NotifyAboutToDraw() {
 }
 
 void Camera::NotifyRenderersSeen() {
+    const auto planes = FrustumPlanes();
+    auto seen = [&](const Renderer& r) {
+        if (!r.activeAndEnabled() || !LayerIn(r.gameObject()->layer(), _s.cullMask)) return false;
+        return PlanesTouchBox(planes, r.bounds());
+    };
     std::vector<Handle<Component>> listeners;
-    for (Renderer* r : Renderer::AllEnabled()) {
-        if (!LayerIn(r->gameObject()->layer(), _s.cullMask)) continue;
-        const Bounds b = r->bounds();
-        if (!SeesSphere(b.center, b.extents.magnitude())) continue;
-        for (auto& l : ListenersOn<DrawListener>(*r->gameObject())) listeners.push_back(std::move(l));
+    for (Component* c : DrawListener::All()) {
+        if (!c->activeAndEnabled()) continue;
+        const auto renderers = c->gameObject()->GetComponents<Renderer>();
+        if (std::any_of(renderers.begin(), renderers.end(), [&](const Renderer* r) { return seen(*r); }))
+            listeners.emplace_back(c);
     }
     Notify<DrawListener>(listeners, "OnBeforeDrawn", [this](DrawListener& l) { l.OnBeforeDrawn(*this); });
 }

@@ -26,9 +26,10 @@
 // One pass, in order:
 //   1. the about-to-draw hooks, then DrawListener::OnCameraAboutToDraw of
 //      the components on the camera's object;
-//   2. DrawListener::OnBeforeDrawn of the components on the object of every
-//      enabled renderer the camera sees (its layer in the cull mask, its
-//      bounds in the view volume), in the order the renderers were enabled;
+//   2. DrawListener::OnBeforeDrawn of the components on the objects of the
+//      enabled renderers the camera sees (their layer in the cull mask,
+//      their bounds in the view volume), in the order the listeners were
+//      made;
 //   3. the scene is drawn (a CameraPass command, with the sky material when
 //      the camera clears to the sky), then the projectors it sees;
 //   4. with image effects on the camera's object, the scene goes into a
@@ -48,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Bounds.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Matrix4x4.h"
@@ -177,6 +179,16 @@ public:
     // The view matrix of something placed by `t`, looking along its forward
     // axis (what ViewMatrix answers without an override).
     static Matrix4x4 ViewMatrixFor(const Transform& t);
+    // The projection of a view volume (what ProjectionMatrix answers
+    // without an override).
+    struct Frustum {
+        float fieldOfView;
+        float orthoHalfHeight;
+        float aspect;
+        float nearPlane;
+        float farPlane;
+    };
+    static Matrix4x4 ProjectionFor(Projection projection, const Frustum& frustum);
     // ProjectionMatrix() * ViewMatrix().
     Matrix4x4 ViewProjectionMatrix() const;
 
@@ -196,6 +208,8 @@ public:
     // Whether a world point, or any part of a sphere, lies in the view volume.
     bool Sees(Vector3 world) const;
     bool SeesSphere(Vector3 center, float radius) const;
+    // Whether any part of a world box does (a box-against-planes test).
+    bool SeesBox(const Bounds& box) const;
 
     // WorldToPixel over many points with the matrices computed once;
     // `out` must hold `count` points.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/engine/AudioSource.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/LineRenderer.h"
@@ -146,6 +147,10 @@ void RegisterEngineComponentTypes() {
     GameObject::RegisterComponentType<FlareLayer>("FlareLayer");
     GameObject::RegisterComponentType<ParticleSystem>("ParticleSystem");
     Prefab::RegisterFields<ParticleSystem>("ParticleSystem", &ReadParticleSystem);
+    GameObject::RegisterComponentType<Animator>("Animator");
+    Prefab::RegisterFields<Animator>("Animator", [](Animator& a, const PrefabFields& f) {
+        SetIfPresent(a, f.Number("speed"), &Animator::SetSpeed);
+    });
 }
 
 }  // namespace citadel::engine

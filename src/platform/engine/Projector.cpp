@@ -6,12 +6,13 @@
 #include "platform/engine/Drawing.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/detail/EnabledList.h"
 
 namespace citadel::engine {
 namespace {
 
-std::vector<Handle<Projector>>& EnabledProjectors() {
-    static std::vector<Handle<Projector>> projectors;
+detail::EnabledList<Projector>& EnabledProjectors() {
+    static detail::EnabledList<Projector> projectors;
     return projectors;
 }
 
@@ -24,25 +25,15 @@ void Projector::SetFieldOfView(float degrees) {
 Matrix4x4 Projector::ViewMatrix() const { return Camera::ViewMatrixFor(*transform()); }
 
 Matrix4x4 Projector::ProjectionMatrix() const {
-    if (_s.orthographic) {
-        const float h = _s.orthoHalfHeight, a = _s.aspect;
-        return Matrix4x4::Ortho(-h * a, h * a, -h, h, _s.nearPlane, _s.farPlane);
-    }
-    return Matrix4x4::Perspective(_s.fieldOfView, _s.aspect, _s.nearPlane, _s.farPlane);
+    return Camera::ProjectionFor(_s.orthographic ? Projection::Orthographic : Projection::Perspective,
+                                 {_s.fieldOfView, _s.orthoHalfHeight, _s.aspect, _s.nearPlane, _s.farPlane});
 }
 
-void Projector::OnEnable() { EnabledProjectors().emplace_back(this); }
+void Projector::OnEnable() { EnabledProjectors().Add(this); }
 
-void Projector::OnDisable() { std::erase(EnabledProjectors(), Handle<Projector>(this)); }
+void Projector::OnDisable() { EnabledProjectors().Remove(this); }
 
-std::vector<Projector*> Projector::AllEnabled() {
-    auto& all = EnabledProjectors();
-    std::erase_if(all, [](const Handle<Projector>& h) { return !h; });
-    std::vector<Projector*> out;
-    out.reserve(all.size());
-    for (const auto& h : all) out.push_back(h.Get());
-    return out;
-}
+std::vector<Projector*> Projector::AllEnabled() { return EnabledProjectors().Live(); }
 
 void Projector::DrawAllFor(const Camera& camera) {
     if (!DrawRecorder::recording()) return;
