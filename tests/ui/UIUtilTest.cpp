@@ -6,6 +6,7 @@
 
 #include "core/bridge/ReflechInvoke.h"
 #include "assets/SceneCite.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
@@ -126,6 +127,13 @@ TEST_F(UIUtilTest, ParticleLengthCountsDelayAndTheLongerOfDurationAndLifetime) {
         float length;
     };
     const Case cases[] = {{10.0f, false, 2.5f}, {0.0f, false, 2.0f}, {10.0f, true, -1.0f}};
+    {
+        GameObject* animated = GameObject::Create("Animated");
+        Child(animated, "Sparks")->AddComponent<ParticleSystem>()->main().looping = false;
+        animated->AddComponent<citadel::engine::Animator>();
+        EXPECT_FLOAT_EQ(UIUtil::GetParticleSystemLength(animated->transform()), -1.0f) << "an animator has no length";
+        citadel::engine::Object::DestroyNow(animated);
+    }
     for (const Case& c : cases) {
         GameObject* go = GameObject::Create("Effect");
         auto* system = Child(go, "Sparks")->AddComponent<ParticleSystem>();
@@ -232,6 +240,7 @@ TEST_F(UIUtilTest, EffectsPlayPauseAndStopWithTheirChildrenInactiveOnesToo) {
     auto* top = go->AddComponent<ParticleSystem>();
     GameObject* hidden = Child(go, "Hidden");
     auto* inner = hidden->AddComponent<ParticleSystem>();
+    auto* animator = hidden->AddComponent<citadel::engine::Animator>();
     hidden->SetActive(false);
     Run("UIUtil = Core.Utilities.UIUtil effect = GameObject.Find('Effect')");
     Run("UIUtil.PlayParticleSystem(effect)");
@@ -239,7 +248,9 @@ TEST_F(UIUtilTest, EffectsPlayPauseAndStopWithTheirChildrenInactiveOnesToo) {
     EXPECT_TRUE(inner->isPlaying());
     Run("UIUtil.PauseParticleSystem(effect)");
     EXPECT_TRUE(top->isPaused());
+    EXPECT_FLOAT_EQ(animator->speed(), 0.0f);
     Run("UIUtil.ResumeParticleSystem(effect)");
+    EXPECT_FLOAT_EQ(animator->speed(), 1.0f);
     for (int i = 0; i < 3; ++i) driver.RunFrame(0.1f);
     Run("UIUtil.StopParticleSystem(effect)");
     EXPECT_TRUE(top->isPaused());
