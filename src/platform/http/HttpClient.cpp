@@ -210,10 +210,11 @@ bool AcceptAnnouncedLength(RequestState& state) {
 
 // A file sink's body is gathered and written in large pieces: libcurl
 // hands the body over in 16 KiB callbacks, and one write per callback
-// costs a system call and the page cache's per-write work each time. The
-// gathered bytes count as downloaded only once written, so saved progress
-// never claims a byte the file does not hold; they are written at the
-// latest after kPendingMaxAge, so a slow transfer still shows progress.
+// costs a system call and the page cache's per-write work each time.
+// Received bytes count as downloaded at once and as written once in the
+// file, so saved progress (which reads the written count) never claims a
+// byte the file does not hold; the worker writes gathered bytes at the
+// latest about kPendingMaxAge after they came, even when no more follow.
 constexpr std::size_t kPendingMaxBytes = std::size_t{1} << 20;
 constexpr auto kPendingMaxAge = std::chrono::milliseconds(100);
 
@@ -226,7 +227,7 @@ std::int64_t FileEnd(const RequestState& state) {
     return state.writePos + static_cast<std::int64_t>(state.pending.size());
 }
 
-void PublishWritten(RequestState& state, std::size_t length) {
+void PublishReceived(RequestState& state, std::size_t length) {
     std::int64_t received = 0;
     std::int64_t expected = -1;
     {
@@ -236,6 +237,11 @@ void PublishWritten(RequestState& state, std::size_t length) {
         expected = state.contentLength;
     }
     if (state.options.onProgress) state.options.onProgress(received, expected);
+}
+
+void PublishWritten(RequestState& state, std::size_t length) {
+    std::lock_guard lock(state.mutex);
+    state.written += static_cast<std::int64_t>(length);
 }
 
 // Writes the gathered bytes; false (with the failure set) when the write fails.
@@ -393,9 +399,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         }
         case BodySink::File:
             if (state.pendingLimit == 0) SizePending(state);
-            return GatherForFile(state, data, length) ? length : 0;
+            if (!GatherForFile(state, data, length)) return 0;
+            break;
     }
-    PublishWritten(state, length);
+    PublishReceived(state, length);
     return length;
 }
 
@@ -701,6 +708,7 @@ void Worker::CheckStalls() {
     const auto now = engine::Clock::Get().Now();
     std::vector<std::shared_ptr<RequestState>> stalled;
     for (auto& [easy, state] : _active) {
+        if (!state->pending.empty() && now - state->pendingSince >= kPendingMaxAge) FlushPending(*state);
         {
             std::lock_guard lock(state->mutex);
             if (state->streamPaused) {

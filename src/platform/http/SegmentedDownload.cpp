@@ -494,7 +494,7 @@ void SegmentedDownload::OnSegmentEnded(Segment& segment) {
     HttpRequest request = segment.request;
     segment.request = HttpRequest();
     segment.running = false;
-    const std::int64_t written = request.DownloadedBytes();
+    const std::int64_t written = request.WrittenBytes();
     segment.done += written;
     const int status = request.Status();
     if (_validator.empty() && (status == 200 || status == 206)) _validator = request.Validator();
@@ -564,7 +564,7 @@ void SegmentedDownload::StopTransfers() {
         if (!segment.running) continue;
         segment.request.Abort();
         segment.request.Wait(std::chrono::seconds(10));
-        segment.done += segment.request.DownloadedBytes();
+        segment.done += segment.request.WrittenBytes();
         segment.request = HttpRequest();
         segment.running = false;
     }
@@ -664,7 +664,7 @@ void SegmentedDownload::SaveParts() {
         << "\nbase " << _base << "\n";
     for (const auto& s : _segments) {
         std::int64_t done = s.done;
-        if (s.running) done += s.request.DownloadedBytes();
+        if (s.running) done += s.request.WrittenBytes();
         out << "seg " << s.first << " " << s.last << " " << done << "\n";
     }
     const std::string target = PartsPath(_path);

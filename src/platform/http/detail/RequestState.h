@@ -33,6 +33,7 @@ struct RequestState {
     int status = 0;
     std::map<std::string, std::string> headers;
     std::int64_t downloaded = 0;
+    std::int64_t written = 0;  // file sink: of `downloaded`, the bytes in the file
     std::int64_t contentLength = -1;
     bool restarted = false;
     bool headersArrived = false;
