@@ -24,6 +24,7 @@
 
 #include "Command.h"
 #include "platform/http/DownloadSettings.h"
+#include "platform/http/HttpClient.h"
 #include "platform/http/SegmentedDownload.h"
 
 namespace citadel::app {
@@ -86,9 +87,9 @@ public:
     Batch(const std::vector<Item>& items, std::shared_ptr<http::DownloadSettings> settings)
         : _items(items), _settings(std::move(settings)) {}
 
-    // Starts the first `parallel` files; each end starts one more.
-    void Begin(std::size_t parallel) {
-        for (std::size_t i = 0; i < parallel; ++i) StartNext();
+    // Starts the first `count` files; each end starts one more.
+    void Begin(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) StartNext();
     }
 
     // Waits up to `wait` for the batch to end; true when it has.
@@ -195,8 +196,14 @@ int Fetch(const FetchOptions& o) {
     }
     const std::size_t parallel = static_cast<std::size_t>(std::clamp<std::int64_t>(o.parallel.value_or(16), 1, 256));
     ProgressLine progress(items->size());
+    // The HTTP client runs at most `parallel` transfers (of each file's
+    // connections) at once; as many more files are opened and queued
+    // behind them, so a connection that frees goes straight to the next
+    // file on the HTTP thread, without waiting for this batch's thread.
+    const auto connections = std::clamp<std::int64_t>(o.connections.value_or(1), 1, 64);
+    http::HttpClient::Shared().SetMaxConnections(static_cast<int>(static_cast<std::int64_t>(parallel) * connections));
     Batch batch(*items, SettingsFor(o));
-    batch.Begin(parallel);
+    batch.Begin(2 * parallel);
     // Wakes when the batch ends, and a few times a second for the progress line.
     while (!batch.WaitFor(std::chrono::milliseconds(200)))
         if (progress.Shown()) progress.Show(batch.Finished(), batch.BytesSoFar());

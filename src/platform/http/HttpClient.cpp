@@ -545,7 +545,9 @@ void Worker::RequestAbort(const std::shared_ptr<RequestState>& state) { Push(Can
 
 void Worker::RequestUnpause(const std::shared_ptr<RequestState>& state) { Push(Unpause{state}); }
 
-void Worker::SetHostLimit(int limit) { Push(Limit{std::max(1, limit)}); }
+void Worker::SetHostLimit(int limit) { Push(Limit{std::max(1, limit), false}); }
+
+void Worker::SetTotalLimit(int limit) { Push(Limit{std::max(1, limit), true}); }
 
 bool Worker::ClaimFile(const std::string& key, bool exclusive) {
     std::lock_guard lock(_filesMutex);
@@ -612,7 +614,8 @@ void Worker::Apply(Command& command) {
         state.lastActivity = engine::Clock::Get().Now();
         curl_easy_pause(state.easy, CURLPAUSE_CONT);
     } else if (auto* limit = std::get_if<Limit>(&command)) {
-        curl_multi_setopt(static_cast<CURLM*>(_multi), CURLMOPT_MAX_HOST_CONNECTIONS,
+        curl_multi_setopt(static_cast<CURLM*>(_multi),
+                          limit->total ? CURLMOPT_MAX_TOTAL_CONNECTIONS : CURLMOPT_MAX_HOST_CONNECTIONS,
                           static_cast<long>(limit->value));
     }
 }
@@ -704,6 +707,15 @@ void Worker::FinishState(const std::shared_ptr<RequestState>& state, ErrorKind k
     if (state->options.onEnded) state->options.onEnded();
 }
 
+namespace {
+
+bool Begun(CURL* easy) {
+    curl_off_t pretransfer = 0;
+    return curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
+}
+
+}  // namespace
+
 void Worker::CheckStalls() {
     const auto now = engine::Clock::Get().Now();
     std::vector<std::shared_ptr<RequestState>> stalled;
@@ -715,6 +727,13 @@ void Worker::CheckStalls() {
                 state->lastActivity = now;
                 continue;
             }
+        }
+        // A transfer waiting for a free connection under the connection
+        // limits has not begun: it is not stalled (a connect that hangs
+        // ends by the connect time-out).
+        if (!Begun(easy)) {
+            state->lastActivity = now;
+            continue;
         }
         const auto limit = state->options.stallTimeout;
         if (limit.count() > 0 && now - state->lastActivity > limit) stalled.push_back(state);
@@ -766,6 +785,8 @@ HttpRequest HttpClient::Start(const RequestOptions& options) {
 }
 
 void HttpClient::SetMaxConnectionsPerHost(int limit) { _worker->SetHostLimit(limit); }
+
+void HttpClient::SetMaxConnections(int limit) { _worker->SetTotalLimit(limit); }
 
 std::size_t HttpClient::ActiveCount() const { return _worker->ActiveCount(); }
 
