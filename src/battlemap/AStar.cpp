@@ -12,6 +12,8 @@ namespace GameFramework {
 
 using citadel::engine::Vector2;
 
+static_assert(AStar::MaxStepCost() + AStar::WALL_COST + 2 < detail::OpenList::kSpan);
+
 void AStar::InitGrid(std::shared_ptr<MapGrid> grid) {
     _grid = std::move(grid);
     _gridWidth = _grid ? _grid->gridWidth() : 0;

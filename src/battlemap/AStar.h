@@ -47,8 +47,13 @@ public:
                                                     {+1, +1, 14}, {0, +1, 10}, {-1, +1, 14}, {-1, 0, 10}}};
     static constexpr float WALL_COST = 10;
     // The open list holds whole-number f values less than its span apart
-    // (see detail/OpenList.h): the largest rise of f over one step.
-    static_assert(14 + WALL_COST + 2 < detail::OpenList::kSpan);
+    // (see detail/OpenList.h): f rises over one step by at most the
+    // dearest step, the wall cost and the estimate's change of 2.
+    static constexpr float MaxStepCost() {
+        float most = 0;
+        for (const Step& step : NEARBY) most = step.cost > most ? step.cost : most;
+        return most;
+    }
 
     AStar() = default;
     explicit AStar(std::shared_ptr<MapGrid> grid) { InitGrid(std::move(grid)); }
