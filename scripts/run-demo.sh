@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client and runs it on the built-in
 # demo content, with the demo's servers on 127.0.0.1: nginx as the content
-# server (word lists, bundles, update archives) and citadel-server as the
-# game server. Extra arguments go to "citadel run"; without any, the demo
-# runs for 300 frames (10 seconds at its 30 frames per second).
+# server (word lists, bundles, update archives), citadel-server as the
+# game server and citadel-services as the voice and analytics services.
+# Extra arguments go to "citadel run"; without any, the demo runs for at
+# most 900 frames (30 seconds at its 30 frames per second); it ends itself
+# once its modules have run twice (it restarts in place after the first
+# pass). The analytics events the services received are listed at the end.
 # The client's data folder (build/release/demo-data) outlives the run, so a
 # second run finds what the first one downloaded; remove it to start afresh.
 # CITADEL_JOBS bounds the build's parallel jobs (default: every processor).
@@ -103,6 +106,15 @@ GAME_PORT=$(free_port $((HTTP_PORT + 1)))
 PIDS+=($!)
 wait_for_port "$GAME_PORT" "the game server (citadel-server)"
 
+SERVICES_PORT=$(free_port $((GAME_PORT + 1)))
+"$BUILD/bin/citadel-services" serve --data "$DEMO/services" --bind 127.0.0.1 --port "$SERVICES_PORT" \
+  > "$DEMO/citadel-services.log" 2>&1 &
+PIDS+=($!)
+wait_for_port "$SERVICES_PORT" "the voice and analytics services (citadel-services)"
+SERVICES="http://127.0.0.1:$SERVICES_PORT"
+# The client's analytics events go to the services' "/logUpload".
+echo "analytics_base_url = $SERVICES" >> "$DEMO/build-settings.ini"
+
 CONTENT="http://127.0.0.1:$HTTP_PORT"
 cat > "$DEMO/citadel-config.json" <<JSON
 {
@@ -117,13 +129,16 @@ cat > "$DEMO/citadel-config.json" <<JSON
   "remoteBundleUrl": "$CONTENT/"
 }
 JSON
-echo "run-demo: content server $CONTENT, game server 127.0.0.1:$GAME_PORT"
+echo "run-demo: content server $CONTENT, game server 127.0.0.1:$GAME_PORT, voice and analytics services $SERVICES"
 # The network demo module (content/demo/Lua/Game/DemoNet.lua) finds the game
 # server in the data folder (scripts read files only there and in the cache).
 mkdir -p "$DATA"
 printf '127.0.0.1:%s' "$GAME_PORT" > "$DATA/game-server.txt"
+# The voice module (content/demo/Lua/Game/DemoVoice.lua) and the analytics
+# module find the services there too.
+printf '%s' "$SERVICES" > "$DATA/citadel-services.txt"
 
-if [ $# -eq 0 ]; then set -- --frames 300; fi
+if [ $# -eq 0 ]; then set -- --frames 900; fi
 # The mix goes to a file unless the arguments say where: a headless machine
 # has no sound device to play it.
 case " $* " in
@@ -133,4 +148,6 @@ esac
 status=0
 "$BUILD/bin/citadel" run --config "$DEMO/citadel-config.json" --data "$DATA" \
   --build-settings "$DEMO/build-settings.ini" "$@" || status=$?
+echo "run-demo: the analytics events citadel-services received:"
+"$BUILD/bin/citadel-services" events --data "$DEMO/services" || status=$?
 exit "$status"

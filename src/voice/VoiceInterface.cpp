@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/BuildSettings.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/GameObject.h"
+#include "platform/voice/VoiceInput.h"
 
 namespace {
 
@@ -73,6 +75,21 @@ void CallScript(const VoiceInterface::ScriptFunction& fn, const char* name, cons
 }
 
 const std::optional<std::string> kNone;
+
+// The build setting naming what recordings hear on a host without a
+// microphone: "speech:<phrase>" or "wav:<path>".
+constexpr std::string_view kInputSetting = "voice_input";
+
+std::optional<voice::RecordingSource> SettingSource() {
+    const std::string setting = citadel::engine::BuildSettings::Get(kInputSetting);
+    if (setting.empty()) return std::nullopt;
+    auto source = voice::ParseRecordingSource(setting);
+    if (!source)
+        EngineLog::LogWarning(fmt::format("VoiceInterface: the build setting {} is neither \"speech:<phrase>\" nor "
+                                          "\"wav:<path>\"; recordings hear the engine's default",
+                                          kInputSetting));
+    return source;
+}
 
 }  // namespace
 
@@ -147,7 +164,7 @@ int VoiceInterface::Login(const std::string& uid, int mode, int /*maxTime*/) {
     (void)mode;  // the engine records messages in every mode
     engine->SetEvents(_Events());
     isAdd = true;
-    if (recordingSource) engine->SetRecordingSource(*recordingSource);
+    if (const auto source = recordingSource ? recordingSource : SettingSource()) engine->SetRecordingSource(*source);
     if (code == voice::kVoiceOk) code = engine->SignIn(kSignInTimeout);
     std::error_code ignored;
     std::filesystem::create_directories(cachePath, ignored);

@@ -68,7 +68,8 @@ public:
         speechFileTranslateEnd, downloadRecordFileEnd;
     std::string s_strLog, userId;
     std::string cachePath;
-    // Where recordings take their sound from; the engine's default when none.
+    // Where recordings take their sound from; when none, the build setting
+    // "voice_input" ("speech:<phrase>" or "wav:<path>"), else the engine's default.
     std::optional<citadel::voice::RecordingSource> recordingSource;
 
 private:

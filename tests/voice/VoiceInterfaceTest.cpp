@@ -7,6 +7,7 @@
 #include <functional>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/runtime/ScriptBindings.h"
 #include "core/runtime/Tick.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/BuildSettings.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/lua/LuaFixture.h"
@@ -192,6 +194,23 @@ TEST_F(VoiceInterfaceTest, ARecordingIsNamedByTheLocalTimeInTheCache) {
     Run("stopped = vi:RecordStop()");
     EXPECT_TRUE(Eval<bool>("stopped[1] == first and tonumber(stopped[2]) > 0 and not vi.isRecording"));
     EXPECT_TRUE(fs::exists(path));
+}
+
+// Scripts that give no source of their own record what the build setting
+// "voice_input" names.
+TEST_F(VoiceInterfaceTest, WithoutASourceOfItsOwnARecordingHearsTheBuildSetting) {
+    if (!citadel::testing::HaveTool("sox")) GTEST_SKIP() << "sox missing";
+    citadel::testing::Tone tone;
+    tone.seconds = 1.5;
+    const std::string wav = _dir.str() + "/input.wav";
+    ASSERT_TRUE(citadel::testing::MakeTone(wav, tone));
+    const std::optional<std::string> shipped = citadel::engine::BuildSettings::Find("voice_input");
+    citadel::engine::BuildSettings::Set("voice_input", "wav:" + wav);
+    VoiceInterface::GetIns()->recordingSource.reset();
+    SignIn();
+    Run("vi:RecordStart() stopped = vi:RecordStop()");
+    citadel::engine::BuildSettings::Set("voice_input", shipped.value_or(""));
+    EXPECT_NEAR(Eval<double>("tonumber(stopped[2])"), 1.5, 0.021) << "the tone, not the phrase";
 }
 
 // One event, success or failure, and the calls the scripts get for it.

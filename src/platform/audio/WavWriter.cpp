@@ -23,6 +23,9 @@ std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, int channe
         if (error) *error = "\"" + path + "\" cannot be written: " + sf_strerror(nullptr);
         return nullptr;
     }
+    // The peak chunk holds the time of writing: without it the same mix is
+    // the same bytes whenever it is written.
+    sf_command(file->handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return std::unique_ptr<WavWriter>(new WavWriter(path, std::move(file)));
 }
 

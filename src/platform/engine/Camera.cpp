@@ -19,6 +19,7 @@ struct CameraState {
     std::vector<Enabled> enabled;
     std::uint64_t nextOrder = 1;
     std::deque<RenderRecord> renders;
+    std::int64_t drawn = 0;  // every pass, also those the record no longer keeps
 };
 
 CameraState& State() {
@@ -221,6 +222,7 @@ void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t co
 void Camera::Render() {
     if (_s.target) _s.target->Allocate();
     auto& renders = State().renders;
+    ++State().drawn;
     if (renders.size() >= kRenderLogLimit) renders.pop_front();
     RenderRecord r;
     r.camera = instanceId();
@@ -240,7 +242,12 @@ void Camera::RenderAll() {
 
 const std::deque<RenderRecord>& Camera::Renders() { return State().renders; }
 
-void Camera::ClearRenders() { State().renders.clear(); }
+std::int64_t Camera::RenderTotal() { return State().drawn; }
+
+void Camera::ClearRenders() {
+    State().renders.clear();
+    State().drawn = 0;
+}
 
 std::shared_ptr<Component> Camera::CopyForClone() const {
     return CopyAs<Camera>([this](Camera& copy) { copy._s = _s; });

@@ -172,6 +172,8 @@ public:
     // enabled camera at the end of each frame, and every Render call. The
     // last kRenderLogLimit are kept.
     static const std::deque<RenderRecord>& Renders();
+    // Every pass drawn since the start (or the last ClearRenders), kept or not.
+    static std::int64_t RenderTotal();
     static void ClearRenders();
     static constexpr std::size_t kRenderLogLimit = 4096;
 

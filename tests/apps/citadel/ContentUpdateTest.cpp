@@ -132,7 +132,10 @@ TEST_F(ContentUpdateTest, TheFirstRunDownloadsVersionTwoAndTheSecondUsesTheStore
 // bytes fails its signed digest and is fetched again (six times in all),
 // then from the backup address; a cut one fails its size and goes to the
 // backup address at once. Either way nothing is stored and the news stays
-// unloaded, as the loader reported.
+// unloaded, as the loader reported. The demo asks for the news three times:
+// in its first pass after the update, and in its second (after the restart
+// in place, on the catalogue of version 2 it applied) both before and after
+// the update; each ask fetches as above.
 TEST_F(ContentUpdateTest, ADamagedVersionTwoIsNeverStoredOrOpened) {
     const std::string good = dir.Read("server/" + kNewsOnServer);
     ASSERT_FALSE(good.empty());
@@ -157,8 +160,11 @@ TEST_F(ContentUpdateTest, ADamagedVersionTwoIsNeverStoredOrOpened) {
 
         const Outcome run = RunClient(main, &backup);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(Count(main.Requests(), "200 /" + kNewsOnServer), c.mainRequests) << main.Requests();
-        EXPECT_EQ(Count(backup.Requests(), "200 /" + kNewsOnServer), 1u) << backup.Requests();
+        const std::size_t asks = Count(run.output, "LoadAsync config/demonews error:");
+        EXPECT_EQ(asks, 3u) << run.output;
+        EXPECT_EQ(Count(main.Requests(), "200 /" + kNewsOnServer), asks * c.mainRequests) << main.Requests();
+        EXPECT_EQ(Count(backup.Requests(), "200 /" + kNewsOnServer), asks) << backup.Requests();
+        EXPECT_EQ(Count(run.output, "config/demonews: trying the backup address " + backup.Url("/")), asks);
         EXPECT_TRUE(InOrder(run.output,
                             {kOldNews, "config/demonews download from " + main.Url(kNewsOnServer) + " failed",
                              "config/demonews: trying the backup address " + backup.Url("/"),

@@ -35,8 +35,26 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
                                      "[demo] update hub: done", "[demo] finished: every demo module is done",
                                      "[demo] DisposeGame", "[demo] OnLuaDispose"}))
         << run.output;
-    EXPECT_NE(run.output.find("[demo] frame events: done"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("[demo] assets: done"), std::string::npos) << run.output;
+    // Then the restart in place, and the second pass in a new Lua state
+    // from the bundles again.
+    EXPECT_TRUE(InOrder(run.output, {"[demo] Main.Start: 14 demo modules, pass 1",
+                                     "[demo] finished: every demo module is done",
+                                     "[demo] pass 1 is over: restarting the client in place",
+                                     "[demo] restart: the first pass lets go of its modules", "[demo] OnLuaDispose",
+                                     " add lua  file:Lua/Launch", "OnLoadFinished",
+                                     "[demo] GameStart again after the restart, at frame ", " add lua  file:Lua/Game",
+                                     "[demo] Main.Start: 14 demo modules, pass 2", "[demo] json: done",
+                                     "[demo] update hub: done", "[demo] finished: every demo module is done",
+                                     "[demo] DisposeGame", "[demo] OnLuaDispose", "citadel run: "}))
+        << run.output;
+    for (const char* once : {"[demo] pass 1 is over", "[demo] GameStart again", "pass 2"})
+        EXPECT_EQ(run.output.find(once), run.output.rfind(once)) << once << " only once";
+    for (const char* twice : {"[demo] frame events: done", "[demo] assets: done", "[demo] sound: done",
+                              "[demo] scene: 2 camera passes drawn in a frame"}) {
+        const std::size_t first = run.output.find(twice);
+        ASSERT_NE(first, std::string::npos) << twice << "\n" << run.output;
+        EXPECT_NE(run.output.find(twice, first + 1), std::string::npos) << twice << " in both passes";
+    }
     // The first scene comes from its prefabs, and the scene anchors find it.
     EXPECT_TRUE(InOrder(run.output, {"citadel run: first scene \"scene/first\": Main Camera, UIRootPrefab",
                                      "[demo] scene: main camera \"Main Camera\" tagged MainCamera, UI camera "

@@ -170,7 +170,7 @@ function M.Run(d)
     if text then
       Log("before the update, " .. PATH .. " says \"" .. text .. "\"")
     else
-      Log(PATH .. " is not in the package")
+      Log(PATH .. " could not be loaded before the update")
     end
     FetchCatalogue()
   end)

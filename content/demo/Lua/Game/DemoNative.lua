@@ -4,8 +4,6 @@
 -- bridge reports as an error the demo catches.
 local M = { name = "native bridge" }
 
-local waiting
-
 function M.Available()
   local bridge = GameFramework and GameFramework.ReflechInvoke
   if not (bridge and bridge.Instance) then return false, "the native bridge is missing" end
@@ -30,17 +28,11 @@ end
 
 function M.Run(demo)
   -- The bridge binds to the activity in its first frame: talk from the next.
-  waiting = function()
-    FrameEvent:Remove(waiting)
-    waiting = nil
+  local first = Time.frameCount
+  demo.When(function() return Time.frameCount > first end, function()
     Talk(demo)
     demo.Done(M.name)
-  end
-  FrameEvent:Add(waiting)
-end
-
-function M.Dispose()
-  if waiting then FrameEvent:Remove(waiting) end
+  end)
 end
 
 return M

@@ -29,12 +29,16 @@ function M.Run(demo)
   SceneCite.disableTouch = false
   demo.Log("scene: touch locked " .. tostring(locked) .. ", unlocked " .. tostring(not SceneCite.disableTouch))
   -- Every enabled camera draws at the end of each frame; the record counts
-  -- the passes of the next frame.
-  local before = Camera.RenderCount()
-  GameFramework.GameLoop.Instance:DelayCall(function()
-    demo.Log("scene: " .. (Camera.RenderCount() - before) .. " camera passes drawn in a frame")
-    demo.Done(M.name)
-  end, 0)
+  -- the passes of the next whole frame (the module may start in the middle
+  -- of one, as it does after a restart).
+  local first = Time.frameCount + 1
+  demo.When(function() return Time.frameCount == first end, function()
+    local before = Camera.RenderCount()
+    demo.When(function() return Time.frameCount > first end, function()
+      demo.Log("scene: " .. (Camera.RenderCount() - before) .. " camera passes drawn in a frame")
+      demo.Done(M.name)
+    end)
+  end)
 end
 
 return M

@@ -11,6 +11,7 @@ local M = { name = "sound" }
 
 local MUSIC = "Sound/DemoMusic"
 local CLICK = "UIClick"
+local SOURCES = 3  -- the sources SoundManager.Init makes
 
 local manager, sound, demoRef
 local loaded, frames = {}, 0
@@ -73,7 +74,7 @@ local function Watch()
   local music = Source(0)
   if musicStarted and clickStarted and not music.isPlaying and not Source(2).isPlaying then
     FrameEvent:Remove(Watch)
-    demoRef.Log("sound: music and UI sound finished")
+    demoRef.Log(string.format("sound: music and UI sound finished at %.3f s of frame time", Time.unscaledTime))
     demoRef.Done(M.name)
   end
 end
@@ -99,10 +100,21 @@ function M.Run(demo)
   FrameEvent:Add(Watch)
 end
 
+-- The sources go with the module: the main camera outlives a restart, and
+-- the next pass's Init makes three new ones.
+local function RemoveSources()
+  if not sound then return end
+  for i = 0, SOURCES - 1 do
+    local source = GameObject.Find("Audio_" .. i)
+    if source then Object.DestroyNow(source) end
+  end
+end
+
 function M.Dispose()
   if FrameEvent then FrameEvent:Remove(Watch) end
   for _, path in ipairs(loaded) do manager:ReleaseAsset(path) end
   loaded = {}
+  RemoveSources()
 end
 
 return M

@@ -13,6 +13,11 @@
 -- waits for a peer outside the client (a server) sets peer = true; peers
 -- answer in real time, however fast frames run, so such a module is bounded
 -- by demo.maxPeerSeconds of wall-clock time instead (demo.RealSeconds()).
+--
+-- The modules run twice: when the first pass is done the demo restarts the
+-- client in place (GameLaunch.ReSart) and Launch.lua starts the second pass
+-- in a new Lua state; the game ends after the second pass. demo.pass says
+-- which pass runs.
 
 local Main = {}
 
@@ -29,7 +34,11 @@ local MODULES = {
   "DemoSound",
   "DemoNative",
   "DemoScene",
+  "DemoVoice",
+  "DemoAnalytics",
 }
+
+local PASSES = 2
 
 local started, pending, disposed, starting = {}, {}, false, false
 local maxSeconds, maxPeerSeconds, elapsed = 5, 30, 0
@@ -40,13 +49,27 @@ local function Log(text)
 end
 Main.Log = Log
 
+local demo = { maxSeconds = maxSeconds, maxPeerSeconds = maxPeerSeconds, Log = Log, pass = 1 }
+
+-- The begin stage of the restart runs in this state, just before it goes:
+-- the modules let go of their frame callbacks and assets first.
+local function Restart()
+  local launch = GameLaunch and GameLaunch.Instance
+  if not (launch and launch.ReSart) then return false end
+  Log("pass " .. demo.pass .. " is over: restarting the client in place")
+  launch:ReSart(function()
+    Log("restart: the first pass lets go of its modules")
+    Main.Dispose()
+  end)
+  return true
+end
+
 local function Finish(reason)
   if disposed then return end
   Log("finished: " .. reason)
+  if demo.pass < PASSES and Restart() then return end
   if Application then Application.Quit() end
 end
-
-local demo = { maxSeconds = maxSeconds, maxPeerSeconds = maxPeerSeconds, Log = Log }
 
 -- Wall-clock seconds since the client started.
 function demo.RealSeconds()
@@ -59,6 +82,32 @@ function demo.ContentServer()
   local config = GameConfig and GameConfig.instance
   local url = config and config.remoteBundleUrl or ""
   return string.match(url, "^(https?://[^/]+)")
+end
+
+-- The voice and analytics services (citadel-services, started beside the
+-- demo by scripts/run-demo.sh): the address in the data folder's file
+-- "citadel-services.txt" ("http://127.0.0.1:18090"); nil when the run names
+-- none (scripts read no environment variables).
+demo.SERVICES_FILE = "citadel-services.txt"
+function demo.Services()
+  local OSUtil = Core and Core.Utilities and Core.Utilities.OSUtil
+  local text = OSUtil and OSUtil.ReadDataFile(demo.SERVICES_FILE) or ""
+  return string.match(text, "^(https?://[%w%.%-]+:%d+)%s*$")
+end
+
+-- Runs `action` once, in the first frame in which `ready()` holds; the
+-- wait goes with the modules when they are disposed.
+local waits = {}
+function demo.When(ready, action)
+  local wait
+  wait = function()
+    if not ready() then return end
+    FrameEvent:Remove(wait)
+    waits[wait] = nil
+    action()
+  end
+  waits[wait] = true
+  FrameEvent:Add(wait)
 end
 
 function demo.Done(name)
@@ -120,8 +169,9 @@ local function Watchdog(dt)
   Finish("time is up" .. (#left > 0 and (", still running: " .. table.concat(left, ", ")) or ""))
 end
 
-function Main.Start()
-  Log("Main.Start: " .. #MODULES .. " demo modules")
+function Main.Start(pass)
+  demo.pass = pass or 1
+  Log("Main.Start: " .. #MODULES .. " demo modules, pass " .. demo.pass)
   startedAt = demo.RealSeconds()
   FrameEvent:Add(Watchdog)
   starting = true
@@ -131,6 +181,7 @@ function Main.Start()
 end
 
 function Main.Dispose()
+  if disposed then return end
   disposed = true
   FrameEvent:Remove(Watchdog)
   for i = #started, 1, -1 do
@@ -138,6 +189,8 @@ function Main.Dispose()
     if module.Dispose then pcall(module.Dispose) end
   end
   started = {}
+  for wait in pairs(waits) do FrameEvent:Remove(wait) end
+  waits = {}
 end
 
 return Main

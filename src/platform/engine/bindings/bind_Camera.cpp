@@ -52,7 +52,7 @@ void Bind_Camera(lua::LuaState& state) {
         .Method("SeesSphere", &Camera::SeesSphere)
         .Method("Render", &Camera::Render)
         .Function("RenderAll", &Camera::RenderAll)
-        .Function("RenderCount", [] { return static_cast<int>(Camera::Renders().size()); });
+        .Function("RenderCount", [] { return static_cast<double>(Camera::RenderTotal()); });
 }
 
 }  // namespace citadel::engine
