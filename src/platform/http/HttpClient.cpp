@@ -218,9 +218,11 @@ bool AcceptAnnouncedLength(RequestState& state) {
 constexpr std::size_t kPendingMaxBytes = std::size_t{1} << 20;
 constexpr auto kPendingMaxAge = std::chrono::milliseconds(100);
 
-// Gathering buffers are kept for the worker's next transfers: a fresh one
-// per transfer would be faulted in, page by page, every time.
+// Small gathering buffers are kept for the worker's next transfers: a
+// fresh one per small file would be faulted in, page by page, every time.
+// (A large file's buffer is paid once over many bytes and is let go.)
 constexpr std::size_t kSpareBuffers = 16;
+constexpr std::size_t kSpareBufferMaxBytes = std::size_t{128} << 10;
 thread_local std::vector<std::string> tSpareBuffers;
 
 std::int64_t FileEnd(const RequestState& state) {
@@ -276,7 +278,8 @@ void SizePending(RequestState& state) {
 }
 
 void ReturnPending(RequestState& state) {
-    if (state.pending.capacity() > CURL_MAX_WRITE_SIZE && tSpareBuffers.size() < kSpareBuffers) {
+    const std::size_t capacity = state.pending.capacity();
+    if (capacity >= CURL_MAX_WRITE_SIZE && capacity <= kSpareBufferMaxBytes && tSpareBuffers.size() < kSpareBuffers) {
         state.pending.clear();
         tSpareBuffers.push_back(std::move(state.pending));
     }
