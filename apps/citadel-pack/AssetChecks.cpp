@@ -1,11 +1,13 @@
 // What the packer checks before an asset goes into a bundle: a prefab must
 // decode with the client's own decoder and component types, so a damaged
-// or mistyped one fails the packing instead of the game.
+// or mistyped one fails the packing instead of the game; an atlas must
+// decode with its picture and every sprite inside it.
 #include "Command.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/ComponentTypes.h"
 #include "platform/engine/Prefab.h"
 #include "platform/ui/ComponentTypes.h"
+#include "platform/ui/UIAtlas.h"
 
 namespace citadel::pack {
 
@@ -14,6 +16,9 @@ void RegisterAssetChecks() {
     uikit::RegisterUIComponentTypes();
     bundle::RespakBuilder::SetTypeCheck("prefab", [](std::string_view bytes, std::string* error) {
         return engine::Prefab::Decode(bytes, error) != nullptr;
+    });
+    bundle::RespakBuilder::SetTypeCheck("atlas", [](std::string_view bytes, std::string* error) {
+        return uikit::UIAtlas::Decode(bytes, {}, error) != nullptr;
     });
 }
 
