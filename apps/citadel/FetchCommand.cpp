@@ -197,15 +197,14 @@ int Fetch(const FetchOptions& o) {
     const std::size_t parallel = static_cast<std::size_t>(std::clamp<std::int64_t>(o.parallel.value_or(16), 1, 256));
     ProgressLine progress(items->size());
     // The HTTP client runs at most `parallel` transfers (of each file's
-    // connections) at once; more files are opened and queued behind them,
-    // so a connection that frees goes straight to the next file on the HTTP
-    // thread, however late this batch's thread gets to start another (on a
-    // busy machine, it can be late by milliseconds).
+    // connections) at once; as many more files are opened and queued
+    // behind them, so a connection that frees goes straight to the next
+    // file on the HTTP thread, without waiting for this batch's thread to
+    // start another.
     const auto connections = std::clamp<std::int64_t>(o.connections.value_or(1), 1, 64);
     http::HttpClient::Shared().SetMaxConnections(static_cast<int>(static_cast<std::int64_t>(parallel) * connections));
-    const std::size_t queued = std::min<std::size_t>(3 * parallel, 256);
     Batch batch(*items, SettingsFor(o));
-    batch.Begin(parallel + queued);
+    batch.Begin(2 * parallel);
     // Wakes when the batch ends, and a few times a second for the progress line.
     while (!batch.WaitFor(std::chrono::milliseconds(200)))
         if (progress.Shown()) progress.Show(batch.Finished(), batch.BytesSoFar());
