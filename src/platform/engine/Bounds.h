@@ -1,5 +1,9 @@
-// An axis-aligned box: its centre and half its size along each axis.
+// Axis-aligned boxes in world or local space, as a centre and a full size.
+// A box of zero size is still a box (a point).
 #pragma once
+
+#include <cmath>
+#include <cstddef>
 
 #include "platform/engine/Matrix4x4.h"
 #include "platform/engine/Vector.h"
@@ -8,35 +12,43 @@ namespace citadel::engine {
 
 struct Bounds {
     Vector3 center;
-    Vector3 extents;  // half the size
+    Vector3 size;
 
-    static Bounds FromMinMax(Vector3 min, Vector3 max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
-    Vector3 size() const { return extents * 2.0f; }
-    Vector3 min() const { return center - extents; }
-    Vector3 max() const { return center + extents; }
-    // Grows to take in `point` or `other`.
-    void Encapsulate(Vector3 point) { *this = FromMinMax(Vector3::Min(min(), point), Vector3::Max(max(), point)); }
-    void Encapsulate(const Bounds& other) {
-        *this = FromMinMax(Vector3::Min(min(), other.min()), Vector3::Max(max(), other.max()));
+    static Bounds FromMinMax(Vector3 min, Vector3 max) { return {(min + max) * 0.5f, max - min}; }
+    // The smallest box around `count` points; a zero box at the origin for none.
+    static Bounds Around(const Vector3* points, std::size_t count) {
+        if (count == 0) return {};
+        Vector3 lo = points[0], hi = points[0];
+        for (std::size_t i = 1; i < count; ++i) {
+            lo = Vector3::Min(lo, points[i]);
+            hi = Vector3::Max(hi, points[i]);
+        }
+        return FromMinMax(lo, hi);
     }
-    // Edges included.
+
+    Vector3 extents() const { return size * 0.5f; }
+    Vector3 min() const { return center - extents(); }
+    Vector3 max() const { return center + extents(); }
+
+    void Encapsulate(Vector3 p) { *this = FromMinMax(Vector3::Min(min(), p), Vector3::Max(max(), p)); }
+    void Encapsulate(const Bounds& b) {
+        *this = FromMinMax(Vector3::Min(min(), b.min()), Vector3::Max(max(), b.max()));
+    }
     bool Contains(Vector3 p) const {
         const Vector3 lo = min(), hi = max();
         return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
     }
-    bool Intersects(const Bounds& o) const {
-        const Vector3 lo = min(), hi = max(), olo = o.min(), ohi = o.max();
-        return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z && hi.z >= olo.z;
+    bool Intersects(const Bounds& b) const {
+        const Vector3 lo = min(), hi = max(), blo = b.min(), bhi = b.max();
+        return lo.x <= bhi.x && hi.x >= blo.x && lo.y <= bhi.y && hi.y >= blo.y && lo.z <= bhi.z && hi.z >= blo.z;
     }
-    // The box around this box's eight corners moved by `m`.
+    // The box around this box's eight corners after the affine matrix `m`.
     Bounds Transformed(const Matrix4x4& m) const {
-        Bounds out{m.MultiplyPoint3x4(center), Vector3::zero()};
-        for (int i = 0; i < 8; ++i) {
-            const Vector3 corner(i & 1 ? extents.x : -extents.x, i & 2 ? extents.y : -extents.y,
-                                 i & 4 ? extents.z : -extents.z);
-            out.Encapsulate(m.MultiplyPoint3x4(center + corner));
-        }
-        return out;
+        const Vector3 e = extents();
+        const Vector3 ext(std::fabs(m.m00) * e.x + std::fabs(m.m01) * e.y + std::fabs(m.m02) * e.z,
+                          std::fabs(m.m10) * e.x + std::fabs(m.m11) * e.y + std::fabs(m.m12) * e.z,
+                          std::fabs(m.m20) * e.x + std::fabs(m.m21) * e.y + std::fabs(m.m22) * e.z);
+        return {m.MultiplyPoint3x4(center), ext * 2.0f};
     }
 };
 

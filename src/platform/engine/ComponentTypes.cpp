@@ -3,12 +3,15 @@
 #include <optional>
 
 #include "platform/engine/AudioSource.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/PostEffectLayer.h"
+#include "platform/engine/Projector.h"
+#include "platform/engine/SkyBox.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Renderer.h"
 
@@ -110,6 +113,16 @@ void ReadParticleSystem(ParticleSystem& p, const PrefabFields& f) {
     if (f.Boolean("playing").value_or(false)) p.Play(false);
 }
 
+void ReadProjector(Projector& p, const PrefabFields& f) {
+    SetIfPresent(p, f.Boolean("orthographic"), &Projector::SetOrthographic);
+    SetIfPresent(p, f.Number("fieldOfView"), &Projector::SetFieldOfView);
+    SetIfPresent(p, f.Number("orthoHalfHeight"), &Projector::SetOrthoHalfHeight);
+    SetIfPresent(p, f.Number("aspect"), &Projector::SetAspect);
+    SetIfPresent(p, f.Number("nearPlane"), &Projector::SetNearPlane);
+    SetIfPresent(p, f.Number("farPlane"), &Projector::SetFarPlane);
+    SetIfPresent(p, f.Integer("ignoreLayers"), &Projector::SetIgnoreLayers);
+}
+
 }  // namespace
 
 void RegisterEngineComponentTypes() {
@@ -128,8 +141,16 @@ void RegisterEngineComponentTypes() {
     RegisterRenderer<ParticleSystemRenderer>("ParticleSystemRenderer");
     RegisterRenderer<LineRenderer>("LineRenderer", &ReadLineRenderer);
     RegisterRenderer<TrailRenderer>("TrailRenderer", &ReadTrailRenderer);
+    GameObject::RegisterComponentType<Projector>("Projector");
+    Prefab::RegisterFields<Projector>("Projector", &ReadProjector);
+    GameObject::RegisterComponentType<SkyBox>("SkyBox");
+    GameObject::RegisterComponentType<FlareLayer>("FlareLayer");
     GameObject::RegisterComponentType<ParticleSystem>("ParticleSystem");
     Prefab::RegisterFields<ParticleSystem>("ParticleSystem", &ReadParticleSystem);
+    GameObject::RegisterComponentType<Animator>("Animator");
+    Prefab::RegisterFields<Animator>("Animator", [](Animator& a, const PrefabFields& f) {
+        SetIfPresent(a, f.Number("speed"), &Animator::SetSpeed);
+    });
 }
 
 }  // namespace citadel::engine

@@ -2,6 +2,7 @@
 
 #include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/Drawing.h"
 #include "platform/engine/Graphics.h"
 #include "platform/engine/KeptObjects.h"
 #include "platform/engine/Material.h"
@@ -43,8 +44,12 @@ void ResetEngine() {
     Graphics::SetActiveTier(GraphicsTier::Tier3);
     Camera::ClearRenders();
     Messages::Clear();
-    SceneLighting::SetAmbientLight(SceneLighting::kDefaultAmbient);
+    SceneLighting::Reset();
+    Graphics::SetPixelLightCount(4);
+    Camera::ClearHooks();
+    Immediate::Reset();
     RenderTarget::SetActive(nullptr);
+    RenderTarget::ResetFormats();
     RenderTargetPool::ClearPool();
     ShaderCatalog::Clear();
 }

@@ -5,8 +5,10 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Clock.h"
+#include "platform/engine/Drawing.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/Messages.h"
@@ -81,6 +83,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     Application::SetPlaying(true);
     g_inFrame = true;
     Time::BeginFrame(unscaledSeconds);
+    DrawRecorder::BeginFrame();
     EngineLog::DeliverQueued();
     BackgroundWork::Deliver();
     Messages::DeliverQueued();
@@ -88,9 +91,12 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     Tasks::Step();
     StartNewComponents();
     UpdateAll();
+    Animator::StepAll(Time::deltaTime());
     LateUpdateAll();
     RunHooks(FramePhase::AfterLateUpdate);
     Camera::RenderAll();
+    RunHooks(FramePhase::EndOfFrame);
+    Tasks::StepEndOfFrame();
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

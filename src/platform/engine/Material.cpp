@@ -27,6 +27,7 @@ void Merge(Map& into, const Map& from) {
 struct ShaderInfo {
     int defaultQueue = RenderQueue::Geometry;
     bool supported = true;
+    std::vector<std::string> properties;
 };
 
 std::map<std::string, ShaderInfo, std::less<>>& Shaders() {
@@ -36,14 +37,35 @@ std::map<std::string, ShaderInfo, std::less<>>& Shaders() {
 
 }  // namespace
 
-void ShaderCatalog::Describe(std::string shaderName, int defaultQueue, bool supported) {
-    Shaders().insert_or_assign(std::move(shaderName),
-                               ShaderInfo{std::clamp(defaultQueue, 0, RenderQueue::Max), supported});
+void ShaderCatalog::Describe(std::string shaderName, int defaultQueue, bool supported,
+                             std::vector<std::string> properties) {
+    Shaders().insert_or_assign(
+        std::move(shaderName), ShaderInfo{std::clamp(defaultQueue, 0, RenderQueue::Max), supported, std::move(properties)});
 }
 
-int ShaderCatalog::DefaultQueue(std::string_view shaderName) { return Read(Shaders(), shaderName).defaultQueue; }
+namespace {
 
-bool ShaderCatalog::IsSupported(std::string_view shaderName) { return Read(Shaders(), shaderName).supported; }
+const ShaderInfo* Find(std::string_view shaderName) {
+    const auto it = Shaders().find(shaderName);
+    return it == Shaders().end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+int ShaderCatalog::DefaultQueue(std::string_view shaderName) {
+    const ShaderInfo* info = Find(shaderName);
+    return info ? info->defaultQueue : RenderQueue::Geometry;
+}
+
+bool ShaderCatalog::IsSupported(std::string_view shaderName) {
+    const ShaderInfo* info = Find(shaderName);
+    return !info || info->supported;
+}
+
+bool ShaderCatalog::Declares(std::string_view shaderName, std::string_view property) {
+    const ShaderInfo* info = Find(shaderName);
+    return info && std::find(info->properties.begin(), info->properties.end(), property) != info->properties.end();
+}
 
 void ShaderCatalog::Clear() { Shaders().clear(); }
 
@@ -113,7 +135,7 @@ Vector2 Material::GetTextureScale(std::string_view property) const {
 }
 
 bool Material::HasProperty(std::string_view property) const {
-    return _values.floats.contains(property) || _values.vectors.contains(property) ||
+    return ShaderCatalog::Declares(_shaderName, property) || _values.floats.contains(property) || _values.vectors.contains(property) ||
            _values.colors.contains(property) || _values.matrices.contains(property) ||
            _values.textures.contains(property) || _values.offsets.contains(property) ||
            _values.scales.contains(property);

@@ -35,13 +35,16 @@ struct RenderQueue {
     static constexpr int Max = 5000;
 };
 
-// What is known about shaders by name: their default queue and whether the
-// device can run them. A shader nobody described draws in Geometry and runs.
+// What is known about shaders by name: their default queue, whether the
+// device can run them and the properties they declare. A shader nobody
+// described draws in Geometry, runs and declares nothing.
 class ShaderCatalog {
 public:
-    static void Describe(std::string shaderName, int defaultQueue, bool supported = true);
+    static void Describe(std::string shaderName, int defaultQueue, bool supported = true,
+                         std::vector<std::string> properties = {});
     static int DefaultQueue(std::string_view shaderName);
     static bool IsSupported(std::string_view shaderName);
+    static bool Declares(std::string_view shaderName, std::string_view property);
     // Forgets every description.
     static void Clear();
 };
@@ -92,7 +95,7 @@ public:
     // (0, 0) and (1, 1) until set.
     Vector2 GetTextureOffset(std::string_view property) const;
     Vector2 GetTextureScale(std::string_view property) const;
-    // Whether any value was set under `property`.
+    // Whether its shader declares `property` or a value was set under it.
     bool HasProperty(std::string_view property) const;
 
     // The main texture, "_MainTex", and its offset and scale.

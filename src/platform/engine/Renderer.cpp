@@ -1,9 +1,27 @@
 #include "platform/engine/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/detail/EnabledList.h"
 
 namespace citadel::engine {
+namespace {
+
+detail::EnabledList<Renderer>& EnabledRenderers() {
+    static detail::EnabledList<Renderer> renderers;
+    return renderers;
+}
+
+}  // namespace
+
+void Renderer::OnEnable() { EnabledRenderers().Add(this); }
+
+void Renderer::OnDisable() { EnabledRenderers().Remove(this); }
+
+std::vector<Renderer*> Renderer::AllEnabled() { return EnabledRenderers().Live(); }
 
 const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
     static const std::shared_ptr<Material> none;
@@ -50,7 +68,13 @@ int Renderer::renderQueue() const {
     return first ? first->renderQueue() : RenderQueue::Geometry;
 }
 
-Bounds Renderer::bounds() const { return _localBounds.Transformed(transform()->localToWorldMatrix()); }
+Bounds ParticleSystemRenderer::bounds() const {
+    const auto* system = gameObject()->GetComponent<ParticleSystem>();
+    if (!system) return Renderer::bounds();
+    const ParticleMain& m = system->main();
+    const float reach = std::fabs(m.startSize) * 0.5f + std::fabs(m.startSpeed) * std::max(0.0f, m.startLifetime);
+    return Bounds{Vector3::zero(), Vector3(reach, reach, reach) * 2.0f}.Transformed(transform()->localToWorldMatrix());
+}
 
 void Renderer::CopyRendererInto(Renderer& copy) const {
     copy._slots.clear();
@@ -61,7 +85,14 @@ void Renderer::CopyRendererInto(Renderer& copy) const {
     copy._sortingOrder = _sortingOrder;
     copy._shadowCasting = _shadowCasting;
     copy._receivesShadows = _receivesShadows;
-    copy._localBounds = _localBounds;
+}
+
+Bounds Renderer::bounds() const { return {transform()->position(), Vector3::zero()}; }
+
+Bounds MeshRenderer::bounds() const {
+    const auto* holder = gameObject()->GetComponent<MeshHolder>();
+    if (!holder || !holder->sharedMesh()) return Renderer::bounds();
+    return holder->sharedMesh()->bounds.Transformed(transform()->localToWorldMatrix());
 }
 
 }  // namespace citadel::engine

@@ -18,6 +18,8 @@
 #include "platform/engine/Bounds.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Material.h"
+#include "platform/engine/Mesh.h"
+#include "platform/engine/Transform.h"
 
 namespace citadel::engine {
 
@@ -54,13 +56,16 @@ public:
     bool receivesShadows() const { return _receivesShadows; }
     void SetReceivesShadows(bool on) { _receivesShadows = on; }
 
-    // The box drawn, in the object's own space; a unit cube until set.
-    Bounds localBounds() const { return _localBounds; }
-    void SetLocalBounds(Bounds bounds) { _localBounds = bounds; }
-    // The box drawn, in world space.
+    // The world box of what it draws; a renderer with nothing to draw gives
+    // a box of zero size at its object's position.
     virtual Bounds bounds() const;
 
+    // Every enabled renderer on an active object, in the order enabled.
+    static std::vector<Renderer*> AllEnabled();
+
 protected:
+    void OnEnable() override;
+    void OnDisable() override;
     // A renderer's copy shares the assigned materials, or gets its own copy
     // of this renderer's own materials.
     template <class T>
@@ -80,20 +85,76 @@ private:
     int _sortingOrder = 0;
     ShadowCasting _shadowCasting = ShadowCasting::On;
     bool _receivesShadows = true;
-    Bounds _localBounds{Vector3::zero(), Vector3(0.5f, 0.5f, 0.5f)};
 };
 
+// Draws the mesh of the MeshHolder on its object.
 class MeshRenderer final : public Renderer {
 public:
+    // The holder's mesh bounds under the object's localToWorld.
+    Bounds bounds() const override;
     std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<MeshRenderer>(); }
 };
+// Draws a skinned mesh: its vertices follow the bone transforms (see
+// Mesh.h for the skinning rule). Bone i of the renderer is the transform
+// bind pose i of the mesh belongs to. The material slots are per sub-mesh;
+// sharedMaterial is the first of them.
 class SkinnedMeshRenderer final : public Renderer {
 public:
-    std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<SkinnedMeshRenderer>(); }
+    const MeshPtr& sharedMesh() const { return _mesh; }
+    void SetSharedMesh(MeshPtr mesh) { _mesh = std::move(mesh); }
+
+    // The bones in mesh order; a destroyed bone reads as nullptr.
+    std::vector<Transform*> bones() const;
+    void SetBones(const std::vector<Transform*>& bones);
+    std::size_t boneCount() const { return _bones.size(); }
+    // The transform the bounds follow; nullptr: this renderer's own.
+    Transform* rootBone() const { return _rootBone.Get(); }
+    void SetRootBone(Transform* root) { _rootBone = Handle<Transform>(root); }
+
+    BonesPerVertex quality() const { return _quality; }
+    void SetQuality(BonesPerVertex quality) { _quality = quality; }
+    // Whether the bounds are kept current while nothing sees the renderer;
+    // false until set.
+    bool updateWhenOffscreen() const { return _updateWhenOffscreen; }
+    void SetUpdateWhenOffscreen(bool on) { _updateWhenOffscreen = on; }
+
+    // The box in the root bone's space: the mesh's bounds unless set.
+    Bounds localBounds() const;
+    void SetLocalBounds(const Bounds& box) { _localBounds = box; _ownBounds = true; }
+    // The world box: localBounds under the root bone's localToWorld.
+    Bounds bounds() const override;
+
+    // The skin matrix of each bone (localToWorld * bind pose; a missing
+    // bone gives this renderer's localToWorld).
+    std::vector<Matrix4x4> SkinMatrices() const;
+    // The mesh's vertices skinned at the bones' current pose, in world
+    // space; empty without a mesh.
+    void PoseVertices(std::vector<Vector3>& out) const;
+    std::vector<Vector3> PosedVertices() const {
+        std::vector<Vector3> out;
+        PoseVertices(out);
+        return out;
+    }
+
+    std::shared_ptr<Component> CopyForClone() const override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    MeshPtr _mesh;
+    std::vector<Handle<Transform>> _bones;
+    Handle<Transform> _rootBone;
+    BonesPerVertex _quality = BonesPerVertex::Auto;
+    bool _updateWhenOffscreen = false;
+    Bounds _localBounds;
+    bool _ownBounds = false;
 };
-// The renderer a particle system draws with (on the same object).
+// The renderer a particle system draws with (on the same object). Its
+// bounds are where the system's particles can reach: a cube around the
+// object of half side startSize / 2 + |startSpeed| × startLifetime, scaled
+// with the object (the base's box without a system).
 class ParticleSystemRenderer final : public Renderer {
 public:
+    Bounds bounds() const override;
     std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<ParticleSystemRenderer>(); }
 };
 

@@ -1,5 +1,9 @@
 #include "EngineFixture.h"
+#include "platform/engine/ComponentTypes.h"
+#include "platform/engine/LineRenderer.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/Prefab.h"
+#include "platform/engine/Projector.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Transform.h"
 
@@ -149,6 +153,44 @@ TEST_F(ParticleSystemTest, AutoPlayStartsASystemEachTimeItsObjectTurnsOn) {
     go->SetActive(true);
     EXPECT_TRUE(s->isPlaying());
     EXPECT_FLOAT_EQ(s->time(), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleSystemTest, PrefabsDescribeEffectsWithTheirSettings) {
+    RegisterEngineComponentTypes();
+    std::string error;
+    const auto prefab = Prefab::Decode(R"({
+        "prefab": 1,
+        "root": {
+            "name": "Burst",
+            "components": [
+                {"type": "ParticleSystem", "fields": {"duration": 2, "looping": false, "startDelay": 0.5,
+                                                      "startColor": [1, 0, 0], "autoPlay": false, "rateOverTime": 0}},
+                {"type": "ParticleSystemRenderer", "fields": {"sortingOrder": 3, "shadowCasting": "off"}},
+                {"type": "LineRenderer", "fields": {"startWidth": 0.2, "useWorldSpace": false}},
+                {"type": "Projector", "fields": {"orthographic": true, "ignoreLayers": 32}}
+            ]
+        }
+    })", &error);
+    ASSERT_NE(prefab, nullptr) << error;
+    GameObject* burst = prefab->Instantiate();
+    ASSERT_NE(burst, nullptr);
+    const auto* system = burst->GetComponent<ParticleSystem>();
+    EXPECT_FLOAT_EQ(system->main().duration, 2);
+    EXPECT_FALSE(system->main().looping);
+    EXPECT_FLOAT_EQ(system->main().startDelay, 0.5f);
+    EXPECT_EQ(system->main().startColor, Color::red());
+    EXPECT_FLOAT_EQ(system->emission().rateOverTime, 0);
+    EXPECT_FALSE(system->isPlaying()) << "autoPlay off";
+    EXPECT_EQ(burst->GetComponent<ParticleSystemRenderer>()->sortingOrder(), 3);
+    EXPECT_EQ(burst->GetComponent<ParticleSystemRenderer>()->shadowCasting(), ShadowCasting::Off);
+    EXPECT_FLOAT_EQ(burst->GetComponent<LineRenderer>()->look().startWidth, 0.2f);
+    EXPECT_FALSE(burst->GetComponent<LineRenderer>()->useWorldSpace());
+    EXPECT_TRUE(burst->GetComponent<Projector>()->orthographic());
+    EXPECT_EQ(burst->GetComponent<Projector>()->ignoreLayers(), 32);
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ TEST_F(RendererTest, AMaterialDrawsInItsShadersQueueUntilGivenItsOwn) {
     switched.SetShaderName("Particles/Additive");
     EXPECT_EQ(switched.renderQueue(), 3000) << "a new shader brings its own queue";
 
+    ShaderCatalog::Describe("Fx/Mirror", RenderQueue::Geometry, false, {"_ReflectionTex"});
+    EXPECT_TRUE(Material("Fx/Mirror").HasProperty("_ReflectionTex")) << "declared by its shader";
+    EXPECT_FALSE(Material("Standard").HasProperty("_ReflectionTex"));
+    EXPECT_FALSE(ShaderCatalog::IsSupported("Fx/Mirror"));
+    EXPECT_TRUE(ShaderCatalog::IsSupported("Unknown/Shader"));
+
     auto* r = GameObject::Create("r")->AddComponent<MeshRenderer>();
     EXPECT_EQ(r->renderQueue(), RenderQueue::Geometry);
     r->SetSharedMaterial(std::make_shared<Material>("Particles/Additive"));
@@ -144,12 +150,17 @@ TEST_F(RendererTest, ShadowSettingsAndBoundsFollowTheObject) {
     EXPECT_TRUE(r->receivesShadows());
     go->transform()->SetPosition({10, 0, 0});
     go->transform()->SetLocalScale({2, 2, 2});
-    const Bounds b = r->bounds();
-    EXPECT_EQ(b.center, Vector3(10, 0, 0));
-    EXPECT_EQ(b.size(), Vector3(2, 2, 2));
+    EXPECT_EQ(r->bounds().center, Vector3(10, 0, 0)) << "no mesh: a point at the object";
     auto* copy = Instantiate(*r);
     r->SetShadowCasting(ShadowCasting::Off);
     EXPECT_EQ(copy->shadowCasting(), ShadowCasting::On);
+
+    auto* sparks = go->AddComponent<ParticleSystemRenderer>();
+    auto* system = go->AddComponent<ParticleSystem>();
+    system->main().startSize = 1;
+    system->main().startSpeed = 2;
+    system->main().startLifetime = 0.5f;
+    EXPECT_EQ(sparks->bounds().size, Vector3(6, 6, 6)) << "reach 1.5 each way, scaled by 2";
 }
 
 TEST_F(RendererTest, ALineKeepsItsPointsInWorldOrOwnSpace) {

@@ -358,6 +358,32 @@ TEST_F(UIWidgetTest, PackedAtlasesRoundTripThroughTheirBytes) {
     EXPECT_EQ(sprite->height(), 4);
 }
 
+TEST_F(UIWidgetTest, ASpriteLoadsItsAtlasByNameThroughTheResolverOnceAndHoldsIt) {
+    int loads = 0;
+    UIAtlas::SetResolver([&](std::string_view name) -> std::shared_ptr<UIAtlas> {
+        ++loads;
+        if (name != "Lazy") return nullptr;
+        std::vector<AtlasSource> sources;
+        sources.push_back({"dot", Picture(3, 3, {9, 9, 9, 255}), {0, 0, 0, 0}});
+        auto packed = PackAtlas(sources, {});
+        return std::make_shared<UIAtlas>("Lazy", packed->picture, packed->sprites);
+    });
+    UIRoot* root = MakeRoot();
+    UIPanel* panel = MakePanel(root->transform());
+    auto* s = MakeWidget<UISprite>(panel->transform(), "s");
+    s->SetAtlasName("Lazy");
+    s->SetSpriteName("dot");
+    driver.RunFrame(0.02f);
+    s->SetWidth(10);
+    driver.RunFrame(0.02f);
+    UIAtlas::SetResolver({});
+    EXPECT_EQ(loads, 1);
+    ASSERT_TRUE(s->atlas());
+    EXPECT_EQ(panel->drawCalls().at(0)->material(), s->atlas()->material());
+    s->SetAtlasName("Other");
+    EXPECT_EQ(s->atlas(), nullptr);
+}
+
 TEST_F(UIWidgetTest, DamagedAtlasesAreRefused) {
     const std::string png = EncodePng(*Picture(8, 8, {1, 1, 1, 255}));
     const std::vector<UISpriteData> outside{{"big", 4, 4, 8, 8}};

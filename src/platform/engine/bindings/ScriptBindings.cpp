@@ -40,4 +40,10 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("Renderer", &Bind_Renderer);
     LuaBindings::Add("ParticleSystem", &Bind_ParticleSystem);
     LuaBindings::Add("LineRenderer", &Bind_LineRenderer);
+    LuaBindings::Add("Projector", &Bind_Projector);
+    LuaBindings::Add("Physics", &Bind_Physics);
+    LuaBindings::Add("AnimationClip", &Bind_AnimationClip);
+    LuaBindings::Add("Animator", &Bind_Animator);
+    LuaBindings::Add("Mesh", &Bind_Mesh);
+    LuaBindings::Add("SkinnedMeshRenderer", &Bind_SkinnedMeshRenderer);
 }

@@ -7,15 +7,6 @@ namespace citadel::engine {
 void Bind_Renderer(lua::LuaState& state) {
     using namespace citadel::lua;
     Namespace(state, "")
-        .Class<Bounds>("Bounds")
-        .Field("center", &Bounds::center)
-        .Field("extents", &Bounds::extents)
-        .Property("size", &Bounds::size)
-        .Property("min", &Bounds::min)
-        .Property("max", &Bounds::max)
-        .Method("Contains", &Bounds::Contains)
-        .Method("Intersects", &Bounds::Intersects);
-    Namespace(state, "")
         .Class<Renderer, Component>("Renderer")
         .Enum<ShadowCasting>("ShadowCasting", {{"Off", ShadowCasting::Off},
                                                {"On", ShadowCasting::On},
@@ -34,7 +25,6 @@ void Bind_Renderer(lua::LuaState& state) {
         .Property("receivesShadows", &Renderer::receivesShadows, &Renderer::SetReceivesShadows)
         .Property("bounds", &Renderer::bounds);
     Namespace(state, "").Class<MeshRenderer, Renderer>("MeshRenderer");
-    Namespace(state, "").Class<SkinnedMeshRenderer, Renderer>("SkinnedMeshRenderer");
     Namespace(state, "").Class<ParticleSystemRenderer, Renderer>("ParticleSystemRenderer");
 }
 

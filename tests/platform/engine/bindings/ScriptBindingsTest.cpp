@@ -222,3 +222,34 @@ TEST_F(EngineScriptTest, ScriptsDriveParticlesLinesAndMaterials) {
     EXPECT_EQ(Eval<std::string>("instanceName"), "glow (Instance)");
     EXPECT_FLOAT_EQ(Eval<float>("offset"), 0.5f);
 }
+
+TEST_F(EngineScriptTest, ScriptsCastRaysAndSetTheScenesLook) {
+    Run(R"(
+        local wall = GameObject.New("wall")
+        wall.transform.position = Vector3.New(5, 0, 0)
+        local box = wall:AddComponent("BoxCollider")
+        box.size = Vector3.New(2, 2, 2)
+        local hit = Physics.Raycast(Vector3.zero, Vector3.right, 100)
+        distance, hitName, nx = hit.distance, hit.collider.gameObject.name, hit.normal.x
+        miss = Physics.Raycast(Vector3.zero, Vector3.left, 100) == nil
+
+        SceneLighting.fogEnabled = true
+        SceneLighting.fogDensity = 0.5
+        SceneLighting.skyMaterial = Material.New("Sky/Gradient")
+        fog, density, sky = SceneLighting.fogEnabled, SceneLighting.fogDensity, SceneLighting.skyMaterial.shaderName
+
+        local p = wall:AddComponent("Projector")
+        p.orthographic = true
+        p.ignoreLayers = 16
+        ortho, ignore = p.orthographic, p.ignoreLayers
+    )");
+    EXPECT_FLOAT_EQ(Eval<float>("distance"), 4);
+    EXPECT_EQ(Eval<std::string>("hitName"), "wall");
+    EXPECT_FLOAT_EQ(Eval<float>("nx"), -1);
+    EXPECT_TRUE(Eval<bool>("miss"));
+    EXPECT_TRUE(Eval<bool>("fog"));
+    EXPECT_FLOAT_EQ(Eval<float>("density"), 0.5f);
+    EXPECT_EQ(Eval<std::string>("sky"), "Sky/Gradient");
+    EXPECT_TRUE(Eval<bool>("ortho"));
+    EXPECT_EQ(Eval<int>("ignore"), 16);
+}

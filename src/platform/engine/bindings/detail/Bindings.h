@@ -38,5 +38,11 @@ void Bind_Material(lua::LuaState& state);
 void Bind_Renderer(lua::LuaState& state);
 void Bind_ParticleSystem(lua::LuaState& state);
 void Bind_LineRenderer(lua::LuaState& state);
+void Bind_Projector(lua::LuaState& state);
+void Bind_Physics(lua::LuaState& state);
+void Bind_AnimationClip(lua::LuaState& state);
+void Bind_Animator(lua::LuaState& state);
+void Bind_Mesh(lua::LuaState& state);
+void Bind_SkinnedMeshRenderer(lua::LuaState& state);
 
 }  // namespace citadel::engine
