@@ -128,6 +128,15 @@ protected:
         driver.RunFrame(0.02f);
     }
 
+    // A white sheet over the whole screen in `panel`, and the picture of it.
+    std::shared_ptr<PixelTexture> SnapWhiteSheetIn(UIPanel* panel) {
+        Widget<UITexture>(panel, "Sheet", {-80, -60, 0}, 160, 120)->SetMainTexture(Solid(4, 4, {255, 255, 255, 255}));
+        driver.RunFrame(0.02f);
+        UISnapshot snapshot;
+        snapshot.Render();
+        return snapshot.Picture();
+    }
+
     UIRoot* root = nullptr;
     std::shared_ptr<UIAtlas> atlas;
 };
@@ -196,12 +205,7 @@ TEST_F(UISnapshotTest, ASoftClipFadesOverItsSoftness) {
     panel->SetClipping(UIPanel::Clipping::SoftClip);
     panel->SetBaseClipRegion({0, 0, 40, 40});  // columns 60..99, rows 40..79
     panel->SetClipSoftness({4, 0});
-    auto* t = Widget<UITexture>(panel, "White", {-80, -60, 0}, 160, 120);
-    t->SetMainTexture(Solid(4, 4, {255, 255, 255, 255}));
-    driver.RunFrame(0.02f);
-    UISnapshot snapshot;
-    snapshot.Render();
-    const auto picture = snapshot.Picture();
+    const auto picture = SnapWhiteSheetIn(panel);
     // Pixel centres 0.5, 1.5, 2.5 and 3.5 inside the left edge: alpha 1/8, 3/8, 5/8, 7/8.
     struct Case {
         int x;
@@ -224,12 +228,7 @@ TEST_F(UISnapshotTest, APanelInsideAClippingPanelIsClippedByBoth) {
     inner->SetClipping(UIPanel::Clipping::SoftClip);
     inner->SetBaseClipRegion({20, 0, 40, 100});  // columns 80..119
     inner->SetClipSoftness({0, 0});
-    auto* t = Widget<UITexture>(inner, "Wide", {-80, -60, 0}, 160, 120);
-    t->SetMainTexture(Solid(4, 4, {255, 255, 255, 255}));
-    driver.RunFrame(0.02f);
-    UISnapshot snapshot;
-    snapshot.Render();
-    const auto picture = snapshot.Picture();
+    const auto picture = SnapWhiteSheetIn(inner);
     struct Case {
         int x, y;
         bool white;
