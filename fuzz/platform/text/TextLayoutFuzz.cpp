@@ -2,12 +2,14 @@
 // alignment, line-break switches, width, height and spacing, the rest is the
 // text (markup on). Layout must not crash, and what it reports must point
 // into what it printed: character indexes rising inside the processed text,
-// every glyph's character and link among those reported. Uses the demo's
+// each naming the character found there, every glyph's character and link
+// among those reported. Uses the demo's
 // fonts when they are installed, else only the markup parser runs.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/FontFace.h"
@@ -54,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const CharacterPosition& c : layout.characters) {
         if (c.index <= lastIndex || c.byteOffset >= layout.processedText.size()) __builtin_trap();
         lastIndex = c.index;
+        const auto there = ParseMarkup(std::string_view(layout.processedText).substr(c.byteOffset, 4), false);
+        if (there.chars.empty() || there.chars.front().codePoint != c.codePoint) __builtin_trap();
     }
     for (const GlyphQuad& g : layout.glyphs) {
         if (g.character >= layout.characters.size() || g.font >= request.fonts.size()) __builtin_trap();

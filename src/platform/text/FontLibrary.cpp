@@ -77,7 +77,9 @@ std::vector<std::shared_ptr<FontFace>> FontLibrary::ChainFor(const std::string& 
     auto append = [&chain](std::shared_ptr<FontFace> face) {
         if (face && std::find(chain.begin(), chain.end(), face) == chain.end()) chain.push_back(std::move(face));
     };
-    append(Find(name.empty() ? std::string(kDefaultFont) : name));
+    if (!name.empty()) append(Find(name));
+    // A label whose font is missing still prints, in the default font.
+    if (chain.empty()) append(Find(kDefaultFont));
     for (const std::string& fallback : _fallbacks) append(Find(fallback));
     return chain;
 }

@@ -35,8 +35,8 @@ public:
     // Names are plain file stems: one with a path separator or starting with
     // a dot never reaches the file system.
     std::shared_ptr<FontFace> Find(const std::string& name);
-    // `name`'s face (the default font for an empty name) then each fallback
-    // found, without repeats; missing fonts are left out.
+    // `name`'s face (the default font for an empty or missing name) then
+    // each fallback found, without repeats; missing fonts are left out.
     std::vector<std::shared_ptr<FontFace>> ChainFor(const std::string& name);
 
     void SetFallbacks(std::vector<std::string> names);

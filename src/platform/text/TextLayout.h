@@ -4,7 +4,11 @@
 //
 // Coordinates are those of the text region: x to the right from its left
 // edge, y up from its top edge, so lines go down into negative y. Line k's
-// top is -k * (line height + spacingY); the line height is the font size.
+// top is -k * (line height + spacingY) - slack * (1 - pivotY), where the
+// line height is the (final) font size and slack the region's height left
+// over below the printed lines: text sits at the top of a region pivoted at
+// its top, in the middle of one pivoted in the middle, at the bottom of one
+// pivoted at the bottom.
 // `alignmentOffset` moves region coordinates to the label's own (origin at
 // its pivot): label-local = region + alignmentOffset.
 //

@@ -204,25 +204,54 @@ void UILabel::OnFill(UIGeometry& geometry) {
 }
 
 // Consecutive glyphs of one face, size and colour make one run. An effect
-// copy takes the effect colour, its alpha times the glyph's.
+// copy takes the effect colour, its alpha times the glyph's. What a glyph
+// run cannot say is drawn here: bold glyphs twice, a little apart; italic
+// runs slanted about their baseline; underline and strike-through as solid
+// quads.
 void UILabel::FillRuns(UIGeometry& geometry, engine::Vector2 shift, const engine::Color* tint) {
+    constexpr float kBoldSpread = 0.04f;  // of the size
+    constexpr float kSlant = 0.2f;
     const float ox = _layout.alignmentOffsetX + shift.x;
     const float oy = _layout.alignmentOffsetY + shift.y;
     UIGlyphRun* run = nullptr;
+    float runBaseline = 0;
     for (const text::GlyphQuad& g : _layout.glyphs) {
         engine::Color c = ToColor(g.color);
         if (tint) c = {tint->r, tint->g, tint->b, tint->a * c.a};
         const text::FontFace& face = *_fonts[g.font];
+        const bool italic = (g.style & text::kItalic) != 0;
+        const float baseline = g.y + oy;
         if (!run || run->fontFile != face.path() || run->faceIndex != face.faceIndex() || run->size != g.size ||
-            !(run->color == c)) {
-            geometry.glyphRuns.emplace_back();
-            run = &geometry.glyphRuns.back();
+            !(run->color == c) || italic != (run->toPanel.m01 != 0.0f) || (italic && baseline != runBaseline)) {
+            run = &geometry.glyphRuns.emplace_back();
             run->fontFile = face.path();
             run->faceIndex = face.faceIndex();
             run->size = g.size;
             run->color = c;
+            runBaseline = baseline;
+            if (italic) {
+                run->toPanel.m01 = kSlant;
+                run->toPanel.m03 = -kSlant * baseline;
+            }
         }
-        run->glyphs.push_back({g.glyph, {g.x + ox, g.y + oy}});
+        run->glyphs.push_back({g.glyph, {g.x + ox, baseline}});
+        if (g.style & text::kBold) run->glyphs.push_back({g.glyph, {g.x + ox + g.size * kBoldSpread, baseline}});
+        FillLines(geometry, g, ox, baseline, c);
+    }
+}
+
+void UILabel::FillLines(UIGeometry& geometry, const text::GlyphQuad& g, float ox, float baseline, engine::Color c) {
+    const float thickness = std::max(1.0f, g.size / 16.0f);
+    const float left = g.x + ox;
+    const float right = left + g.advance + static_cast<float>(_spacingX);
+    const engine::Rect whole(0, 0, 1, 1);
+    if (g.style & text::kUnderline) {
+        const float y = baseline - g.size * 0.12f;
+        geometry.AddQuad(engine::Rect::MinMaxRect(left, y - thickness, right, y), whole, c);
+    }
+    if (g.style & text::kStrike) {
+        const float y = baseline + g.size * 0.3f;
+        geometry.AddQuad(engine::Rect::MinMaxRect(left, y - thickness / 2, right, y + thickness / 2), whole, c);
     }
 }
 

@@ -126,6 +126,7 @@ private:
     bool LayoutIsCurrent() const;
     text::LayoutRequest MakeRequest();
     void FillRuns(UIGeometry& geometry, engine::Vector2 shift, const engine::Color* tint);
+    void FillLines(UIGeometry& geometry, const text::GlyphQuad& glyph, float ox, float baseline, engine::Color c);
 
     std::string _text;
     std::string _fontName;

@@ -370,6 +370,7 @@ TEST_F(FontLibraryTest, FindsFontsByNameInItsFoldersAndChainsTheFallback) {
     EXPECT_EQ(chain[0]->familyName(), "DejaVu Sans");
     EXPECT_EQ(chain[1]->familyName(), "WenQuanYi Micro Hei");
     EXPECT_EQ(library.Find("DejaVuSans"), chain[0]);
+    EXPECT_EQ(library.ChainFor("NoSuchFont"), chain);
 }
 
 TEST_F(FontLibraryTest, NamesThatArePathsNeverReachTheFileSystem) {

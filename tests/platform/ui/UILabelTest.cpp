@@ -173,3 +173,21 @@ TEST_F(UILabelTest, LabelsFindTheirFontInTheContentsFontsFolder) {
     EXPECT_EQ(label->fonts()[0]->path(), (content.path() / "fonts" / "DejaVuSans.ttf").string());
     EXPECT_EQ(label->layout().characters.size(), 2u);
 }
+
+TEST_F(UILabelTest, StylesTheRunsCannotCarryAreDrawnByTheLabel) {
+    CITADEL_REQUIRE_FONTS();
+    UILabel* label = MakeLabel("[b]a[/b][i]b[/i][u]c[/u][s]d[/s]", 200, 40);
+    label->SetPivot(UIPivot::TopLeft);
+    label->SetOverflowMethod(UILabel::Overflow::ClampContent);
+    UIPanel::UpdateAll(true);
+    const UIDrawCall& dc = *panel->drawCalls()[0];
+    // Bold doubles its glyph; italic slants a run of its own about its baseline.
+    ASSERT_EQ(dc.glyphRuns().size(), 3u);
+    EXPECT_EQ(dc.glyphRuns()[0].glyphs.size(), 2u);
+    EXPECT_NEAR(dc.glyphRuns()[0].glyphs[1].position.x - dc.glyphRuns()[0].glyphs[0].position.x, 0.8f, 1e-4);
+    const UIGlyphRun& italic = dc.glyphRuns()[1];
+    EXPECT_FLOAT_EQ(italic.toPanel.m01, 0.2f);
+    EXPECT_NEAR(italic.toPanel.m03, -0.2f * italic.glyphs[0].position.y, 1e-4);
+    // The underline and the strike-through are one solid quad each.
+    EXPECT_EQ(dc.quadCount(), 2u);
+}
