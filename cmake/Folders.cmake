@@ -7,6 +7,7 @@ set(CITADEL_FOLDERS
   # The engine layer: our small engine, then the Lua bridge on it, then the
   # script bindings of the engine's classes on both.
   platform/engine
+  platform/model
   platform/bundle
   platform/http
   platform/archive

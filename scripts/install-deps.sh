@@ -18,6 +18,7 @@ PACKAGES=(
   libpng-dev
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei
   libcairo2-dev
+  libtinygltf-dev
   libopenal-dev libvorbis-dev libsndfile1-dev
   sox vorbis-tools
   libopencore-amrnb-dev espeak-ng libcpp-httplib-dev pocketsphinx pocketsphinx-en-us apertium apertium-eng-spa

@@ -2,6 +2,7 @@
 
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/Prefab.h"
+#include "platform/model/Model.h"
 
 namespace citadel::bundle {
 
@@ -22,11 +23,23 @@ std::shared_ptr<engine::Prefab> Asset::prefab() {
     return _prefab;
 }
 
+std::shared_ptr<const model::Model> Asset::model() {
+    if (!_alive || !IsModelType(_type)) return nullptr;
+    if (!_modelTried) {
+        _modelTried = true;
+        std::string error;
+        _model = model::LoadModel(_bytes, std::string(baseName()), &error);
+        if (!_model) engine::EngineLog::LogError("model \"" + _name + "\" does not load: " + error);
+    }
+    return _model;
+}
+
 void Asset::Destroy() {
     _alive = false;
     std::string().swap(_bytes);
     if (_prefab) engine::Object::DestroyNow(_prefab.get());
     _prefab.reset();
+    _model.reset();
 }
 
 }  // namespace citadel::bundle

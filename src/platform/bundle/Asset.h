@@ -4,7 +4,9 @@
 // with its objects) empties it for every holder: handles read it as missing.
 //
 // An asset of type "prefab" is also its decoded prefab: decoded the first
-// time it is asked for, then shared, and destroyed with the asset.
+// time it is asked for, then shared, and destroyed with the asset. An
+// asset of type "glb" or "gltf" is likewise its character model, read under
+// the model limits.
 #pragma once
 
 #include <memory>
@@ -13,6 +15,9 @@
 
 namespace citadel::engine {
 class Prefab;
+}
+namespace citadel::model {
+class Model;
 }
 
 namespace citadel::bundle {
@@ -35,6 +40,11 @@ public:
     // The decoded prefab of a "prefab" asset; nullptr for other types, once
     // destroyed, or when the bytes do not decode (logged once).
     std::shared_ptr<engine::Prefab> prefab();
+    // The model of a "glb" or "gltf" asset; nullptr for other types, once
+    // destroyed, or when the bytes are refused (logged once).
+    std::shared_ptr<const model::Model> model();
+    // Whether assets of `type` hold models.
+    static bool IsModelType(std::string_view type) { return type == "glb" || type == "gltf"; }
 
     bool IsAlive() const { return _alive; }
     void Destroy();
@@ -42,6 +52,8 @@ public:
 private:
     std::shared_ptr<engine::Prefab> _prefab;
     bool _prefabTried = false;
+    std::shared_ptr<const model::Model> _model;
+    bool _modelTried = false;
     std::string _name;
     std::string _type;
     std::string _bytes;

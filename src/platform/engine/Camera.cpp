@@ -1,4 +1,5 @@
 #include "platform/engine/Camera.h"
+#include "platform/engine/Culling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,8 @@ bool Camera::SeesSphere(Vector3 center, float radius) const {
         if (plane.SignedDistance(center) < -radius) return false;
     return true;
 }
+
+bool Camera::SeesBox(const Bounds& box) const { return PlanesTouchBox(FrustumPlanes(), box); }
 
 void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t count) const {
     const Matrix4x4 view = ViewMatrix();

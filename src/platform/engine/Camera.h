@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Bounds.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Matrix4x4.h"
@@ -158,6 +159,8 @@ public:
     // Whether a world point, or any part of a sphere, lies in the view volume.
     bool Sees(Vector3 world) const;
     bool SeesSphere(Vector3 center, float radius) const;
+    // Whether any part of a world box does (a box-against-planes test).
+    bool SeesBox(const Bounds& box) const;
 
     // WorldToPixel over many points with the matrices computed once;
     // `out` must hold `count` points.

@@ -1,6 +1,7 @@
 #include "platform/engine/ComponentTypes.h"
 
 #include "platform/engine/AudioSource.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Physics.h"
@@ -69,6 +70,10 @@ void RegisterEngineComponentTypes() {
     GameObject::RegisterComponentType<ParticleSystem>("ParticleSystem");
     Prefab::RegisterFields<ParticleSystem>("ParticleSystem", [](ParticleSystem& p, const PrefabFields& f) {
         if (f.Boolean("playing").value_or(false)) p.Play();
+    });
+    GameObject::RegisterComponentType<Animator>("Animator");
+    Prefab::RegisterFields<Animator>("Animator", [](Animator& a, const PrefabFields& f) {
+        SetIfPresent(a, f.Number("speed"), &Animator::SetSpeed);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/EngineLog.h"
@@ -88,9 +89,11 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     Tasks::Step();
     StartNewComponents();
     UpdateAll();
+    Animator::StepAll(Time::deltaTime());
     LateUpdateAll();
     RunHooks(FramePhase::AfterLateUpdate);
     Camera::RenderAll();
+    Tasks::StepEndOfFrame();
     RunDeferredDestroys();
     g_inFrame = false;
     SceneManager::ProcessPendingLoad();

@@ -6,9 +6,13 @@
 //   3. BeforeUpdate frame hooks run;
 //   4. tasks whose waits are over resume;
 //   5. components that have not started get Start;
-//   6. Update, then LateUpdate, on every enabled, active component;
+//   6. Update on every enabled, active component; then the animation step
+//      (every enabled animator advances by the frame's scaled time and
+//      poses its bones); then LateUpdate, so late code sees this frame's
+//      poses;
 //   7. AfterLateUpdate frame hooks run, then every enabled camera draws
-//      (Camera::RenderAll; headless, the passes are recorded);
+//      (Camera::RenderAll; headless, the passes are recorded), then tasks
+//      waiting for the end of the frame resume;
 //   8. deferred destroys that are due run, then a pending scene load and a
 //      step of the asynchronous scene loads.
 // After a frame in which Application::Quit() was requested the driver sends

@@ -24,6 +24,14 @@ void Renderer::CopyRendererInto(Renderer& copy) const {
     copy._sortingOrder = _sortingOrder;
 }
 
+Bounds Renderer::bounds() const { return {transform()->position(), Vector3::zero()}; }
+
+Bounds MeshRenderer::bounds() const {
+    const auto* holder = gameObject()->GetComponent<MeshHolder>();
+    if (!holder || !holder->sharedMesh()) return Renderer::bounds();
+    return holder->sharedMesh()->bounds.Transformed(transform()->localToWorldMatrix());
+}
+
 ParticleSystemRenderer* ParticleSystem::renderer() const {
     return gameObject() ? gameObject()->GetComponent<ParticleSystemRenderer>() : nullptr;
 }

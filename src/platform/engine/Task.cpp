@@ -103,6 +103,8 @@ bool Ready(Task::promise_type& p) {
             return static_cast<double>(Time::unscaledTime()) + kTimeTolerance >= p.until;
         case Task::WaitKind::Until:
             return !p.predicate || p.predicate();
+        case Task::WaitKind::EndOfFrame:
+            return false;  // only the end-of-frame step resumes it
     }
     return true;
 }
@@ -136,6 +138,11 @@ std::suspend_always Task::promise_type::await_transform(WaitForSecondsRealtime w
 std::suspend_always Task::promise_type::await_transform(WaitUntil w) {
     wait = WaitKind::Until;
     predicate = std::move(w.predicate);
+    return {};
+}
+
+std::suspend_always Task::promise_type::await_transform(WaitForEndOfFrame) {
+    wait = WaitKind::EndOfFrame;
     return {};
 }
 
@@ -207,7 +214,12 @@ std::size_t Tasks::RunningCount() {
     return n;
 }
 
-void Tasks::Step() {
+namespace {
+
+// One pass over the tasks present when it starts; tasks started during it
+// wait for the next pass.
+template <class IsReady>
+void StepPass(IsReady isReady) {
     auto& s = Sched();
     s.stepping = true;
     const std::size_t count = s.entries.size();
@@ -221,7 +233,7 @@ void Tasks::Step() {
         }
         bool ready = false;
         try {
-            ready = Ready(e->stack.back().promise());
+            ready = isReady(e->stack.back().promise());
         } catch (...) {
             EngineLog::LogException(std::current_exception(), "Task.WaitUntil");
             e->cancelled = true;
@@ -232,6 +244,14 @@ void Tasks::Step() {
     }
     s.stepping = false;
     std::erase_if(s.entries, [](const auto& e) { return e->done; });
+}
+
+}  // namespace
+
+void Tasks::Step() { StepPass(Ready); }
+
+void Tasks::StepEndOfFrame() {
+    StepPass([](const Task::promise_type& p) { return p.wait == Task::WaitKind::EndOfFrame; });
 }
 
 void Tasks::Clear() {

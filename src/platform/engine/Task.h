@@ -4,6 +4,8 @@
 //   WaitForSeconds{s}           after s seconds of scaled frame time;
 //   WaitForSecondsRealtime{s}   after s seconds of unscaled frame time;
 //   WaitUntil{predicate}        at the first step where predicate() is true;
+//   WaitForEndOfFrame{}         at the end of this frame, after the cameras
+//                               drew (started outside a frame: the next one's);
 //   an OperationPtr             once the operation is done (at once if it is);
 //   another Task                runs it to completion first (it starts at once).
 // Starting a task runs it at once up to its first wait. An exception that
@@ -44,13 +46,14 @@ struct WaitForSecondsRealtime {
 struct WaitUntil {
     std::function<bool()> predicate;
 };
+struct WaitForEndOfFrame {};
 
 class Task {
 public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
-    enum class WaitKind { None, Frames, ScaledTime, RealTime, Until, Child };
+    enum class WaitKind { None, Frames, ScaledTime, RealTime, Until, Child, EndOfFrame };
 
     struct promise_type {
         WaitKind wait = WaitKind::None;
@@ -70,6 +73,7 @@ public:
         std::suspend_always await_transform(WaitForSeconds w);
         std::suspend_always await_transform(WaitForSecondsRealtime w);
         std::suspend_always await_transform(WaitUntil w);
+        std::suspend_always await_transform(WaitForEndOfFrame w);
         std::suspend_always await_transform(Task&& awaited);
         std::suspend_always await_transform(OperationPtr operation);
     };
@@ -120,6 +124,9 @@ public:
     // Resumes every task whose wait is over; tasks started during the step
     // wait for the next one. Called once per frame by the frame driver.
     static void Step();
+    // Resumes every task waiting for the end of the frame (frame driver
+    // only, after the cameras drew).
+    static void StepEndOfFrame();
     // Cancels and destroys every task (engine reset).
     static void Clear();
 };

@@ -36,4 +36,8 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("Messages", &Bind_Messages);
     LuaBindings::Add("SceneLighting", &Bind_SceneLighting);
     LuaBindings::Add("Prefab", &Bind_Prefab);
+    LuaBindings::Add("AnimationClip", &Bind_AnimationClip);
+    LuaBindings::Add("Animator", &Bind_Animator);
+    LuaBindings::Add("Mesh", &Bind_Mesh);
+    LuaBindings::Add("SkinnedMeshRenderer", &Bind_SkinnedMeshRenderer);
 }

@@ -34,5 +34,9 @@ void Bind_PostEffectLayer(lua::LuaState& state);
 void Bind_Messages(lua::LuaState& state);
 void Bind_SceneLighting(lua::LuaState& state);
 void Bind_Prefab(lua::LuaState& state);
+void Bind_AnimationClip(lua::LuaState& state);
+void Bind_Animator(lua::LuaState& state);
+void Bind_Mesh(lua::LuaState& state);
+void Bind_SkinnedMeshRenderer(lua::LuaState& state);
 
 }  // namespace citadel::engine
