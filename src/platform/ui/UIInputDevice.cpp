@@ -109,7 +109,14 @@ void Apply(DeviceState& s, const UIInputEvent& e) {
 DeviceState& Sampled() {
     DeviceState& s = State();
     const std::int64_t frame = engine::Time::frameCount();
-    if (frame < s.frame) UIInputDevice::Reset();  // the engine was reset
+    if (frame < s.frame) {
+        // The engine was reset: what was injected since still counts.
+        std::vector<Queued> kept;
+        for (auto& q : s.queued)
+            if (q.frame <= frame) kept.push_back(std::move(q));
+        UIInputDevice::Reset();
+        s.queued = std::move(kept);
+    }
     if (frame == s.frame) return s;
     s.frame = frame;
     StartFrame(s);

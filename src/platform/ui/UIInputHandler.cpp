@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/engine/Camera.h"
@@ -121,7 +122,11 @@ struct UIInputHandler::HitList {
 
 private:
     std::uint32_t ClipIndex(const UIPanel& panel, std::vector<Vector3>& points);
+    // The clips of `panel` and the panels above it, as a range of clipsOf
+    // shared by every collider whose nearest panel it is.
+    std::pair<std::uint32_t, std::uint32_t> ClipChain(const UIPanel* panel, std::vector<Vector3>& points);
     std::unordered_map<const UIPanel*, std::uint32_t> _clipIndex;
+    std::unordered_map<const UIPanel*, std::pair<std::uint32_t, std::uint32_t>> _chains;
 };
 
 struct UIInputHandler::Hover {
@@ -143,11 +148,30 @@ std::uint32_t UIInputHandler::HitList::ClipIndex(const UIPanel& panel, std::vect
     return index;
 }
 
+std::pair<std::uint32_t, std::uint32_t> UIInputHandler::HitList::ClipChain(const UIPanel* panel,
+                                                                           std::vector<Vector3>& points) {
+    if (!panel) return {0, 0};
+    const auto found = _chains.find(panel);
+    if (found != _chains.end()) return found->second;
+    const engine::Transform* parent = panel->transform()->parent();
+    const auto above = ClipChain(parent ? NearestPanel(parent) : nullptr, points);
+    const auto begin = static_cast<std::uint32_t>(clipsOf.size());
+    if (panel->clipping() != UIPanel::Clipping::None) clipsOf.push_back(ClipIndex(*panel, points));
+    for (std::uint32_t i = above.first; i < above.second; ++i) {
+        const std::uint32_t clip = clipsOf[i];
+        clipsOf.push_back(clip);
+    }
+    const std::pair chain{begin, static_cast<std::uint32_t>(clipsOf.size())};
+    _chains.emplace(panel, chain);
+    return chain;
+}
+
 void UIInputHandler::HitList::Build(const engine::Camera& camera) {
     entries.clear();
     clips.clear();
     clipsOf.clear();
     _clipIndex.clear();
+    _chains.clear();
     frame = engine::Time::frameCount();
     const GameObject* root = camera.transform()->root()->gameObject();
     const auto mask = static_cast<std::uint32_t>(camera.cullMask());
@@ -164,13 +188,9 @@ void UIInputHandler::HitList::Build(const engine::Camera& camera) {
             e.widgetDepth = w->depth();
             e.widgetOrder = w->creationOrder();
         }
-        if (const UIPanel* p = w ? w->panel() : NearestPanel(c->transform())) e.panelDepth = p->depth();
-        e.clipBegin = static_cast<std::uint32_t>(clipsOf.size());
-        for (const engine::Transform* t = c->transform(); t; t = t->parent()) {
-            const UIPanel* p = t->gameObject()->GetComponent<UIPanel>();
-            if (p && p->clipping() != UIPanel::Clipping::None) clipsOf.push_back(ClipIndex(*p, clipPoints));
-        }
-        e.clipEnd = static_cast<std::uint32_t>(clipsOf.size());
+        const UIPanel* panel = w ? w->panel() : NearestPanel(c->transform());
+        if (panel) e.panelDepth = panel->depth();
+        std::tie(e.clipBegin, e.clipEnd) = ClipChain(panel, clipPoints);
         AppendCorners(*c->transform(), {c->center.x, c->center.y}, {c->size.x, c->size.y}, c->center.z,
                       colliderPoints);
         entries.push_back(e);
