@@ -12,7 +12,9 @@ set(CITADEL_FOLDERS
   platform/http
   platform/archive
   platform/tween
+  platform/text
   platform/ui
+  platform/ui/snapshot
   platform/lua
   platform/audio
   platform/java

@@ -34,6 +34,7 @@ struct CommandDefinition {
     std::function<int(const CommandArgs&)> run;
 };
 
+CommandDefinition AtlasCommand();
 CommandDefinition BundleCommand();
 CommandDefinition KeygenCommand();
 CommandDefinition PackageCommand();

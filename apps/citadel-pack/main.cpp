@@ -23,6 +23,7 @@ using CommandFactory = CommandDefinition (*)();
 
 // One line per command.
 constexpr CommandFactory kCommands[] = {
+    AtlasCommand,
     BundleCommand,
     KeygenCommand,
     PackageCommand,

@@ -17,6 +17,7 @@
 #include "Command.h"
 #include "ConfigFile.h"
 #include "FirstScene.h"
+#include "Snapshots.h"
 #include "core/GameLaunch.h"
 #include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
@@ -51,6 +52,8 @@ struct RunOptions {
     std::optional<std::string> platform;
     std::optional<double> scriptTimeBudget;
     bool trustedScripts = false;
+    std::vector<std::string> snapshots;
+    bool snapshotOutline = false;
 };
 
 // The build setting that holds the scripts' time budget, in seconds.
@@ -255,6 +258,7 @@ std::int64_t DriveFrames(engine::FrameDriver& driver, const RunOptions& o) {
 int Run(const RunOptions& o) {
     std::string error;
     if (const auto bad = CheckNumbers(o)) return Fail(*bad);
+    if (const auto bad = InstallSnapshots(o.snapshots, o.snapshotOutline)) return Fail(*bad);
     if (!LoadSettings(o, error)) return Fail(error);
     if (!ApplyScriptBudget(o, error)) return Fail(error);
     GameConfigData values;
@@ -299,6 +303,7 @@ int Run(const RunOptions& o) {
     if (stopSignal != 0) Logger::Log("citadel run: {0} frames, stopped by {1}", frames, SignalName(stopSignal));
     else Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
     audio::AudioOutput::Stop();
+    RemoveSnapshots();
     engine::ResetEngine();
     java::NativeBridge::Reset();
     lua::LuaState::SetTrustedScripts(false);
@@ -336,6 +341,10 @@ void RegisterRunCommand(Command& root) {
     run.Flag("--trusted-scripts", o->trustedScripts,
              "Give scripts the full Lua libraries (io, os, debug, jit, C modules): for development on your "
              "own machine only, never for downloaded content");
+    run.Option("--snapshot", o->snapshots,
+               "FRAME:out.png: after frame FRAME's late update, write a picture of the UI as its camera "
+               "sees it (repeatable)");
+    run.Flag("--snapshot-outline", o->snapshotOutline, "Draw every widget's rectangle and name on the snapshots");
     run.Action([o] { return Run(*o); });
 }
 

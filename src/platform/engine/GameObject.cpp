@@ -322,12 +322,14 @@ Vector3 Transform::position() const {
 
 void Transform::SetPosition(Vector3 world) {
     _localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
+    Touch();
 }
 
 Quaternion Transform::rotation() const { return _parent ? _parent->rotation() * _localRotation : _localRotation; }
 
 void Transform::SetRotation(Quaternion world) {
     _localRotation = (_parent ? Quaternion::Inverse(_parent->rotation()) * world : world).normalized();
+    Touch();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -377,6 +379,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
             _localScale = worldScale;
         }
     }
+    Touch();
     gameObject()->RefreshActivation();
     return true;
 }

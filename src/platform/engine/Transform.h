@@ -5,6 +5,7 @@
 // forward, +Y up, +X right); Euler angles are degrees applied Z, X, Y.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -18,13 +19,22 @@ namespace citadel::engine {
 class Transform final : public Component {
 public:
     Vector3 localPosition() const { return _localPosition; }
-    void SetLocalPosition(Vector3 p) { _localPosition = p; }
+    void SetLocalPosition(Vector3 p) {
+        _localPosition = p;
+        Touch();
+    }
     Quaternion localRotation() const { return _localRotation; }
-    void SetLocalRotation(Quaternion q) { _localRotation = q.normalized(); }
+    void SetLocalRotation(Quaternion q) {
+        _localRotation = q.normalized();
+        Touch();
+    }
     Vector3 localScale() const { return _localScale; }
-    void SetLocalScale(Vector3 s) { _localScale = s; }
+    void SetLocalScale(Vector3 s) {
+        _localScale = s;
+        Touch();
+    }
     Vector3 localEulerAngles() const { return _localRotation.eulerAngles(); }
-    void SetLocalEulerAngles(Vector3 deg) { _localRotation = Quaternion::Euler(deg); }
+    void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
 
     Vector3 position() const;
     void SetPosition(Vector3 world);
@@ -56,6 +66,11 @@ public:
 
     // The parent, or nullptr for a root.
     Transform* parent() const { return _parent; }
+    // A counter that moves on every change of this transform's local
+    // placement or parent (wrapping). Whoever caches something derived from
+    // a placement compares stamps instead of matrices; a parent's change
+    // moves only the parent's stamp, so a cache walks the chain it depends on.
+    std::uint32_t changeStamp() const { return _changeStamp; }
     // The top of this hierarchy (this transform for a root).
     Transform* root() const;
     // Re-parents (nullptr: make a root). With worldPositionStays the world
@@ -80,12 +95,14 @@ private:
     friend struct TreeCloner;
 
     void DetachFromParent();
+    void Touch() { ++_changeStamp; }
 
     Vector3 _localPosition;
     Quaternion _localRotation;
     Vector3 _localScale = Vector3::one();
     Transform* _parent = nullptr;          // non-owning: a child dies with its parent
     std::vector<Transform*> _children;     // non-owning, in sibling order
+    std::uint32_t _changeStamp = 0;
 };
 
 }  // namespace citadel::engine

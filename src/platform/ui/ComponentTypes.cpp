@@ -3,8 +3,11 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
 #include "platform/ui/UIInputHandler.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
+#include "platform/ui/UISprite.h"
+#include "platform/ui/UITexture.h"
 #include "platform/ui/UIWidget.h"
 
 namespace citadel::uikit {
@@ -29,11 +32,73 @@ void ReadPanel(UIPanel& p, const PrefabFields& f) {
     SetIfPresent(p, f.Vec4("baseClipRegion"), &UIPanel::SetBaseClipRegion);
     SetIfPresent(p, f.Vec2("clipOffset"), &UIPanel::SetClipOffset);
     SetIfPresent(p, f.Vec2("clipSoftness"), &UIPanel::SetClipSoftness);
+    SetIfPresent(p, f.Integer("depth"), &UIPanel::SetDepth);
+    SetIfPresent(p, f.Integer("sortingOrder"), &UIPanel::SetSortingOrder);
+    SetIfPresent(p, f.Integer("startingRenderQueue"), &UIPanel::SetStartingRenderQueue);
+    SetIfPresent(p, f.Number("alpha"), &UIPanel::SetAlpha);
 }
 
 void ReadWidget(UIWidget& w, const PrefabFields& f) {
     SetIfPresent(w, f.Integer("width"), &UIWidget::SetWidth);
     SetIfPresent(w, f.Integer("height"), &UIWidget::SetHeight);
+    SetIfPresent(w, f.Choice<UIPivot>("pivot", {{"topLeft", UIPivot::TopLeft},
+                                                {"top", UIPivot::Top},
+                                                {"topRight", UIPivot::TopRight},
+                                                {"left", UIPivot::Left},
+                                                {"center", UIPivot::Center},
+                                                {"right", UIPivot::Right},
+                                                {"bottomLeft", UIPivot::BottomLeft},
+                                                {"bottom", UIPivot::Bottom},
+                                                {"bottomRight", UIPivot::BottomRight}}),
+                 &UIWidget::SetPivot);
+    SetIfPresent(w, f.Integer("depth"), &UIWidget::SetDepth);
+    SetIfPresent(w, f.Colour("color"), &UIWidget::SetColor);
+    SetIfPresent(w, f.Number("alpha"), &UIWidget::SetAlpha);
+}
+
+void ReadSprite(UISprite& s, const PrefabFields& f) {
+    ReadWidget(s, f);
+    SetIfPresent(s, f.Text("atlas"), &UISprite::SetAtlasName);
+    SetIfPresent(s, f.Text("spriteName"), &UISprite::SetSpriteName);
+    SetIfPresent(s, f.Choice<UISprite::Type>("type", {{"simple", UISprite::Type::Simple},
+                                                      {"sliced", UISprite::Type::Sliced}}),
+                 &UISprite::SetType);
+}
+
+void ReadLabel(UILabel& l, const PrefabFields& f) {
+    using Overflow = UILabel::Overflow;
+    using Alignment = UILabel::Alignment;
+    using Effect = UILabel::Effect;
+    ReadWidget(l, f);
+    SetIfPresent(l, f.Text("text"), &UILabel::SetText);
+    SetIfPresent(l, f.Text("font"), &UILabel::SetFontName);
+    SetIfPresent(l, f.Integer("fontSize"), &UILabel::SetFontSize);
+    SetIfPresent(l, f.Choice<Overflow>("overflowMethod", {{"shrinkContent", Overflow::ShrinkContent},
+                                                          {"clampContent", Overflow::ClampContent},
+                                                          {"resizeFreely", Overflow::ResizeFreely},
+                                                          {"resizeHeight", Overflow::ResizeHeight}}),
+                 &UILabel::SetOverflowMethod);
+    SetIfPresent(l, f.Choice<Alignment>("alignment", {{"automatic", Alignment::Automatic},
+                                                      {"left", Alignment::Left},
+                                                      {"center", Alignment::Center},
+                                                      {"right", Alignment::Right},
+                                                      {"justified", Alignment::Justified}}),
+                 &UILabel::SetAlignment);
+    SetIfPresent(l, f.Integer("spacingX"), &UILabel::SetSpacingX);
+    SetIfPresent(l, f.Integer("spacingY"), &UILabel::SetSpacingY);
+    SetIfPresent(l, f.Integer("maxLineCount"), &UILabel::SetMaxLineCount);
+    SetIfPresent(l, f.Boolean("supportEncoding"), &UILabel::SetSupportEncoding);
+    SetIfPresent(l, f.Choice<Effect>("effectStyle", {{"none", Effect::None},
+                                                     {"shadow", Effect::Shadow},
+                                                     {"outline", Effect::Outline}}),
+                 &UILabel::SetEffectStyle);
+    SetIfPresent(l, f.Colour("effectColor"), &UILabel::SetEffectColor);
+    SetIfPresent(l, f.Vec2("effectDistance"), &UILabel::SetEffectDistance);
+}
+
+void ReadTexture(UITexture& t, const PrefabFields& f) {
+    ReadWidget(t, f);
+    SetIfPresent(t, f.Area("uvRect"), &UITexture::SetUVRect);
 }
 
 }  // namespace
@@ -47,6 +112,12 @@ void RegisterUIComponentTypes() {
     Prefab::RegisterFields<UIPanel>("UIPanel", &ReadPanel);
     GameObject::RegisterComponentType<UIWidget>("UIWidget");
     Prefab::RegisterFields<UIWidget>("UIWidget", &ReadWidget);
+    GameObject::RegisterComponentType<UISprite>("UISprite");
+    Prefab::RegisterFields<UISprite>("UISprite", &ReadSprite);
+    GameObject::RegisterComponentType<UILabel>("UILabel");
+    Prefab::RegisterFields<UILabel>("UILabel", &ReadLabel);
+    GameObject::RegisterComponentType<UITexture>("UITexture");
+    Prefab::RegisterFields<UITexture>("UITexture", &ReadTexture);
     GameObject::RegisterComponentType<UIInputHandler>("UIInputHandler");
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/Transform.h"
 
 namespace citadel::uikit {
 namespace {
@@ -37,6 +39,79 @@ float UIRoot::pixelSizeAdjustment() const {
     return static_cast<float>(activeHeight()) / static_cast<float>(engine::Screen::height());
 }
 
+float UIRoot::rootScale() const { return 2.0f / static_cast<float>(activeHeight()); }
+
+void UIRoot::ApplyConvention() {
+    const float s = rootScale();
+    engine::Transform* t = transform();
+    if (t->localScale() != engine::Vector3(s, s, s)) t->SetLocalScale({s, s, s});
+    if (engine::Camera* cam = camera()) {
+        if (cam->projection() != engine::Projection::Orthographic) cam->SetProjection(engine::Projection::Orthographic);
+        if (cam->orthoHalfHeight() != 1.0f) cam->SetOrthoHalfHeight(1.0f);
+    }
+}
+
+engine::Camera* UIRoot::camera() const {
+    return gameObject()->GetComponentInChildren<engine::Camera>(true);
+}
+
+namespace {
+
+// The camera's mapping when the root has none: orthographic, half height 1,
+// centred on the root, over the whole screen.
+engine::Vector3 BareWorldToScreen(const engine::Transform& root, engine::Vector3 world) {
+    const float h = static_cast<float>(engine::Screen::height());
+    const float w = static_cast<float>(engine::Screen::width());
+    const engine::Vector3 d = world - root.position();
+    return {w * 0.5f + d.x * h * 0.5f, h * 0.5f + d.y * h * 0.5f, d.z};
+}
+
+engine::Vector3 BareScreenToWorld(const engine::Transform& root, engine::Vector3 pixel) {
+    const float h = static_cast<float>(engine::Screen::height());
+    const float w = static_cast<float>(engine::Screen::width());
+    return root.position() + engine::Vector3{(pixel.x - w * 0.5f) * 2.0f / h, (pixel.y - h * 0.5f) * 2.0f / h, pixel.z};
+}
+
+}  // namespace
+
+engine::Vector3 UIRoot::WorldToScreen(engine::Vector3 world) const {
+    const_cast<UIRoot*>(this)->ApplyConvention();
+    if (const engine::Camera* cam = camera()) return cam->WorldToPixel(world);
+    return BareWorldToScreen(*transform(), world);
+}
+
+engine::Vector3 UIRoot::ScreenToWorld(engine::Vector3 pixel) const {
+    const_cast<UIRoot*>(this)->ApplyConvention();
+    if (const engine::Camera* cam = camera()) {
+        // The camera's z is a distance in front of it; UI points lie in its plane.
+        engine::Vector3 world = cam->PixelToWorld({pixel.x, pixel.y, 0.0f});
+        world.z = transform()->position().z + pixel.z;
+        return world;
+    }
+    return BareScreenToWorld(*transform(), pixel);
+}
+
+engine::Vector3 UIRoot::WorldToUI(engine::Vector3 world) const {
+    const_cast<UIRoot*>(this)->ApplyConvention();
+    return transform()->InverseTransformPoint(world);
+}
+
+engine::Vector3 UIRoot::UIToWorld(engine::Vector3 ui) const {
+    const_cast<UIRoot*>(this)->ApplyConvention();
+    return transform()->TransformPoint(ui);
+}
+
+engine::Vector3 UIRoot::LocalToScreen(const engine::Transform& widget, engine::Vector3 local) {
+    const engine::Vector3 world = widget.TransformPoint(local);
+    const UIRoot* root = FindAbove(&widget);
+    return root ? root->WorldToScreen(world) : world;
+}
+
+engine::Vector3 UIRoot::ScreenToLocal(const engine::Transform& widget, engine::Vector3 pixel) {
+    const UIRoot* root = FindAbove(&widget);
+    return widget.InverseTransformPoint(root ? root->ScreenToWorld(pixel) : pixel);
+}
+
 engine::Vector2 UIRoot::screenSize() {
     return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
 }
@@ -54,7 +129,12 @@ UIRoot* UIRoot::FindAbove(const engine::Transform* transform) {
     return nullptr;
 }
 
+void UIRoot::Awake() { ApplyConvention(); }
+
+void UIRoot::Update() { ApplyConvention(); }
+
 void UIRoot::OnEnable() {
+    ApplyConvention();
     auto& roots = Enabled();
     std::erase_if(roots, [](const engine::Handle<UIRoot>& h) { return !h; });
     roots.emplace_back(this);

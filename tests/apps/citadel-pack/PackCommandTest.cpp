@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "platform/bundle/AssetBundle.h"
+#include "platform/engine/PixelTexture.h"
+#include "platform/ui/UIAtlas.h"
+#include "platform/ui/UIAtlasPacker.h"
 #include "support/TempDir.h"
 
 namespace citadel::bundle {
@@ -48,6 +51,40 @@ TEST(PackCommandTest, PrefabsArePackedOnlyWhenTheyDecode) {
     EXPECT_NE(dir.Read("err.txt").find("not a valid prefab: root.components[0]: no component type \"Camara\""),
               std::string::npos)
         << dir.Read("err.txt");
+}
+
+TEST(PackCommandTest, AtlasCommandPacksAFolderOfPicturesIntoOneAtlasThatBundlesCarry) {
+    testing::TempDir dir;
+    engine::PixelTexture red(3, 2), blue(5, 5);
+    red.Fill({255, 0, 0, 255});
+    blue.Fill({0, 0, 255, 255});
+    dir.Write("pics/red.png", uikit::EncodePng(red));
+    dir.Write("pics/blue.png", uikit::EncodePng(blue));
+    dir.Write("pics/borders.json", R"({"blue": [2, 2, 2, 2]})");
+    ASSERT_EQ(Pack("atlas " + Quote(dir / "pics") + " " + Quote(dir / "ui/Common.atlas") + " --png " +
+                   Quote(dir / "preview.png")),
+              0);
+    std::string error;
+    auto atlas = uikit::UIAtlas::Decode(dir.Read("ui/Common.atlas"), "Common", &error);
+    ASSERT_TRUE(atlas) << error;
+    EXPECT_EQ(atlas->GetListOfSprites(), (std::vector<std::string>{"blue", "red"}));
+    const uikit::UISpriteData* r = atlas->GetSprite("red");
+    EXPECT_EQ(r->width, 3);
+    EXPECT_EQ(atlas->texture()->GetPixel(r->x, atlas->texture()->height() - 1 - r->y), engine::ColorBytes(255, 0, 0, 255));
+    EXPECT_EQ(atlas->GetSprite("blue")->borderTop, 2);
+    EXPECT_TRUE(engine::PixelTexture::FromPng(dir.Read("preview.png")));
+
+    // Packed again, the same bytes; into a bundle as a checked "atlas" asset.
+    ASSERT_EQ(Pack("atlas " + Quote(dir / "pics") + " " + Quote(dir / "again.atlas")), 0);
+    EXPECT_EQ(dir.Read("again.atlas"), dir.Read("ui/Common.atlas"));
+    ASSERT_EQ(Pack("bundle " + Quote(dir / "ui") + " " + Quote(dir / "ui.respak")), 0);
+    EXPECT_EQ(AssetBundle::LoadFromFile(dir / "ui.respak")->GetAssetType("common"), "atlas");
+    dir.Write("broken/Bad.atlas", "CITATLS\nnot an atlas");
+    EXPECT_NE(Pack("bundle " + Quote(dir / "broken") + " " + Quote(dir / "broken.respak")), 0);
+
+    dir.Write("unknown/pic.png", uikit::EncodePng(red));
+    dir.Write("unknown/borders.json", R"({"nothing": [1, 1, 1, 1]})");
+    EXPECT_NE(Pack("atlas " + Quote(dir / "unknown") + " " + Quote(dir / "u.atlas")), 0);
 }
 
 TEST(PackCommandTest, BundleCommandFailsOnAMissingFolderOrMissingArguments) {

@@ -10,5 +10,10 @@ void citadel::uikit::RegisterUIBindings() {
     LuaBindings::Add("UIRoot", &Bind_UIRoot);
     LuaBindings::Add("UIPanel", &Bind_UIPanel);
     LuaBindings::Add("UIWidget", &Bind_UIWidget);
+    LuaBindings::Add("UIDrawCall", &Bind_UIDrawCall);
+    LuaBindings::Add("UISprite", &Bind_UISprite);
+    LuaBindings::Add("UITexture", &Bind_UITexture);
+    LuaBindings::Add("UIAtlas", &Bind_UIAtlas);
+    LuaBindings::Add("UILabel", &Bind_UILabel);
     LuaBindings::Add("UIInputHandler", &Bind_UIInputHandler);
 }

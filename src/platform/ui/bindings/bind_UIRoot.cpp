@@ -1,3 +1,4 @@
+#include "platform/engine/Camera.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/ui/UIRoot.h"
@@ -17,6 +18,15 @@ void Bind_UIRoot(lua::LuaState& state) {
         .Property("maximumHeight", &UIRoot::maximumHeight, &UIRoot::SetMaximumHeight)
         .Property("activeHeight", &UIRoot::activeHeight)
         .Property("pixelSizeAdjustment", &UIRoot::pixelSizeAdjustment)
+        .Property("rootScale", &UIRoot::rootScale)
+        .Property("camera", &UIRoot::camera)
+        .Method("ApplyConvention", &UIRoot::ApplyConvention)
+        .Method("WorldToScreen", &UIRoot::WorldToScreen)
+        .Method("ScreenToWorld", &UIRoot::ScreenToWorld)
+        .Method("WorldToUI", &UIRoot::WorldToUI)
+        .Method("UIToWorld", &UIRoot::UIToWorld)
+        .Method("UIToScreen", &UIRoot::UIToScreen)
+        .Method("ScreenToUI", &UIRoot::ScreenToUI)
         .StaticProperty("screenSize", &UIRoot::screenSize)
         .StaticProperty("list", &UIRoot::list);
 }

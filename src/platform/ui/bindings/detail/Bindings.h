@@ -10,6 +10,11 @@ namespace citadel::uikit {
 void Bind_UIRoot(lua::LuaState& state);
 void Bind_UIPanel(lua::LuaState& state);
 void Bind_UIWidget(lua::LuaState& state);
+void Bind_UILabel(lua::LuaState& state);
 void Bind_UIInputHandler(lua::LuaState& state);
+void Bind_UIDrawCall(lua::LuaState& state);
+void Bind_UISprite(lua::LuaState& state);
+void Bind_UITexture(lua::LuaState& state);
+void Bind_UIAtlas(lua::LuaState& state);
 
 }  // namespace citadel::uikit
