@@ -16,9 +16,9 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev
   libssl-dev openssl
   libpng-dev
-  libtinygltf-dev
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei
   libcairo2-dev
+  libtinygltf-dev
   libopenal-dev libvorbis-dev libsndfile1-dev
   sox vorbis-tools
   libopencore-amrnb-dev espeak-ng libcpp-httplib-dev pocketsphinx pocketsphinx-en-us apertium apertium-eng-spa

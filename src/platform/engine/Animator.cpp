@@ -148,6 +148,7 @@ PlayingState Animator::Describe(const Playback& playback) const {
     const AnimationState& state = StateOf(playback);
     PlayingState out;
     out.name = state.name;
+    out.clipSlot = state.clipSlot;
     out.speed = state.speed;
     if (playback.clip) {
         out.clipName = playback.clip->name();

@@ -108,7 +108,8 @@ private:
 // What a layer of an animator is playing.
 struct PlayingState {
     std::string name;
-    std::string clipName;  // "" when its slot is empty
+    std::string clipSlot;  // the slot the state plays (the base clip's name)
+    std::string clipName;  // the clip playing in it; "" when the slot is empty
     float length = 0.0f;   // seconds of its clip (0 when empty)
     bool loop = false;
     float normalizedTime = 0.0f;

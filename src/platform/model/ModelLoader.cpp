@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -521,7 +522,8 @@ private:
 
 ModelPtr LoadModel(std::string_view bytes, std::string name, std::string* error, const ModelLimits& limits) {
     try {
-        if (bytes.size() > limits.maxBytes) Refuse("the model file is too large");
+        if (bytes.size() > limits.maxBytes || bytes.size() > std::numeric_limits<unsigned int>::max())
+            Refuse("the model file is too large");
         CheckJsonDepth(IsGlb(bytes) ? GlbJson(bytes) : bytes, limits.maxJsonDepth);
         const tinygltf::Model parsed = Parse(bytes);
         auto model = std::make_shared<Model>();

@@ -53,6 +53,25 @@ TEST(PackCommandTest, PrefabsArePackedOnlyWhenTheyDecode) {
         << dir.Read("err.txt");
 }
 
+TEST(PackCommandTest, ModelsArePackedOnlyWhenTheClientWouldLoadThem) {
+    testing::TempDir dir;
+    const std::string knight = std::string(CITADEL_SOURCE_DIR) + "/content/demo/Characters/Knight/knight.glb";
+    std::filesystem::create_directories(dir / "good");
+    std::filesystem::copy_file(knight, dir / "good/Knight.glb");
+    ASSERT_EQ(Pack("bundle " + Quote(dir / "good") + " " + Quote(dir / "good.respak")), 0);
+    auto bundle = AssetBundle::LoadFromFile(dir / "good.respak");
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->GetAssetType("knight"), "glb");
+    EXPECT_NE(bundle->LoadAsset("knight")->model(), nullptr);
+
+    dir.Write("bad/Knight.glb", "glTF but truncated");
+    const std::string command = std::string(CITADEL_PACK_EXE) + " bundle " + Quote(dir / "bad") + " " +
+                                Quote(dir / "bad.respak") + " 2> " + Quote(dir / "err.txt");
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.respak"));
+    EXPECT_NE(dir.Read("err.txt").find("GLB"), std::string::npos) << dir.Read("err.txt");
+}
+
 TEST(PackCommandTest, AtlasCommandPacksAFolderOfPicturesIntoOneAtlasThatBundlesCarry) {
     testing::TempDir dir;
     engine::PixelTexture red(3, 2), blue(5, 5);

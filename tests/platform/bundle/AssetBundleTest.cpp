@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "platform/bundle/AssetBundle.h"
 #include "platform/bundle/RespakBuilder.h"
@@ -11,6 +13,7 @@
 #include "platform/engine/MainThread.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Time.h"
+#include "platform/model/Model.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -211,6 +214,32 @@ TEST(AssetPrefabTest, APrefabAssetDecodesOnceAndGoesWithItsBundle) {
     EXPECT_EQ(prefab->root(), nullptr) << "the template went with the asset";
     EXPECT_TRUE(engine::Object::IsAlive(copy)) << "copies stay";
     engine::ResetEngine();
+}
+
+}  // namespace citadel::bundle
+
+namespace citadel::bundle {
+
+TEST(AssetModelTest, AGlbAssetLoadsAsAModelOnceAndRefusedBytesAreLogged) {
+    testing::LogCapture log;
+    std::ifstream in(std::string(CITADEL_SOURCE_DIR) + "/content/demo/Characters/Knight/knight.glb", std::ios::binary);
+    const std::string knight((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RespakBuilder builder("characters/knight");
+    ASSERT_TRUE(builder.Add("knight", "glb", knight));
+    builder.Add("broken", "glb", knight.substr(0, 40));
+    auto bundle = AssetBundle::LoadFromMemory(builder.Build());
+    ASSERT_TRUE(bundle);
+    const auto asset = bundle->LoadAsset("knight");
+    const auto model = asset->model();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(asset->model(), model) << "read once, then shared";
+    EXPECT_EQ(model->name, "knight");
+    EXPECT_EQ(model->clips.size(), 2u);
+    EXPECT_EQ(bundle->LoadAsset("broken")->model(), nullptr);
+    EXPECT_TRUE(log.Contains("model \"broken\" does not load"));
+    bundle->Unload(true);
+    EXPECT_EQ(asset->model(), nullptr);
+    EXPECT_EQ(model->parts.size(), 2u) << "holders keep what they took";
 }
 
 }  // namespace citadel::bundle

@@ -9,14 +9,9 @@
 
 using namespace citadel::engine;
 using citadel::testing::EngineTest;
+using citadel::testing::ExpectNear;
 
 namespace {
-
-void ExpectNear(Vector3 got, Vector3 want) {
-    EXPECT_NEAR(got.x, want.x, 1e-4f);
-    EXPECT_NEAR(got.y, want.y, 1e-4f);
-    EXPECT_NEAR(got.z, want.z, 1e-4f);
-}
 
 // Position keys (0: 0,0,0) (1: 10,0,0) (3: 10,20,0); rotation keys
 // (0: none) (2: 90 degrees about +Y).
@@ -186,6 +181,7 @@ TEST_F(AnimatorTest, AnOverrideLayerPlaysItsInstalledClipInTheBaseSlot) {
     layer->Install("idle", idle);
     animator->Advance(0.5f);
     EXPECT_EQ(animator->CurrentState()->clipName, "idle_knight");
+    EXPECT_EQ(animator->CurrentState()->clipSlot, "idle");
     EXPECT_FLOAT_EQ(animator->CurrentState()->length, 2.0f);
     ExpectNear(bone->localPosition(), {7, 0, 0});
     // The base controller is untouched.

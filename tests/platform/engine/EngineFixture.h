@@ -9,9 +9,17 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Vector.h"
 #include "support/LogCapture.h"
 
 namespace citadel::testing {
+
+// Vectors equal per component within `tolerance`.
+inline void ExpectNear(engine::Vector3 got, engine::Vector3 want, float tolerance = 1e-5f) {
+    EXPECT_NEAR(got.x, want.x, tolerance);
+    EXPECT_NEAR(got.y, want.y, tolerance);
+    EXPECT_NEAR(got.z, want.z, tolerance);
+}
 
 class EngineTest : public ::testing::Test {
 protected:

@@ -8,14 +8,9 @@
 
 using namespace citadel::engine;
 using citadel::testing::EngineTest;
+using citadel::testing::ExpectNear;
 
 namespace {
-
-void ExpectNear(Vector3 got, Vector3 want) {
-    EXPECT_NEAR(got.x, want.x, 1e-5f);
-    EXPECT_NEAR(got.y, want.y, 1e-5f);
-    EXPECT_NEAR(got.z, want.z, 1e-5f);
-}
 
 BoneInfluence On(std::uint16_t bone) { return {{bone, 0, 0, 0}, {1, 0, 0, 0}}; }
 BoneInfluence Half(std::uint16_t a, std::uint16_t b) { return {{a, b, 0, 0}, {0.5f, 0.5f, 0, 0}}; }
