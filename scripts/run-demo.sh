@@ -8,7 +8,8 @@
 # once its modules have run twice (it restarts in place after the first
 # pass). The analytics events the services received are listed at the end.
 # The bot of scripts/demo-ui-bot.txt clicks its UI screen's button, and a
-# picture of that screen goes to build/release/demo-run/demo-ui.png.
+# picture of that screen goes to build/release/demo-run/demo-ui.png; it then
+# flings, drags back and clicks the long list (demo-list-*.png there).
 # The client's data folder (build/release/demo-data) outlives the run, so a
 # second run finds what the first one downloaded; remove it to start afresh.
 # CITADEL_JOBS bounds the build's parallel jobs (default: every processor).
@@ -142,10 +143,14 @@ printf '%s' "$SERVICES" > "$DATA/citadel-services.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 900; fi
 # A bot clicks the button of the demo's UI screen, and a picture of frame 30
-# (after the click) shows the screen, unless the arguments bring their own.
+# (after the click) shows the screen, unless the arguments bring their own;
+# the same bot flings the long list, drags it back and clicks an entry, and
+# pictures of frames 40, 80 and 90 show the list after each.
 case " $* " in
   *" --input"*) ;;
-  *) set -- "$@" --input scripts/demo-ui-bot.txt --snapshot "30:$DEMO/demo-ui.png" ;;
+  *) set -- "$@" --input scripts/demo-ui-bot.txt --snapshot "30:$DEMO/demo-ui.png" \
+       --snapshot "40:$DEMO/demo-list-fling.png" --snapshot "80:$DEMO/demo-list-back.png" \
+       --snapshot "90:$DEMO/demo-list-click.png" ;;
 esac
 # The mix goes to a file unless the arguments say where: a headless machine
 # has no sound device to play it.

@@ -216,12 +216,17 @@ void UIScrollPane::Update() { Step(engine::Time::deltaTime()); }
 void UIScrollPane::Step(float seconds) {
     if (_pressed) return;
     if (_velocity.magnitude() > 0.0f && dragEffect != DragEffect::None) {
-        MoveRelative({_velocity.x * seconds, _velocity.y * seconds, 0.0f});
-        _velocity = _velocity * std::exp(-dampenStrength * std::max(seconds, 0.0f));
-        if (_velocity.magnitude() < kRestingSpeed) StopMomentum();
+        // Content that ran out of the window in an earlier step comes back.
+        // The test comes before the step: content whose views are recycled
+        // after the frame's updates (a long list) is measured as it was laid
+        // out, never half-way through a move.
         if (restrictWithinPanel && ConstrainOffset().magnitude() >= 0.001f) {
             StopMomentum();
             RestrictWithinBounds(dragEffect != DragEffect::MomentumAndSpring);
+        } else {
+            MoveRelative({_velocity.x * seconds, _velocity.y * seconds, 0.0f});
+            _velocity = _velocity * std::exp(-dampenStrength * std::max(seconds, 0.0f));
+            if (_velocity.magnitude() < kRestingSpeed) StopMomentum();
         }
     }
     NotifyIfStopped();

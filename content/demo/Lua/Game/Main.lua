@@ -37,6 +37,7 @@ local MODULES = {
   "DemoVoice",
   "DemoAnalytics",
   "DemoUI",
+  "DemoLists",
 }
 
 local PASSES = 2
