@@ -431,41 +431,31 @@ void UIScrollGrid::RemoveIndex(int index) {
     if (p > count - 1) return;
     const int views = static_cast<int>(_itemList.size());
     const int first = _iCurrentItemIdx;
+    const bool atEnd = first + views == count;
     bool refreshWindow = false;
     if (views >= count) {
         ReturnToPool(p - first);
         PlaceFrom(p - first);
-    } else if (first + views == count) {
-        if (p < first) {
-            _iCurrentNums = count - 1;
-            _resetItemIndex(first - 1, false);
-            refreshWindow = true;
-        } else {
-            const Handle<Transform> view = _itemList[static_cast<std::size_t>(p - first)];
-            _itemList.erase(_itemList.begin() + (p - first));
-            _itemList.insert(_itemList.begin(), view);
-            _iCurrentItemIdx = first - 1;
-            PlaceFrom(0);
-            UpdateIndex(_iCurrentItemIdx + 1);
-        }
-        const int n = cellsPerLine();
-        if (n > 0 && CeilDiv(count - 1, n) == CeilDiv(count, n) - 1) {
-            const float line = isHorizontal() ? -(_itemSize.x + _spaceSize.x) : (_itemSize.y + _spaceSize.y);
-            const Vector3 back = isHorizontal() ? Vector3{-line, 0.0f, 0.0f} : Vector3{0.0f, -line, 0.0f};
-            uikit::MovePanelBy(*gameObject(), back);
-        }
+    } else if (p < first) {
+        _iCurrentNums = count - 1;
+        _resetItemIndex(first - 1, false);
+        refreshWindow = true;
     } else if (p < first + views) {
-        if (p < first) {
-            _iCurrentNums = count - 1;
-            _resetItemIndex(first - 1, false);
-            refreshWindow = true;
-        } else {
-            const Handle<Transform> view = _itemList[static_cast<std::size_t>(p - first)];
-            _itemList.erase(_itemList.begin() + (p - first));
-            _itemList.push_back(view);
-            PlaceFrom(p - first);
-            UpdateIndex(views + first);
-        }
+        // At the end the window takes one entry from before it; elsewhere one
+        // from after it.
+        const int to = atEnd ? 0 : views - 1;
+        const Handle<Transform> view = _itemList[static_cast<std::size_t>(p - first)];
+        _itemList.erase(_itemList.begin() + (p - first));
+        _itemList.insert(_itemList.begin() + to, view);
+        if (atEnd) _iCurrentItemIdx = first - 1;
+        PlaceFrom(atEnd ? 0 : p - first);
+        UpdateIndex(atEnd ? _iCurrentItemIdx + 1 : views + first);
+    }
+    const int n = cellsPerLine();
+    if (views < count && atEnd && n > 0 && CeilDiv(count - 1, n) == CeilDiv(count, n) - 1) {
+        const float line = isHorizontal() ? -(_itemSize.x + _spaceSize.x) : (_itemSize.y + _spaceSize.y);
+        const Vector3 back = isHorizontal() ? Vector3{-line, 0.0f, 0.0f} : Vector3{0.0f, -line, 0.0f};
+        uikit::MovePanelBy(*gameObject(), back);
     }
     _iCurrentNums = _lastNum = count - 1;
     // Every entry after the removed one moved up a place: all the window's

@@ -120,6 +120,16 @@ void ScrollViewExCommon<Owner>::ForgetAll() {
     ClearItems();
 }
 
+template <class Owner>
+void ScrollViewExCommon<Owner>::CopyFieldsInto(ScrollViewExCommon& copy) const {
+    copy._gridSize = _gridSize;
+    copy._itemSize = _itemSize;
+    copy._spaceSize = _spaceSize;
+    copy._fAutoVelocity = _fAutoVelocity;
+    copy._bMoveBeyondBound = _bMoveBeyondBound;
+    copy._scrollViewItem = _scrollViewItem;
+}
+
 template class ScrollViewExCommon<UIScrollViewEx>;
 template class ScrollViewExCommon<UIScrollViewExEx>;
 
@@ -304,12 +314,7 @@ void UIScrollViewEx::OnDestroy() { ForgetAll(); }
 
 std::shared_ptr<citadel::engine::Component> UIScrollViewEx::CopyForClone() const {
     return CopyAs<UIScrollViewEx>([this](UIScrollViewEx& copy) {
-        copy._gridSize = _gridSize;
-        copy._itemSize = _itemSize;
-        copy._spaceSize = _spaceSize;
-        copy._fAutoVelocity = _fAutoVelocity;
-        copy._bMoveBeyondBound = _bMoveBeyondBound;
-        copy._scrollViewItem = _scrollViewItem;
+        CopyFieldsInto(copy);
         copy.maxDataIndex = maxDataIndex;
     });
 }
@@ -519,12 +524,5 @@ void UIScrollViewExEx::LateUpdate() {
 void UIScrollViewExEx::OnDestroy() { ForgetAll(); }
 
 std::shared_ptr<citadel::engine::Component> UIScrollViewExEx::CopyForClone() const {
-    return CopyAs<UIScrollViewExEx>([this](UIScrollViewExEx& copy) {
-        copy._gridSize = _gridSize;
-        copy._itemSize = _itemSize;
-        copy._spaceSize = _spaceSize;
-        copy._fAutoVelocity = _fAutoVelocity;
-        copy._bMoveBeyondBound = _bMoveBeyondBound;
-        copy._scrollViewItem = _scrollViewItem;
-    });
+    return CopyAs<UIScrollViewExEx>([this](UIScrollViewExEx& copy) { CopyFieldsInto(copy); });
 }

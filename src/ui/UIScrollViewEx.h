@@ -85,6 +85,8 @@ protected:
     int viewCount() const { return static_cast<int>(_itemList.size()); }
     void CallCreated();
     void ForgetAll();
+    // The editor fields into a copy (for CopyForClone).
+    void CopyFieldsInto(ScrollViewExCommon& copy) const;
 
     citadel::engine::Handle<citadel::uikit::UIScrollPane> _scrollView;
     citadel::engine::Handle<citadel::uikit::UIPanel> _panel;
