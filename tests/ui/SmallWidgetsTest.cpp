@@ -15,6 +15,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/LayerMask.h"
+#include "platform/engine/RenderTarget.h"
 #include "platform/engine/PixelTexture.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/Screen.h"
@@ -340,6 +342,30 @@ TEST_F(SmallWidgetsTest, ASpriteEffectStepsOneFramePerFrameTime) {
         shown.push_back(sprite->spriteName());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"prefix1", "prefix2", "prefix3", "prefix1"}));
+}
+
+TEST_F(SmallWidgetsTest, ABlurCaptureDrawsTheDefaultLayerOnceIntoItsTextureAndPutsTheCameraBack) {
+    GameObject* eye = GameObject::Create("Main Camera");
+    eye->SetTag("MainCamera");
+    auto* camera = eye->AddComponent<citadel::engine::Camera>();
+    camera->SetCullMask(-1);
+    GameObject* go = GameObject::Create("Blur");
+    auto* blur = go->AddComponent<UIBlurMBCreate>();
+    auto* effect = go->AddComponent<uikit::UIWidget>();
+    effect->SetEnabled(false);
+    blur->_effect = effect;
+    ASSERT_NE(blur->Texture, nullptr);
+    EXPECT_EQ(blur->Texture->width(), 600);
+    citadel::engine::Camera::ClearRenders();
+    std::shared_ptr<citadel::engine::RenderTarget> got;
+    blur->Create([&got](std::shared_ptr<citadel::engine::RenderTarget> t) { got = std::move(t); });
+    EXPECT_EQ(got, blur->Texture);
+    ASSERT_EQ(citadel::engine::Camera::Renders().size(), 1u);
+    const auto& drawn = citadel::engine::Camera::Renders().back();
+    EXPECT_EQ(drawn.cullMask, citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::LayerIndex("Default")));
+    EXPECT_EQ(drawn.target, blur->Texture->instanceId());
+    EXPECT_EQ(camera->cullMask(), -1) << "the camera's mask comes back";
+    EXPECT_FALSE(effect->enabled()) << "the effect is off again";
 }
 
 // ---- tip dialog -----------------------------------------------------------------
