@@ -150,6 +150,7 @@ void UIPanel::UpdateAll(bool force) {
 
 std::shared_ptr<engine::Component> UIPanel::CopyForClone() const {
     return CopyAs<UIPanel>([this](UIPanel& copy) {
+        copy._depth = _depth;
         copy._clipping = _clipping;
         copy._baseClipRegion = _baseClipRegion;
         copy._clipOffset = _clipOffset;
@@ -198,7 +199,7 @@ void UIPanel::Add(UIWidget& widget) {
 
 void UIPanel::Remove(UIWidget& widget) {
     const engine::Handle<UIWidget> h(&widget);
-    std::erase_if(_widgets, [&](const engine::Handle<UIWidget>& x) { return !x || x == h; });
+    std::erase_if(_widgets, [&](const engine::Handle<UIWidget>& x) { return x == h; });
     _dirty = true;
 }
 

@@ -278,16 +278,27 @@ struct UISnapshot::Impl {
         cairo_restore(cr);
     }
 
+    static void ClipTo(cairo_t* cr, const cairo_matrix_t& toDevice, engine::Vector4 r) {
+        cairo_set_matrix(cr, &toDevice);
+        cairo_rectangle(cr, r.x - r.z * 0.5, r.y - r.w * 0.5, r.z, r.w);
+        cairo_identity_matrix(cr);
+        cairo_clip(cr);
+    }
+
+    // A panel inside clipping panels shows only what all of them show.
+    void ClipToPanelsAbove(cairo_t* cr, const UIPanel& panel) const {
+        for (const engine::Transform* t = panel.transform()->parent(); t; t = t->parent()) {
+            const auto* above = t->gameObject()->GetComponent<UIPanel>();
+            if (above && above->activeAndEnabled() && above->clipping() != UIPanel::Clipping::None)
+                ClipTo(cr, PanelToDevice(*above), above->finalClipRegion());
+        }
+    }
+
     void DrawCall(cairo_t* cr, UIDrawCall& dc, const cairo_matrix_t& toDevice) {
         dc.Render();
         cairo_save(cr);
-        if (dc.clips()) {
-            const engine::Vector4 r = dc.clipRegion();
-            cairo_set_matrix(cr, &toDevice);
-            cairo_rectangle(cr, r.x - r.z * 0.5, r.y - r.w * 0.5, r.z, r.w);
-            cairo_identity_matrix(cr);
-            cairo_clip(cr);
-        }
+        if (const UIPanel* p = dc.panel()) ClipToPanelsAbove(cr, *p);
+        if (dc.clips()) ClipTo(cr, toDevice, dc.clipRegion());
         const auto* tex = dynamic_cast<const engine::PixelTexture*>(dc.texture().get());
         const auto& v = dc.vertices();
         for (std::size_t i = 0; i + 3 < v.size(); i += 4) DrawQuad(cr, toDevice, &v[i], tex);

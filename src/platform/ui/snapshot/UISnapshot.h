@@ -7,8 +7,9 @@
 // sliced sprite) tinted by its vertex colour and faded by its alpha; a
 // quad whose texture has no pixels is filled with its colour. Glyph runs
 // draw their font's real glyphs. A clipping panel clips hard to its clip
-// region. Texels map to pixels one to one when the UI's scale allows, and
-// are then copied exactly; scaled quads are filtered bilinearly.
+// region, and a panel inside clipping panels by theirs too. Texels map to
+// pixels one to one when the UI's scale allows, and are then copied
+// exactly; scaled quads are filtered bilinearly.
 //
 // With `outline`, every drawn panel's widgets get their rectangle and name
 // drawn on top (names need a font: see SnapshotOptions). Each draw call's on-render hook runs before it is drawn.

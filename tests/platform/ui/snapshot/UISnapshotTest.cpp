@@ -3,7 +3,9 @@
 // renderer and compared with the reference picture kept beside this test.
 #include <gtest/gtest.h>
 
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,9 +17,11 @@
 #include "platform/engine/PixelTexture.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
+#include "platform/text/FontLibrary.h"
 #include "platform/ui/UIAtlas.h"
 #include "platform/ui/UIAtlasPacker.h"
 #include "platform/ui/UIDrawCall.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
 #include "platform/ui/UISprite.h"
@@ -184,6 +188,87 @@ TEST_F(UISnapshotTest, OutlinesAddWidgetRectanglesAndHooksRunBeforeEachDrawCall)
     // clipped widget's outline (its left edge at UI x 10).
     const ColorBytes edge = At(*picture, 90, 100);
     EXPECT_GT(edge.g, 100);
+}
+
+TEST_F(UISnapshotTest, APanelInsideAClippingPanelIsClippedByBoth) {
+    UIPanel* outer = Panel("Outer", 0);
+    outer->SetClipping(UIPanel::Clipping::SoftClip);
+    outer->SetBaseClipRegion({0, 0, 40, 40});  // columns 60..99, rows 40..79
+    auto* inner = GameObject::Create("Inner")->AddComponent<UIPanel>();
+    inner->transform()->SetParent(outer->transform(), false);
+    inner->SetClipping(UIPanel::Clipping::SoftClip);
+    inner->SetBaseClipRegion({20, 0, 40, 100});  // columns 80..119
+    auto* t = Widget<UITexture>(inner, "Wide", {-80, -60, 0}, 160, 120);
+    t->SetMainTexture(Solid(4, 4, {255, 255, 255, 255}));
+    driver.RunFrame(0.02f);
+    UISnapshot snapshot;
+    snapshot.Render();
+    const auto picture = snapshot.Picture();
+    struct Case {
+        int x, y;
+        bool white;
+    };
+    for (const Case c : {Case{79, 60, false}, Case{80, 60, true}, Case{99, 60, true}, Case{100, 60, false},
+                         Case{90, 39, false}, Case{90, 40, true}}) {
+        EXPECT_EQ(At(*picture, c.x, c.y).r == 255, c.white) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(UISnapshotTest, LabelsDrawTheirRealGlyphsUprightAndClipped) {
+    // Fonts from Debian's fonts-dejavu-core and fonts-wqy-microhei, which the demo content ships.
+    const char* latin = "/usr/share/fonts/truetype/dejavu";
+    const char* cjk = "/usr/share/fonts/truetype/wqy";
+    if (!std::filesystem::exists(latin) || !std::filesystem::exists(cjk))
+        GTEST_SKIP() << "fonts-dejavu-core and fonts-wqy-microhei are not installed";
+    auto& fonts = citadel::text::FontLibrary::Instance();
+    fonts.Clear();
+    fonts.AddSearchFolder(latin);
+    fonts.AddSearchFolder(cjk);
+
+    UIPanel* panel = Panel("Text", 0);
+    panel->SetClipping(UIPanel::Clipping::SoftClip);
+    panel->SetBaseClipRegion({0, 0, 140, 120});  // columns 10..149
+    auto* title = Widget<UILabel>(panel, "Title", {-60, 10, 0}, 200, 44);
+    title->SetFontSize(40);
+    title->SetText("TTTTTT");
+    title->SetColor({1, 1, 0, 1});
+    auto* mixed = Widget<UILabel>(panel, "Mixed", {-60, -40, 0}, 120, 30);
+    mixed->SetFontSize(20);
+    mixed->SetText("Hi 世界");
+    driver.RunFrame(0.02f);
+    UISnapshot snapshot;
+    snapshot.Render();
+    const auto picture = snapshot.Picture();
+    fonts.Clear();
+
+    // The first T (columns 20..44): its top row of lit pixels is the bar,
+    // lit across; its bottom row the foot of the stem, narrow.
+    auto lit = [&](int x, int y) { return At(*picture, x, y).r > 128 && At(*picture, x, y).b < 64; };
+    auto litIn = [&](int y) {
+        int n = 0;
+        for (int x = 20; x < 46; ++x) n += lit(x, y) ? 1 : 0;
+        return n;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 60; ++y)
+        if (litIn(y) > 0) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    ASSERT_GE(top, 0) << "no glyph was drawn";
+    EXPECT_GT(bottom - top, 20);
+    EXPECT_GE(litIn(top + 1), 18);
+    EXPECT_LE(litIn(bottom - 1), 7);
+    // The line runs past the clip region's right edge (column 150).
+    int pastClip = 0;
+    for (int y = 0; y < 60; ++y) pastClip += At(*picture, 152, y).r > 0 ? 1 : 0;
+    EXPECT_EQ(pastClip, 0);
+    // The CJK characters come from the fallback face: white glyph pixels
+    // right of the Latin ones.
+    int white = 0;
+    for (int y = 70; y < 100; ++y)
+        for (int x = 45; x < 100; ++x) white += At(*picture, x, y).g > 200 && At(*picture, x, y).b > 200 ? 1 : 0;
+    EXPECT_GT(white, 60);
 }
 
 }  // namespace
