@@ -15,6 +15,7 @@
 #include "platform/ui/UISpringPanel.h"
 #include "platform/ui/UIWidget.h"
 #include "ui/UIFixture.h"
+#include "ui/SmallWidgets.h"
 #include "ui/UIScrollGrid.h"
 
 namespace {
@@ -256,6 +257,38 @@ TEST_F(ScrollGridTest, AScriptHearsCreationThenTheBatchThenEachViewInOrder) {
     for (int i = 0; i < 10; ++i) expected += ";Template " + std::to_string(i) + " " + std::to_string(i);
     EXPECT_EQ(Eval<std::string>("result"), expected) << "views keep the template's name until the window moves";
     Run("collectgarbage()");  // the script's delegate objects
+}
+
+}  // namespace
+
+namespace {
+
+using citadel::testing::UITest;
+
+class ListDelegatesTest : public UITest {};
+
+TEST_F(ListDelegatesTest, EachListBuildsItsOwnDelegateTypesAndRefusesAnotherListsOnes) {
+    Run(R"(
+        local fn = function() end
+        local grid = UIScrollGrid.ScrollViewDataChangeUpdate(fn)
+        local ex = UIScrollViewEx.ScrollViewDataChangeUpdate(fn)
+        local exex = UIScrollViewExEx.ScrollViewDataChangeUpdate(fn)
+        distinct = UIScrollGrid.ScrollViewDataChangeUpdate ~= UIScrollViewEx.ScrollViewDataChangeUpdate
+            and UIScrollViewEx.ScrollViewDataChangeUpdate ~= UIScrollViewExEx.ScrollViewDataChangeUpdate
+        local go = GameObject.New("L")
+        local list = go:AddComponent("UIScrollViewEx")
+        refused = not pcall(function() list:SetData(nil, 3, 3, grid) end)
+        accepted = pcall(function() list:SetData(nil, 0, 0, ex) end)
+        local a = GetObjectC_UI.GetTexture2D("portrait")
+        sameTexture = a == GetObjectC_UI.GetTexture2D("portrait") and a.width > 0
+        grid, ex, exex = nil, nil, nil
+        collectgarbage()
+    )");
+    EXPECT_TRUE(Eval<bool>("distinct"));
+    EXPECT_TRUE(Eval<bool>("refused")) << "a grid's delegate is no UIScrollViewEx delegate";
+    EXPECT_TRUE(Eval<bool>("accepted"));
+    EXPECT_TRUE(Eval<bool>("sameTexture"));
+    GetObjectC_UI::Forget();
 }
 
 }  // namespace
