@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include "diagnostics/Logger.h"
@@ -27,6 +29,15 @@ bool PointerWent(citadel::uikit::UIInputEvent::Kind kind) {
     for (const auto& e : uikit::UIInputDevice::frameEvents())
         if (e.kind == kind && (e.pointer == uikit::UIInputDevice::kLeftButton || e.pointer == 0)) return true;
     return false;
+}
+
+// A fraction as the log shows it: at most six significant digits, no
+// trailing zeros, in the C locale.
+std::string ShortNumber(float v) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << v;
+    return out.str();
 }
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -166,7 +177,7 @@ float UITexturePixelOp::AlphaPercent(const PixelTexture* inTexture, float alpha)
     const float share = total > 0 ? static_cast<float>(count) / static_cast<float>(total) : 0.0f;
     Logger::Log(">> GetAlphaPercent > , inTarget[width-height] CurCount-totalCount-Percent." +
                 std::to_string(inTexture->width()) + "-" + std::to_string(inTexture->height()) + "-" +
-                std::to_string(count) + "-" + std::to_string(total) + "-" + std::to_string(share));
+                std::to_string(count) + "-" + std::to_string(total) + "-" + ShortNumber(share));
     return share;
 }
 
