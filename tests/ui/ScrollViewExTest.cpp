@@ -115,6 +115,27 @@ TEST_F(ScrollViewExTest, ShrinkingTheListNotifiesOnlyEntriesThatExistAfterMappin
     }
 }
 
+TEST_F(ScrollViewExTest, ScrollingTheCentredListKeepsEachViewOnItsRingEntry) {
+    auto* list = List<UIScrollViewEx>({1, 1});
+    list->SetData(item, 50, 8, Recorder<UIScrollViewEx>());
+    Frames(3);
+    ASSERT_TRUE(list->ready());
+    const float origin = list->transform()->localPosition().y;
+    for (const float y : {150.0f, 600.0f, 2400.0f, 900.0f, 0.0f}) {
+        citadel::uikit::MovePanelBy(*list->gameObject(), {0, origin + y - list->transform()->localPosition().y, 0});
+        Frames(1);
+        const int first = list->_iCurrentItemIdx;
+        if (y == 2400.0f) EXPECT_GE(first, 30) << "the window moved down the list";
+        if (y == 0.0f) EXPECT_EQ(first, 0) << "and back to its start";
+        const auto views = list->itemList();
+        for (int j = first; j < first + static_cast<int>(views.size()) && j < 50; ++j) {
+            const int view = j % static_cast<int>(views.size());
+            EXPECT_EQ(list->dataIndexMap[static_cast<std::size_t>(view)], j) << "at " << y << ", entry " << j;
+            EXPECT_FLOAT_EQ(views[static_cast<std::size_t>(view)]->localPosition().y, list->posList()[static_cast<std::size_t>(j)].y);
+        }
+    }
+}
+
 TEST_F(ScrollViewExTest, TheTopLeftListFollowsItsDragStatesFrameByFrame) {
     auto* list = List<UIScrollViewExEx>({3, 4});
     list->SetData(item, 60, 0, Recorder<UIScrollViewExEx>());
