@@ -145,6 +145,23 @@ TEST_F(ScrollGridTest, TheFirstIndexTurnsAtSeventyAndOnlyCrossingViewsAreRefille
     ExpectWindowConsistent(*grid, "back up");
 }
 
+TEST_F(ScrollGridTest, ASidewaysGridCountsColumnsFromTheLeft) {
+    UIScrollGrid* grid = Grid(Movement::Horizontal, 2);  // 2 rows, columns 110 apart
+    Fill(*grid, 100);
+    struct Case {
+        float dx;
+        int first;
+    };
+    // trunc((-(dx - 20) - 10) / 110) x 2
+    for (const Case c : {Case{-99, 0}, Case{-100, 2}, Case{-319, 4}, Case{-320, 6}, Case{-100, 2}}) {
+        citadel::uikit::MovePanelBy(*grid->gameObject(), {grid->panelOrigin().x + c.dx - grid->transform()->localPosition().x, 0, 0});
+        driver.RunFrame(1.0f / 30.0f);
+        EXPECT_EQ(grid->GetCurrentIndex(), c.first) << c.dx;
+        ExpectWindowConsistent(*grid, "sideways");
+    }
+    EXPECT_FLOAT_EQ(grid->GetScrollOffset(), 100.0f);
+}
+
 TEST_F(ScrollGridTest, ScrollingToTheEndSpringsToTheLastFullWindow) {
     UIScrollGrid* grid = Grid();
     Fill(*grid, 20);
