@@ -1,6 +1,9 @@
 #include "ui/ListBindings.h"
 
+#include <functional>
+
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Prefab.h"
 #include "platform/lua/LuaBindings.h"
 #include "platform/ui/UIScrollPane.h"
 #include "ui/CrossTypes.h"
@@ -11,14 +14,36 @@
 #include "ui/UITexturePixelOp.h"
 #include "ui/detail/ListBindings.h"
 
+namespace {
+
+// The editor fields of a list, as a prefab gives them.
+template <class T>
+void ReadListFields(T& list, const citadel::engine::PrefabFields& f) {
+    if (auto v = f.Vec2("_gridSize")) list._gridSize = *v;
+    if (auto v = f.Vec2("_itemSize")) list._itemSize = *v;
+    if (auto v = f.Vec2("_spaceSize")) list._spaceSize = *v;
+    if (auto v = f.Number("_fAutoVelocity")) list._fAutoVelocity = *v;
+    if (auto v = f.Boolean("_bMoveBeyondBound")) list._bMoveBeyondBound = *v;
+    if (citadel::engine::GameObject* item = f.Reference("_scrollViewItem")) list._scrollViewItem = item;
+}
+
+template <class T>
+void RegisterList(const char* name) {
+    citadel::engine::GameObject::RegisterComponentType<T>(name);
+    citadel::engine::Prefab::RegisterFields<T>(
+        name, std::function<void(T&, const citadel::engine::PrefabFields&)>(&ReadListFields<T>));
+}
+
+}  // namespace
+
 void RegisterListBindings() {
     using citadel::engine::GameObject;
     using citadel::lua::LuaBindings;
-    GameObject::RegisterComponentType<UIScrollGrid>("UIScrollGrid");
+    RegisterList<UIScrollGrid>("UIScrollGrid");
     LuaBindings::Add("UIScrollGrid", &Bind_UIScrollGrid);
-    GameObject::RegisterComponentType<UIScrollViewEx>("UIScrollViewEx");
+    RegisterList<UIScrollViewEx>("UIScrollViewEx");
     LuaBindings::Add("UIScrollViewEx", &Bind_UIScrollViewEx);
-    GameObject::RegisterComponentType<UIScrollViewExEx>("UIScrollViewExEx");
+    RegisterList<UIScrollViewExEx>("UIScrollViewExEx");
     LuaBindings::Add("UIScrollViewExEx", &Bind_UIScrollViewExEx);
     GameObject::RegisterComponentType<SymbolLabel>("SymbolLabel");
     LuaBindings::Add("SymbolLabel", &Bind_SymbolLabel);

@@ -309,3 +309,29 @@ TEST_F(ListDelegatesTest, EachListBuildsItsOwnDelegateTypesAndRefusesAnotherList
 }
 
 }  // namespace
+
+namespace {
+
+class ListPrefabTest : public citadel::testing::UITest {};
+
+TEST_F(ListPrefabTest, APrefabCarriesTheListsEditorFieldsAndThePanesSettings) {
+    Run(R"(
+        local list = Prefab.Decode([[{"prefab": 1, "root": {"name": "List", "components": [
+            {"type": "UIPanel", "fields": {"clipping": "softClip", "baseClipRegion": [0, 0, 330, 300]}},
+            {"type": "UIScrollPane", "fields": {"movement": "vertical", "dampenStrength": 5}},
+            {"type": "UIScrollGrid", "fields": {"_gridSize": [1, 3], "_itemSize": [100, 50], "_spaceSize": [10, 10],
+                                                "_fAutoVelocity": 12, "_scrollViewItem": {"ref": "Item"}}}],
+            "children": [{"name": "Item", "components": [{"type": "UIWidget"}]}]}}]]):Instantiate()
+        local grid = list:GetComponent("UIScrollGrid")
+        local pane = list:GetComponent("UIScrollPane")
+        fields = string.format("%g %g %g %s %s %g", grid._gridSize.y, grid._itemSize.y, grid._fAutoVelocity,
+            grid._scrollViewItem.name, tostring(pane.movement == UIScrollPane.Movement.Vertical), pane.dampenStrength)
+        grid:SetPrefab()
+        grid:SetNum(30)
+        views = list.transform:Find("ROOT").childCount
+    )");
+    EXPECT_EQ(Eval<std::string>("fields"), "3 50 12 Item true 5");
+    EXPECT_EQ(Eval<int>("views"), 24);
+}
+
+}  // namespace

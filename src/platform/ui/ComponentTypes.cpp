@@ -173,6 +173,22 @@ void ReadForwarder(UIDragScrollForwarder& d, const PrefabFields& f) {
     if (GameObject* view = f.Reference("scrollView")) d.SetScrollView(view);
 }
 
+void ReadScrollPane(UIScrollPane& p, const PrefabFields& f) {
+    using M = UIScrollPane::Movement;
+    using E = UIScrollPane::DragEffect;
+    if (auto v = f.Choice<M>("movement", {{"horizontal", M::Horizontal}, {"vertical", M::Vertical},
+                                           {"unrestricted", M::Unrestricted}, {"custom", M::Custom}}))
+        p.movement = *v;
+    if (auto v = f.Choice<E>("dragEffect", {{"none", E::None}, {"momentum", E::Momentum},
+                                             {"momentumAndSpring", E::MomentumAndSpring}}))
+        p.dragEffect = *v;
+    if (auto v = f.Vec2("customMovement")) p.customMovement = *v;
+    if (auto v = f.Boolean("restrictWithinPanel")) p.restrictWithinPanel = *v;
+    if (auto v = f.Number("dampenStrength")) p.dampenStrength = *v;
+    if (auto v = f.Number("scrollWheelFactor")) p.scrollWheelFactor = *v;
+    if (auto v = f.Number("springStrength")) p.springStrength = *v;
+}
+
 template <class T, class Base>
 void Register(const char* name, void (*read)(Base&, const PrefabFields&)) {
     engine::GameObject::RegisterComponentType<T>(name);
@@ -208,7 +224,7 @@ void RegisterUIComponentTypes() {
     GameObject::RegisterComponentType<TextLines>("TextLines");
     GameObject::RegisterComponentType<ScaleTween>("ScaleTween");
     GameObject::RegisterComponentType<TweenTrigger>("TweenTrigger");
-    GameObject::RegisterComponentType<UIScrollPane>("UIScrollPane");
+    Register<UIScrollPane>("UIScrollPane", &ReadScrollPane);
     GameObject::RegisterComponentType<UISpringPanel>("UISpringPanel");
     GameObject::RegisterComponentType<UICentreOnChild>("UICentreOnChild");
     GameObject::RegisterComponentType<UIDragItem>("UIDragItem");
