@@ -182,6 +182,16 @@ TEST_F(SymbolLabelTest, AKnownCodeAfterAnUnknownOneGoesOverItsOwnPlaceholder) {
     EXPECT_FLOAT_EQ(shown[0]->transform()->localPosition().x, second.x) << "over the second placeholder";
 }
 
+TEST_F(SymbolLabelTest, ASymbolWhoseTextWasClippedAwayStaysHidden) {
+    uikit::UILabel* label = Label("Chat");
+    label->SetOverflowMethod(uikit::UILabel::Overflow::ClampContent);
+    label->SetHeight(2);
+    label->SetText("#01#");
+    ASSERT_TRUE(label->gameObject()->GetComponent<SymbolLabel>()->UpdateLabel());
+    ASSERT_TRUE(label->processedText().empty()) << "a line does not fit 2 units";
+    EXPECT_TRUE(Shown(label->gameObject()).empty()) << "no place to put it";
+}
+
 TEST_F(SymbolLabelTest, HashGroupsOfOtherLengthsAreNoCodes) {
     for (const char* text : {"a #1# b", "#123# c", "##", ""}) {
         uikit::UILabel* label = Label("Chat");
