@@ -11,6 +11,7 @@
 #include "assets/BundleCfg.h"
 #include "assets/BundleManager.h"
 #include "assets/SceneCite.h"
+#include "assets/SoundManager.h"
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BackgroundWork.h"
@@ -336,6 +337,19 @@ TEST_F(SmallWidgetsTest, ADragDropListenerTellsTheScriptItsStartAndItsSurface) {
     EXPECT_EQ(Eval<std::string>("result"), "start Card;drop Slot") << "the copy carries onDragDrop, not onDragStart";
     ASSERT_EQ(slot->transform()->childCount(), 1);
     EXPECT_EQ(card->transform()->parent(), panel->transform());
+}
+
+std::string g_sound;  // what the click sound asked the scripts to play
+
+TEST_F(SmallWidgetsTest, AClickPlaysTheNamedSoundThroughTheScripts) {
+    Common::Asset::SoundManager::SetScriptCall([](std::string_view fn, std::string_view arg) {
+        g_sound = std::string(fn) + " " + std::string(arg);
+    });
+    GameObject* button = Widget("Button", panel, 0, 0, 100, 40);
+    button->AddComponent<UIOnclickSound>()->soundName = "ui_click";
+    Input("frame 1 click 640 360");
+    EXPECT_EQ(g_sound, "GameSoundMgr.PlayUISound ui_click");
+    Common::Asset::SoundManager::SetScriptCall(nullptr);
 }
 
 TEST_F(SmallWidgetsTest, ASpriteEffectStepsOneFramePerFrameTime) {
