@@ -4,9 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/DrawListener.h"
+#include "platform/engine/Drawing.h"
+#include "platform/engine/EngineLog.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Projector.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/SceneLighting.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/SkyBox.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
 
 namespace citadel::engine {
 namespace {
@@ -16,10 +24,17 @@ struct Enabled {
     std::uint64_t order;
 };
 
+struct AboutToDrawHook {
+    Camera::HookId id;
+    std::function<void(Camera&)> call;
+};
+
 struct CameraState {
     std::vector<Enabled> enabled;
     std::uint64_t nextOrder = 1;
     std::deque<RenderRecord> renders;
+    std::vector<AboutToDrawHook> hooks;
+    Camera::HookId nextHook = 1;
     std::int64_t drawn = 0;  // every pass, also those the record no longer keeps
 };
 
@@ -34,6 +49,33 @@ Rect ClipToUnit(Rect r) {
     const float x1 = std::clamp(r.xMax(), 0.0f, 1.0f);
     const float y1 = std::clamp(r.yMax(), 0.0f, 1.0f);
     return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+// The components of `go` that are also a T, enabled and active, as handles
+// (a listener may destroy others while the pass runs).
+template <class T>
+std::vector<Handle<Component>> ListenersOn(const GameObject& go) {
+    std::vector<Handle<Component>> out;
+    for (Component* c : go.GetComponents<Component>())
+        if (c->activeAndEnabled() && dynamic_cast<T*>(c)) out.emplace_back(c);
+    return out;
+}
+
+template <class T, class F>
+void Notify(const std::vector<Handle<Component>>& listeners, const char* where, F&& call) {
+    for (const auto& handle : listeners) {
+        Component* c = handle.Get();
+        if (!c || !c->activeAndEnabled()) continue;
+        try {
+            call(*dynamic_cast<T*>(c));
+        } catch (...) {
+            EngineLog::LogException(std::current_exception(), where);
+        }
+    }
+}
+
+bool LayerIn(int layer, std::int32_t mask) {
+    return layer >= 0 && layer < 32 && (static_cast<std::uint32_t>(mask) >> layer & 1u) != 0;
 }
 
 }  // namespace
@@ -96,9 +138,21 @@ float Camera::aspect() const {
     return area.height > 0.0f && area.width > 0.0f ? area.width / area.height : 1.0f;
 }
 
-Matrix4x4 Camera::ViewMatrix() const {
-    // The inverse of the camera's rigid placement, then Z flipped.
-    const Transform* t = transform();
+Matrix4x4 Camera::ViewMatrix() const { return _s.viewOverride ? _s.view : ViewMatrixFor(*transform()); }
+
+void Camera::SetViewMatrix(const Matrix4x4& view) {
+    _s.view = view;
+    _s.viewOverride = true;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4& projection) {
+    _s.projectionMatrix = projection;
+    _s.projectionOverride = true;
+}
+
+Matrix4x4 Camera::ViewMatrixFor(const Transform& transform) {
+    // The inverse of the rigid placement, then Z flipped.
+    const Transform* t = &transform;
     const Quaternion inv = Quaternion::Inverse(t->rotation());
     const Vector3 p = t->position();
     const Vector3 x = inv * Vector3::right();
@@ -116,12 +170,16 @@ Matrix4x4 Camera::ViewMatrix() const {
 }
 
 Matrix4x4 Camera::ProjectionMatrix() const {
-    const float a = aspect();
-    if (_s.projection == Projection::Orthographic) {
-        const float h = _s.orthoHalfHeight;
-        return Matrix4x4::Ortho(-h * a, h * a, -h, h, _s.nearPlane, _s.farPlane);
+    if (_s.projectionOverride) return _s.projectionMatrix;
+    return ProjectionFor(_s.projection, {_s.fieldOfView, _s.orthoHalfHeight, aspect(), _s.nearPlane, _s.farPlane});
+}
+
+Matrix4x4 Camera::ProjectionFor(Projection projection, const Frustum& f) {
+    if (projection == Projection::Orthographic) {
+        const float h = f.orthoHalfHeight, a = f.aspect;
+        return Matrix4x4::Ortho(-h * a, h * a, -h, h, f.nearPlane, f.farPlane);
     }
-    return Matrix4x4::Perspective(_s.fieldOfView, a, _s.nearPlane, _s.farPlane);
+    return Matrix4x4::Perspective(f.fieldOfView, f.aspect, f.nearPlane, f.farPlane);
 }
 
 Matrix4x4 Camera::ViewProjectionMatrix() const { return ProjectionMatrix() * ViewMatrix(); }
@@ -223,20 +281,113 @@ void Camera::WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t co
 }
 
 void Camera::Render() {
-    if (_s.target) _s.target->Allocate();
-    auto& renders = State().renders;
-    ++State().drawn;
-    if (renders.size() >= kRenderLogLimit) renders.pop_front();
-    RenderRecord r;
-    r.camera = instanceId();
-    r.cameraName = name();
-    r.frame = Time::frameCount();
-    r.target = _s.target ? _s.target->instanceId() : 0;
-    r.targetName = _s.target ? _s.target->name() : std::string();
-    r.pixelArea = pixelArea();
-    r.cullMask = _s.cullMask;
-    r.clearMode = _s.clearMode;
-    renders.push_back(std::move(r));
+    if (_rendering) {
+        EngineLog::LogWarning("Camera " + name() + " asked to render inside its own pass; refused");
+        return;
+    }
+    _rendering = true;
+    const InstanceId outer = DrawRecorder::currentCamera();
+    DrawRecorder::SetCurrentCamera(instanceId());
+    try {
+        NotifyAboutToDraw();
+        NotifyRenderersSeen();
+        if (_s.target) _s.target->Allocate();
+        auto& renders = State().renders;
+        ++State().drawn;
+        if (renders.size() >= kRenderLogLimit) renders.pop_front();
+        RenderRecord r;
+        r.camera = instanceId();
+        r.cameraName = name();
+        r.frame = Time::frameCount();
+        r.target = _s.target ? _s.target->instanceId() : 0;
+        r.targetName = _s.target ? _s.target->name() : std::string();
+        r.pixelArea = pixelArea();
+        r.cullMask = _s.cullMask;
+        r.clearMode = _s.clearMode;
+        r.view = ViewMatrix();
+        r.projection = ProjectionMatrix();
+        r.invertCulling = Draw::invertCulling();
+        renders.push_back(std::move(r));
+        RunImageEffects();
+    } catch (...) {
+        _rendering = false;
+        DrawRecorder::SetCurrentCamera(outer);
+        throw;
+    }
+    _rendering = false;
+    DrawRecorder::SetCurrentCamera(outer);
+}
+
+void Camera::NotifyAboutToDraw() {
+    const auto hooks = State().hooks;
+    for (const auto& hook : hooks) {
+        const bool present = std::any_of(State().hooks.begin(), State().hooks.end(),
+                                         [&](const AboutToDrawHook& h) { return h.id == hook.id; });
+        if (!present) continue;
+        try {
+            hook.call(*this);
+        } catch (...) {
+            EngineLog::LogException(std::current_exception(), "Camera about-to-draw hook");
+        }
+    }
+    if (!Object::IsAlive(this)) return;
+    Notify<DrawListener>(ListenersOn<DrawListener>(*gameObject()), "OnCameraAboutToDraw",
+                         [this](DrawListener& l) { l.OnCameraAboutToDraw(*this); });
+}
+
+void Camera::NotifyRenderersSeen() {
+    const auto planes = FrustumPlanes();
+    auto seen = [&](const Renderer& r) {
+        if (!r.activeAndEnabled() || !LayerIn(r.gameObject()->layer(), _s.cullMask)) return false;
+        return PlanesTouchBox(planes, r.bounds());
+    };
+    std::vector<Handle<Component>> listeners;
+    for (Component* c : DrawListener::All()) {
+        if (!c->activeAndEnabled()) continue;
+        const auto renderers = c->gameObject()->GetComponents<Renderer>();
+        if (std::any_of(renderers.begin(), renderers.end(), [&](const Renderer* r) { return seen(*r); }))
+            listeners.emplace_back(c);
+    }
+    Notify<DrawListener>(listeners, "OnBeforeDrawn", [this](DrawListener& l) { l.OnBeforeDrawn(*this); });
+}
+
+void Camera::DrawScene(RenderTarget* into) {
+    if (into) into->Allocate();
+    if (DrawRecorder::recording()) {
+        DrawCommand c;
+        c.op = DrawOp::CameraPass;
+        c.destination = SurfaceRef::Of(into);
+        c.mask = _s.cullMask;
+        c.color = _s.backdrop;
+        if (_s.clearMode == ClearMode::Sky) {
+            const SkyBox* own = gameObject()->GetComponent<SkyBox>();
+            auto sky = own && own->enabled() && own->material() ? own->material() : SceneLighting::skyMaterial();
+            if (sky) c.material = Material::Copy(*sky, sky->name());
+        }
+        DrawRecorder::Record(std::move(c));
+    }
+    Projector::DrawAllFor(*this);
+}
+
+void Camera::RunImageEffects() {
+    const auto effects = ListenersOn<ImageEffect>(*gameObject());
+    if (effects.empty()) {
+        DrawScene(_s.target.get());
+        return;
+    }
+    const int w = surfaceWidth(), h = surfaceHeight();
+    const TargetFormat format = _s.hdr ? TargetFormat::RgbaHalf : TargetFormat::Rgba8;
+    auto source = RenderTargetPool::Get(w, h, 24, format);
+    DrawScene(source.get());
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        const bool last = i + 1 == effects.size();
+        std::shared_ptr<RenderTarget> next = last ? nullptr : RenderTargetPool::Get(w, h, 0, format);
+        RenderTarget* destination = last ? _s.target.get() : next.get();
+        Notify<ImageEffect>({effects[i]}, "OnImageDrawn",
+                            [&](ImageEffect& e) { e.OnImageDrawn(*source, destination); });
+        RenderTargetPool::Release(source);
+        source = std::move(next);
+    }
 }
 
 void Camera::RenderAll() {
@@ -251,6 +402,18 @@ void Camera::ClearRenders() {
     State().renders.clear();
     State().drawn = 0;
 }
+
+Camera::HookId Camera::AddAboutToDrawHook(std::function<void(Camera&)> hook) {
+    const HookId id = State().nextHook++;
+    State().hooks.push_back({id, std::move(hook)});
+    return id;
+}
+
+void Camera::RemoveAboutToDrawHook(HookId id) {
+    std::erase_if(State().hooks, [id](const AboutToDrawHook& h) { return h.id == id; });
+}
+
+void Camera::ClearHooks() { State().hooks.clear(); }
 
 std::shared_ptr<Component> Camera::CopyForClone() const {
     return CopyAs<Camera>([this](Camera& copy) { copy._s = _s; });

@@ -18,15 +18,32 @@
 //
 // The main camera is the enabled camera on the first active object tagged
 // "MainCamera". Every enabled camera draws once at the end of each frame,
-// in drawing order, and Render draws one more pass on request. Nothing is
-// drawn headless; each pass is recorded (which camera, at which frame, into
-// what) so later code can be checked. Main thread only.
+// in drawing order (the render phase, after every late update), and Render
+// draws one more pass on request. Nothing is drawn headless; each pass is
+// recorded (which camera, at which frame, into what, with which matrices)
+// so later code can be checked.
+//
+// One pass, in order:
+//   1. the about-to-draw hooks, then DrawListener::OnCameraAboutToDraw of
+//      the components on the camera's object;
+//   2. DrawListener::OnBeforeDrawn of the components on the objects of the
+//      enabled renderers the camera sees (their layer in the cull mask,
+//      their bounds in the view volume), in the order the listeners were
+//      made;
+//   3. the scene is drawn (a CameraPass command, with the sky material when
+//      the camera clears to the sky), then the projectors it sees;
+//   4. with image effects on the camera's object, the scene goes into a
+//      pooled target first, and each effect in turn writes the next picture,
+//      the last one into the camera's target or the screen.
+// A camera asked to render inside its own pass is refused (logged). Main
+// thread only.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,7 +93,15 @@ struct RenderRecord {
     Rect pixelArea;
     std::int32_t cullMask = 0;
     ClearMode clearMode = ClearMode::Sky;
+    Matrix4x4 view;
+    Matrix4x4 projection;
+    bool invertCulling = false;
 };
+
+// Whether a camera also draws a depth picture for effects.
+enum class DepthPicture : int { None = 0, Depth = 1 };
+// How a camera lights what it draws.
+enum class LightingPath : int { Default = 0, VertexLit = 1, Forward = 2, Deferred = 3 };
 
 class Camera final : public Component {
 public:
@@ -137,9 +162,33 @@ public:
     const std::shared_ptr<RenderTarget>& target() const { return _s.target; }
     void SetTarget(std::shared_ptr<RenderTarget> target) { _s.target = std::move(target); }
 
-    // World to view space (see above); scale of the object is ignored.
+    DepthPicture depthPicture() const { return _s.depthPicture; }
+    void SetDepthPicture(DepthPicture mode) { _s.depthPicture = mode; }
+    LightingPath lightingPath() const { return _s.lightingPath; }
+    void SetLightingPath(LightingPath path) { _s.lightingPath = path; }
+
+    // World to view space (see above); scale of the object is ignored. A
+    // matrix set with SetViewMatrix replaces it until ResetViewMatrix.
     Matrix4x4 ViewMatrix() const;
+    void SetViewMatrix(const Matrix4x4& view);
+    void ResetViewMatrix() { _s.viewOverride = false; }
+    // From the projection settings, or the matrix set until reset.
     Matrix4x4 ProjectionMatrix() const;
+    void SetProjectionMatrix(const Matrix4x4& projection);
+    void ResetProjectionMatrix() { _s.projectionOverride = false; }
+    // The view matrix of something placed by `t`, looking along its forward
+    // axis (what ViewMatrix answers without an override).
+    static Matrix4x4 ViewMatrixFor(const Transform& t);
+    // The projection of a view volume (what ProjectionMatrix answers
+    // without an override).
+    struct Frustum {
+        float fieldOfView;
+        float orthoHalfHeight;
+        float aspect;
+        float nearPlane;
+        float farPlane;
+    };
+    static Matrix4x4 ProjectionFor(Projection projection, const Frustum& frustum);
     // ProjectionMatrix() * ViewMatrix().
     Matrix4x4 ViewProjectionMatrix() const;
 
@@ -166,9 +215,17 @@ public:
     // `out` must hold `count` points.
     void WorldToPixelMany(const Vector3* world, Vector3* out, std::size_t count) const;
 
-    // Draws (headless: records) one pass into the target or the screen;
-    // a target is allocated by it.
+    // Draws (headless: records) one pass into the target or the screen (see
+    // above); a target is allocated by it.
     void Render();
+    // Whether this camera's pass is under way.
+    bool rendering() const { return _rendering; }
+    // Hooks run at the start of every camera's pass; an exception from one
+    // is logged and contained. Ids are never 0.
+    using HookId = std::uint64_t;
+    static HookId AddAboutToDrawHook(std::function<void(Camera&)> hook);
+    static void RemoveAboutToDrawHook(HookId id);
+    static void ClearHooks();
     // Every enabled camera's pass, in drawing order.
     static void RenderAll();
     // The passes recorded, oldest first: the frame driver's pass of every
@@ -201,12 +258,24 @@ private:
         bool hdr = false;
         float drawOrder = 0.0f;
         std::shared_ptr<RenderTarget> target;
+        DepthPicture depthPicture = DepthPicture::None;
+        LightingPath lightingPath = LightingPath::Default;
+        bool viewOverride = false;
+        bool projectionOverride = false;
+        Matrix4x4 view;
+        Matrix4x4 projectionMatrix;
     };
     // The view-space point at viewport (x, y) and distance z.
     Vector3 ViewportToView(Vector3 viewport) const;
 
+    void NotifyAboutToDraw();
+    void NotifyRenderersSeen();
+    void DrawScene(RenderTarget* into);
+    void RunImageEffects();
+
     Settings _s;
     std::uint64_t _enableOrder = 0;
+    bool _rendering = false;
 };
 
 }  // namespace citadel::engine

@@ -1,11 +1,17 @@
 #include "platform/engine/ComponentTypes.h"
 
+#include <optional>
+
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/LineRenderer.h"
+#include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/PostEffectLayer.h"
+#include "platform/engine/Projector.h"
+#include "platform/engine/SkyBox.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Renderer.h"
 
@@ -43,12 +49,78 @@ void ReadBoxCollider(BoxCollider& b, const PrefabFields& f) {
     if (const auto size = f.Vec3("size")) b.size = *size;
 }
 
+template <class V>
+void Take(V& field, const std::optional<V>& value) {
+    if (value) field = *value;
+}
+
+void ReadRenderer(Renderer& r, const PrefabFields& f) {
+    SetIfPresent(r, f.Integer("sortingOrder"), &Renderer::SetSortingOrder);
+    SetIfPresent(r, f.Boolean("receivesShadows"), &Renderer::SetReceivesShadows);
+    SetIfPresent(r, f.Choice<ShadowCasting>("shadowCasting", {{"off", ShadowCasting::Off},
+                                                              {"on", ShadowCasting::On},
+                                                              {"twoSided", ShadowCasting::TwoSided},
+                                                              {"shadowsOnly", ShadowCasting::ShadowsOnly}}),
+                 &Renderer::SetShadowCasting);
+}
+
 template <class T>
-void RegisterRenderer(const char* name) {
+void RegisterRenderer(const char* name, void (*readOwn)(T&, const PrefabFields&) = nullptr) {
     GameObject::RegisterComponentType<T>(name);
-    Prefab::RegisterFields<T>(name, [](T& r, const PrefabFields& f) {
-        SetIfPresent(r, f.Integer("sortingOrder"), &Renderer::SetSortingOrder);
+    Prefab::RegisterFields<T>(name, [readOwn](T& r, const PrefabFields& f) {
+        ReadRenderer(r, f);
+        if (readOwn) readOwn(r, f);
     });
+}
+
+void ReadLook(StripLook& look, const PrefabFields& f) {
+    Take(look.startWidth, f.Number("startWidth"));
+    Take(look.endWidth, f.Number("endWidth"));
+    Take(look.widthMultiplier, f.Number("widthMultiplier"));
+    Take(look.startColor, f.Colour("startColor"));
+    Take(look.endColor, f.Colour("endColor"));
+}
+
+void ReadLineRenderer(LineRenderer& l, const PrefabFields& f) {
+    ReadLook(l.look(), f);
+    SetIfPresent(l, f.Boolean("useWorldSpace"), &LineRenderer::SetUseWorldSpace);
+    SetIfPresent(l, f.Boolean("loop"), &LineRenderer::SetLoop);
+}
+
+void ReadTrailRenderer(TrailRenderer& t, const PrefabFields& f) {
+    ReadLook(t.look(), f);
+    SetIfPresent(t, f.Number("time"), &TrailRenderer::SetTime);
+    SetIfPresent(t, f.Number("minVertexDistance"), &TrailRenderer::SetMinVertexDistance);
+    SetIfPresent(t, f.Boolean("emitting"), &TrailRenderer::SetEmitting);
+}
+
+void ReadParticleSystem(ParticleSystem& p, const PrefabFields& f) {
+    ParticleMain& m = p.main();
+    Take(m.duration, f.Number("duration"));
+    Take(m.looping, f.Boolean("looping"));
+    Take(m.startDelay, f.Number("startDelay"));
+    Take(m.startLifetime, f.Number("startLifetime"));
+    Take(m.startSpeed, f.Number("startSpeed"));
+    Take(m.startSize, f.Number("startSize"));
+    Take(m.startRotation, f.Number("startRotation"));
+    Take(m.startColor, f.Colour("startColor"));
+    Take(m.gravityModifier, f.Number("gravityModifier"));
+    Take(m.playbackSpeed, f.Number("playbackSpeed"));
+    Take(m.autoPlay, f.Boolean("autoPlay"));
+    Take(m.particleLimit, f.Integer("particleLimit"));
+    Take(p.emission().enabled, f.Boolean("emission"));
+    Take(p.emission().rateOverTime, f.Number("rateOverTime"));
+    if (f.Boolean("playing").value_or(false)) p.Play(false);
+}
+
+void ReadProjector(Projector& p, const PrefabFields& f) {
+    SetIfPresent(p, f.Boolean("orthographic"), &Projector::SetOrthographic);
+    SetIfPresent(p, f.Number("fieldOfView"), &Projector::SetFieldOfView);
+    SetIfPresent(p, f.Number("orthoHalfHeight"), &Projector::SetOrthoHalfHeight);
+    SetIfPresent(p, f.Number("aspect"), &Projector::SetAspect);
+    SetIfPresent(p, f.Number("nearPlane"), &Projector::SetNearPlane);
+    SetIfPresent(p, f.Number("farPlane"), &Projector::SetFarPlane);
+    SetIfPresent(p, f.Integer("ignoreLayers"), &Projector::SetIgnoreLayers);
 }
 
 }  // namespace
@@ -67,10 +139,14 @@ void RegisterEngineComponentTypes() {
     RegisterRenderer<MeshRenderer>("MeshRenderer");
     RegisterRenderer<SkinnedMeshRenderer>("SkinnedMeshRenderer");
     RegisterRenderer<ParticleSystemRenderer>("ParticleSystemRenderer");
+    RegisterRenderer<LineRenderer>("LineRenderer", &ReadLineRenderer);
+    RegisterRenderer<TrailRenderer>("TrailRenderer", &ReadTrailRenderer);
+    GameObject::RegisterComponentType<Projector>("Projector");
+    Prefab::RegisterFields<Projector>("Projector", &ReadProjector);
+    GameObject::RegisterComponentType<SkyBox>("SkyBox");
+    GameObject::RegisterComponentType<FlareLayer>("FlareLayer");
     GameObject::RegisterComponentType<ParticleSystem>("ParticleSystem");
-    Prefab::RegisterFields<ParticleSystem>("ParticleSystem", [](ParticleSystem& p, const PrefabFields& f) {
-        if (f.Boolean("playing").value_or(false)) p.Play();
-    });
+    Prefab::RegisterFields<ParticleSystem>("ParticleSystem", &ReadParticleSystem);
     GameObject::RegisterComponentType<Animator>("Animator");
     Prefab::RegisterFields<Animator>("Animator", [](Animator& a, const PrefabFields& f) {
         SetIfPresent(a, f.Number("speed"), &Animator::SetSpeed);

@@ -2,8 +2,10 @@
 
 #include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/Drawing.h"
 #include "platform/engine/Graphics.h"
 #include "platform/engine/KeptObjects.h"
+#include "platform/engine/Material.h"
 #include "platform/engine/Messages.h"
 #include "platform/engine/RenderTarget.h"
 #include "platform/engine/SceneLighting.h"
@@ -42,9 +44,14 @@ void ResetEngine() {
     Graphics::SetActiveTier(GraphicsTier::Tier3);
     Camera::ClearRenders();
     Messages::Clear();
-    SceneLighting::SetAmbientLight(SceneLighting::kDefaultAmbient);
+    SceneLighting::Reset();
+    Graphics::SetPixelLightCount(4);
+    Camera::ClearHooks();
+    Immediate::Reset();
     RenderTarget::SetActive(nullptr);
+    RenderTarget::ResetFormats();
     RenderTargetPool::ClearPool();
+    ShaderCatalog::Clear();
 }
 
 }  // namespace citadel::engine

@@ -8,6 +8,7 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Clock.h"
+#include "platform/engine/Drawing.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/Messages.h"
@@ -82,6 +83,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     Application::SetPlaying(true);
     g_inFrame = true;
     Time::BeginFrame(unscaledSeconds);
+    DrawRecorder::BeginFrame();
     EngineLog::DeliverQueued();
     BackgroundWork::Deliver();
     Messages::DeliverQueued();
@@ -93,6 +95,7 @@ bool FrameDriver::RunFrame(float unscaledSeconds) {
     LateUpdateAll();
     RunHooks(FramePhase::AfterLateUpdate);
     Camera::RenderAll();
+    RunHooks(FramePhase::EndOfFrame);
     Tasks::StepEndOfFrame();
     RunDeferredDestroys();
     g_inFrame = false;

@@ -1,5 +1,6 @@
 // The frame driver owns the main loop. Each frame, in this order:
-//   1. Time advances (fixed step, or the measured wall-clock step);
+//   1. Time advances (fixed step, or the measured wall-clock step) and the
+//      draw-command list of the last frame is emptied;
 //   2. queued engine-log lines from worker threads are delivered, then the
 //      results of background work (BackgroundWork) that may be seen now, then
 //      queued messages to named objects (Messages.h);
@@ -10,9 +11,11 @@
 //      (every enabled animator advances by the frame's scaled time and
 //      poses its bones); then LateUpdate, so late code sees this frame's
 //      poses;
-//   7. AfterLateUpdate frame hooks run, then every enabled camera draws
-//      (Camera::RenderAll; headless, the passes are recorded), then tasks
-//      waiting for the end of the frame resume;
+//   7. AfterLateUpdate frame hooks run, then the render phase: every
+//      enabled camera draws (Camera::RenderAll; headless, the passes and
+//      draw commands are recorded, see Camera.h and Drawing.h), then the
+//      EndOfFrame hooks run and the tasks waiting for the end of the frame
+//      resume (drawing over the finished frame);
 //   8. deferred destroys that are due run, then a pending scene load and a
 //      step of the asynchronous scene loads.
 // After a frame in which Application::Quit() was requested the driver sends
@@ -42,7 +45,7 @@
 
 namespace citadel::engine {
 
-enum class FramePhase { BeforeUpdate, AfterLateUpdate };
+enum class FramePhase { BeforeUpdate, AfterLateUpdate, EndOfFrame };
 
 class FrameDriver {
 public:

@@ -1,4 +1,4 @@
-// The rendering quality tier in use. Headless, the tier is state that
+// The rendering quality in use: its tier and per-pixel light count. Headless, the tier is state that
 // materials and effects may read. Main thread only.
 #pragma once
 
@@ -15,6 +15,10 @@ public:
     // Tier3 until changed.
     static GraphicsTier activeTier();
     static void SetActiveTier(GraphicsTier tier);
+    // Lights drawn per pixel (the rest per vertex); 4 until set, never
+    // below 0.
+    static int pixelLightCount();
+    static void SetPixelLightCount(int count);
 };
 
 }  // namespace citadel::engine

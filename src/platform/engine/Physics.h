@@ -1,5 +1,6 @@
 // The physics scene as far as the framework needs it: box colliders on
-// layered objects and the downward ray cast that samples ground heights.
+// layered objects and ray casts against them (the battle map samples ground
+// heights with straight-down casts; effects cast in any direction).
 //
 // A BoxCollider is an axis-aligned box around its object's world position
 // (rotation and scale are not applied): its footprint is the x-z rectangle
@@ -7,9 +8,12 @@
 // takes part in casts while it is enabled and its object active, on its
 // object's layer, so moving the object moves the surface.
 //
-// A downward cast answers the highest top surface over the origin's (x, z)
-// that lies at or below the origin and no farther than the cast length, on
-// a layer the mask selects. Casts in any other direction hit nothing.
+// A cast answers the nearest box surface the ray enters from outside, at
+// most the cast length away, on a layer the mask selects; a ray that starts
+// inside a box does not hit that box (it does hit a face it starts on), and
+// of boxes entered at the same distance the one enabled first wins.
+// Straight-down casts take a shortcut with the same answers: the highest
+// top surface over the origin's (x, z) at or below the origin.
 //
 // Masks select layers as LayerMask builds them. Main thread only.
 #pragma once
@@ -32,6 +36,9 @@ public:
 
     // World height of the top face.
     float top() const;
+    // The box in world space.
+    Vector3 min() const;
+    Vector3 max() const;
     // Whether the footprint covers world (x, z), edges included.
     bool Covers(float x, float z) const;
 
@@ -46,18 +53,22 @@ struct RaycastHit {
     Vector3 point;
     float distance = 0;
     Handle<BoxCollider> collider;
+    // The outward normal of the face entered.
+    Vector3 normal;
 };
 
 class Physics {
 public:
     static constexpr std::int32_t AllLayers = -1;
 
-    // Casts from `origin` along `direction` for at most `maxDistance`; fills
-    // `hit` and answers true on a hit. Only straight-down casts can hit;
-    // other directions, non-finite origins and negative or NaN lengths
-    // answer false and leave `hit` alone.
+    // Casts from `origin` along `direction` (any length but zero) for at
+    // most `maxDistance` (infinity: unlimited); fills `hit` and answers true
+    // on a hit. Zero or non-finite directions, non-finite origins and
+    // negative or NaN lengths answer false and leave `hit` alone.
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
                         std::int32_t layerMask = AllLayers);
+    static std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance,
+                                             std::int32_t layerMask = AllLayers);
     static std::optional<RaycastHit> RaycastDown(Vector3 origin, float maxDistance,
                                                  std::int32_t layerMask = AllLayers);
     // Colliders currently taking part in casts.

@@ -17,6 +17,7 @@ struct Pooled {
 struct TargetState {
     std::shared_ptr<RenderTarget> active;
     std::vector<Pooled> pool;
+    std::vector<TargetFormat> unsupported;
 };
 
 TargetState& State() {
@@ -43,6 +44,19 @@ bool RenderTarget::OnObjectDestroy() {
     KeptObjects::Drop(this);
     return true;
 }
+
+bool RenderTarget::SupportsFormat(TargetFormat format) {
+    const auto& off = State().unsupported;
+    return std::find(off.begin(), off.end(), format) == off.end();
+}
+
+void RenderTarget::SetFormatSupported(TargetFormat format, bool supported) {
+    auto& off = State().unsupported;
+    std::erase(off, format);
+    if (!supported) off.push_back(format);
+}
+
+void RenderTarget::ResetFormats() { State().unsupported.clear(); }
 
 std::shared_ptr<RenderTarget> RenderTarget::Active() { return State().active; }
 

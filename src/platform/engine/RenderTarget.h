@@ -21,6 +21,19 @@ enum class TargetFormat : int {
     Rgba8 = 0,     // 8 bits per channel
     RgbaHalf = 1,  // 16-bit float channels, for wide-range (HDR) drawing
     Depth = 2,     // depth only
+    Argb4444 = 3,  // 16 bits: 4 per channel
+    Argb1555 = 4,  // 16 bits: 5 per colour, 1 for alpha
+};
+
+enum class TextureFilter : int { Point = 0, Bilinear = 1, Trilinear = 2 };
+
+// How a target's picture is sampled and stored.
+struct TargetSampling {
+    TextureFilter filter = TextureFilter::Bilinear;
+    int anisoLevel = 1;
+    bool mipMaps = false;
+    bool linearColour = false;  // off: colours are stored gamma-encoded
+    bool powerOfTwo = false;    // a hint that the sides are powers of two
 };
 
 class RenderTarget final : public Texture {
@@ -33,6 +46,15 @@ public:
 
     int depthBits() const { return _depthBits; }
     TargetFormat format() const { return _format; }
+    const TargetSampling& sampling() const { return _sampling; }
+    void SetSampling(const TargetSampling& sampling) { _sampling = sampling; }
+
+    // Whether the device can draw into `format`; every format until one is
+    // marked unsupported (devices differ; tests choose).
+    static bool SupportsFormat(TargetFormat format);
+    static void SetFormatSupported(TargetFormat format, bool supported);
+    // Every format supported again.
+    static void ResetFormats();
 
     // Whether its pixels exist (on a real device: video memory). A camera
     // drawing into a target allocates it; Free gives the memory back.
@@ -48,6 +70,7 @@ private:
     bool OnObjectDestroy() override;
     int _depthBits;
     TargetFormat _format;
+    TargetSampling _sampling;
     bool _allocated = false;
 };
 

@@ -1,11 +1,15 @@
-// Renderers: components that would draw their object with a material. Here
-// they hold their materials and draw order, which is what the framework
-// reads and sets.
+// Renderers: components that would draw their object with materials. Here
+// they hold their materials, draw order, shadow settings and bounds, which
+// is what the framework reads and sets.
 //
-// sharedMaterial is the material as assigned, possibly shared by many
-// renderers; material() gives this renderer its own copy the first time it
-// is asked for (so changing it leaves the others alone) and that copy from
-// then on.
+// A renderer has material slots. sharedMaterials are the materials as
+// assigned, possibly shared by many renderers; materials() gives this
+// renderer its own copy of each slot the first time it is asked for (so
+// changing it leaves the others alone) and that copy from then on.
+// sharedMaterial and material() are the first slot's.
+//
+// Where a renderer draws in the frame: its first material's queue (see
+// Material.h), then its sorting order within the queue.
 #pragma once
 
 #include <memory>
@@ -19,38 +23,68 @@
 
 namespace citadel::engine {
 
+enum class ShadowCasting : int { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
+
 class Renderer : public Component {
 public:
-    // The assigned material; nullptr when none.
-    const std::shared_ptr<Material>& sharedMaterial() const { return _shared; }
-    // Assigns `material`; an own copy made earlier is dropped.
+    // The first slot's assigned material; nullptr when none.
+    const std::shared_ptr<Material>& sharedMaterial() const;
+    // Assigns `material` to the first slot (making it when there are no
+    // slots); an own copy made earlier for that slot is dropped.
     void SetSharedMaterial(std::shared_ptr<Material> material);
-    // This renderer's own material (made from sharedMaterial on first use;
-    // nullptr when there is no material at all).
+    // This renderer's own copy of the first slot's material (made on first
+    // use; nullptr when there is no material at all).
     Material* material();
 
-    // Draw order among renderers of the same depth; 0 until set.
+    // Every slot's material as assigned (own copies where made).
+    std::vector<std::shared_ptr<Material>> sharedMaterials() const;
+    // Replaces all slots; own copies are dropped.
+    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
+    // Own copies of every slot (made where missing); empty slots stay null.
+    std::vector<Material*> materials();
+    int materialCount() const { return static_cast<int>(_slots.size()); }
+
+    // Draw order among renderers of the same queue; 0 until set.
     int sortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(int order) { _sortingOrder = order; }
+    // The first material's queue; Geometry without a material.
+    int renderQueue() const;
+
+    // Shadows: cast On and received until set.
+    ShadowCasting shadowCasting() const { return _shadowCasting; }
+    void SetShadowCasting(ShadowCasting mode) { _shadowCasting = mode; }
+    bool receivesShadows() const { return _receivesShadows; }
+    void SetReceivesShadows(bool on) { _receivesShadows = on; }
 
     // The world box of what it draws; a renderer with nothing to draw gives
     // a box of zero size at its object's position.
     virtual Bounds bounds() const;
 
+    // Every enabled renderer on an active object, in the order enabled.
+    static std::vector<Renderer*> AllEnabled();
+
 protected:
-    // A renderer's copy shares the assigned material, or gets its own copy
-    // of this renderer's own material.
+    void OnEnable() override;
+    void OnDisable() override;
+    // A renderer's copy shares the assigned materials, or gets its own copy
+    // of this renderer's own materials.
     template <class T>
     std::shared_ptr<Component> CopyRenderer() const {
         return CopyAs<T>([this](Renderer& copy) { CopyRendererInto(copy); });
     }
-
-private:
     void CopyRendererInto(Renderer& copy) const;
 
-    std::shared_ptr<Material> _shared;
-    bool _ownCopy = false;
+private:
+    struct Slot {
+        std::shared_ptr<Material> material;
+        bool own = false;
+    };
+    Material* OwnCopy(Slot& slot);
+
+    std::vector<Slot> _slots;
     int _sortingOrder = 0;
+    ShadowCasting _shadowCasting = ShadowCasting::On;
+    bool _receivesShadows = true;
 };
 
 // Draws the mesh of the MeshHolder on its object.
@@ -62,7 +96,7 @@ public:
 };
 // Draws a skinned mesh: its vertices follow the bone transforms (see
 // Mesh.h for the skinning rule). Bone i of the renderer is the transform
-// bind pose i of the mesh belongs to. The materials are per sub-mesh;
+// bind pose i of the mesh belongs to. The material slots are per sub-mesh;
 // sharedMaterial is the first of them.
 class SkinnedMeshRenderer final : public Renderer {
 public:
@@ -76,9 +110,6 @@ public:
     // The transform the bounds follow; nullptr: this renderer's own.
     Transform* rootBone() const { return _rootBone.Get(); }
     void SetRootBone(Transform* root) { _rootBone = Handle<Transform>(root); }
-
-    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return _materials; }
-    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
 
     BonesPerVertex quality() const { return _quality; }
     void SetQuality(BonesPerVertex quality) { _quality = quality; }
@@ -112,34 +143,23 @@ private:
     MeshPtr _mesh;
     std::vector<Handle<Transform>> _bones;
     Handle<Transform> _rootBone;
-    std::vector<std::shared_ptr<Material>> _materials;
     BonesPerVertex _quality = BonesPerVertex::Auto;
     bool _updateWhenOffscreen = false;
     Bounds _localBounds;
     bool _ownBounds = false;
 };
-// The renderer a particle system draws with (on the same object).
+// The renderer a particle system draws with (on the same object). Its
+// bounds are where the system's particles can reach: a cube around the
+// object of half side startSize / 2 + |startSpeed| × startLifetime, scaled
+// with the object (the base's box without a system).
 class ParticleSystemRenderer final : public Renderer {
 public:
+    Bounds bounds() const override;
     std::shared_ptr<Component> CopyForClone() const override { return CopyRenderer<ParticleSystemRenderer>(); }
 };
 
-// A particle system as state: playing or not. It draws through the
-// ParticleSystemRenderer on its object.
-class ParticleSystem final : public Component {
-public:
-    bool isPlaying() const { return _playing; }
-    void Play() { _playing = true; }
-    void Stop() { _playing = false; }
-    // The renderer on this object, nullptr when there is none.
-    ParticleSystemRenderer* renderer() const;
-
-    std::shared_ptr<Component> CopyForClone() const override {
-        return CopyAs<ParticleSystem>([this](ParticleSystem& copy) { copy._playing = _playing; });
-    }
-
-private:
-    bool _playing = false;
-};
-
 }  // namespace citadel::engine
+
+// Particle systems draw through the renderer above; most users of one want
+// the other.
+#include "platform/engine/ParticleSystem.h"

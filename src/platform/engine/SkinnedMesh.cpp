@@ -22,11 +22,6 @@ void SkinnedMeshRenderer::SetBones(const std::vector<Transform*>& bones) {
     for (Transform* bone : bones) _bones.emplace_back(bone);
 }
 
-void SkinnedMeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
-    SetSharedMaterial(materials.empty() ? nullptr : materials.front());
-    _materials = std::move(materials);
-}
-
 Bounds SkinnedMeshRenderer::localBounds() const {
     if (_ownBounds || !_mesh) return _localBounds;
     return _mesh->bounds;
@@ -62,7 +57,6 @@ std::shared_ptr<Component> SkinnedMeshRenderer::CopyForClone() const {
     skinned._mesh = _mesh;
     skinned._bones = _bones;
     skinned._rootBone = _rootBone;
-    skinned._materials = _materials;
     skinned._quality = _quality;
     skinned._updateWhenOffscreen = _updateWhenOffscreen;
     skinned._localBounds = _localBounds;

@@ -75,14 +75,108 @@ TEST_F(PhysicsTest, CollidersFollowTheirObjectAndLeaveWithIt) {
     EXPECT_FALSE(Physics::RaycastDown(origin, 100).has_value());
 }
 
-TEST_F(PhysicsTest, OnlyStraightDownCastsWithSaneInputsHit) {
+TEST_F(PhysicsTest, RaysInEveryDirectionHitTheNearestFaceTheyEnter) {
+    // A box on each side of the origin, each 1 wide, its near face 2 to 7 away.
+    Box("east", Vector3(2.5f, 0, 0), Vector3::one(), 0);
+    Box("west", Vector3(-3.5f, 0, 0), Vector3::one(), 0);
+    Box("up", Vector3(0, 4.5f, 0), Vector3::one(), 0);
+    Box("down", Vector3(0, -5.5f, 0), Vector3::one(), 0);
+    Box("north", Vector3(0, 0, 6.5f), Vector3::one(), 0);
+    Box("south", Vector3(0, 0, -7.5f), Vector3::one(), 0);
+    struct Case {
+        Vector3 direction;
+        const char* collider;
+        float distance;
+    };
+    const Case cases[] = {
+        {Vector3::right(), "east", 2},  {Vector3::left(), "west", 3},     {Vector3::up(), "up", 4},
+        {Vector3::down(), "down", 5},   {Vector3::forward() * 3, "north", 6}, {Vector3::back(), "south", 7},
+    };
+    for (const Case& c : cases) {
+        const auto hit = Physics::Raycast(Vector3::zero(), c.direction, 100);
+        ASSERT_TRUE(hit.has_value()) << c.collider;
+        EXPECT_EQ(hit->collider->name(), c.collider);
+        EXPECT_FLOAT_EQ(hit->distance, c.distance) << c.collider;
+        EXPECT_EQ(hit->point, c.direction.normalized() * c.distance) << c.collider;
+        EXPECT_EQ(hit->normal, c.direction.normalized() * -1.0f) << c.collider;
+        EXPECT_FALSE(Physics::Raycast(Vector3::zero(), c.direction, c.distance - 0.01f).has_value()) << c.collider;
+    }
+}
+
+TEST_F(PhysicsTest, ObliqueRaysEnterTopsAndSidesAndMasksSkipBoxesInTheWay) {
+    Box("floor", Vector3(0, -0.5f, 0), Vector3(10, 1, 10), 0);             // top 0
+    Box("wall", Vector3(2.5f, 1, 0), Vector3(1, 2, 10), 8);                 // x 2..3, y 0..2
+    const Vector3 origin(-5, 5, 0);
+    const Vector3 diagonal(1, -1, 0);
+    auto onFloor = Physics::Raycast(origin, diagonal, INFINITY);
+    ASSERT_TRUE(onFloor);
+    EXPECT_EQ(onFloor->collider->name(), "floor");
+    EXPECT_EQ(onFloor->point, Vector3(0, 0, 0));
+    EXPECT_FLOAT_EQ(onFloor->distance, 5 * std::sqrt(2.0f));
+    EXPECT_EQ(onFloor->normal, Vector3::up());
+
+    const Vector3 shallow(4, -1, 0);  // reaches x = 2 at y = 1.25
+    auto onWall = Physics::Raycast(Vector3(-3, 2, 0), shallow, 100);
+    ASSERT_TRUE(onWall);
+    EXPECT_EQ(onWall->collider->name(), "wall");
+    EXPECT_EQ(onWall->point, Vector3(2, 0.75f, 0));
+    EXPECT_EQ(onWall->normal, Vector3::left());
+    auto past = Physics::Raycast(Vector3(-3, 2, 0), shallow, 100, ~LayerMask::Bit(8));
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->collider->name(), "floor");
+    EXPECT_EQ(past->point, Vector3(5, 0, 0));
+}
+
+TEST_F(PhysicsTest, ARayStartingInsideABoxMissesItButNotWhatLiesBeyond) {
+    Box("fog", Vector3(0, 0, 0), Vector3(4, 4, 4), 0);
+    Box("rock", Vector3(10, 0, 0), Vector3(2, 2, 2), 0);
+    const auto hit = Physics::Raycast(Vector3(1, 0, 0), Vector3::right(), 100);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->name(), "rock");
+    EXPECT_FLOAT_EQ(hit->distance, 8);
+    EXPECT_FALSE(Physics::Raycast(Vector3(1, 0, 0), Vector3::left(), 100).has_value());
+    // A face the ray starts on is entered at distance 0.
+    EXPECT_FLOAT_EQ(Physics::Raycast(Vector3(9, 0, 0), Vector3::right(), 100)->distance, 0);
+}
+
+TEST_F(PhysicsTest, NearlyStraightDownRaysAgreeWithTheDownwardShortcut) {
     Box("floor", Vector3(0, -0.5f, 0), Vector3(10, 1, 10), 0);
+    Box("table", Vector3(1, 1.5f, 1), Vector3(2, 1, 2), 0);
+    Box("step", Vector3(-2, 0.25f, 3), Vector3(3, 0.5f, 1), 8);
+    // Off the boxes' edges: a slanted ray along an edge leaves the box at once.
+    for (float x = -6.25f; x <= 6; x += 0.5f) {
+        for (float z = -6.25f; z <= 6; z += 0.5f) {
+            const Vector3 origin(x, 10, z);
+            const auto down = Physics::Raycast(origin, Vector3::down(), 100);
+            const auto general = Physics::Raycast(origin, Vector3(0, -1, 1e-30f), 100);
+            ASSERT_EQ(down.has_value(), general.has_value()) << x << "," << z;
+            if (!down) continue;
+            EXPECT_EQ(down->collider, general->collider) << x << "," << z;
+            EXPECT_FLOAT_EQ(down->point.y, general->point.y) << x << "," << z;
+        }
+    }
+}
+
+TEST_F(PhysicsTest, DegenerateCastsAnswerNoHitAndLeaveTheHitAlone) {
+    Box("floor", Vector3(0, -0.5f, 0), Vector3(10, 1, 10), 0);
+    const float nan = std::nanf("");
+    struct Case {
+        Vector3 origin;
+        Vector3 direction;
+        float length;
+    };
+    const Case cases[] = {
+        {{0, 5, 0}, Vector3::zero(), 100},     {{0, 5, 0}, {nan, -1, 0}, 100}, {{0, 5, 0}, {INFINITY, -1, 0}, 100},
+        {{nan, 5, 0}, Vector3::down(), 100},   {{nan, 5, 0}, {1, -1, 0}, 100}, {{0, 5, 0}, Vector3::down(), -1},
+        {{0, 5, 0}, {1, -1, 0}, nan},          {{0, 5, 0}, Vector3::up(), 100},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        hit.distance = 42;
+        EXPECT_FALSE(Physics::Raycast(c.origin, c.direction, hit, c.length));
+        EXPECT_EQ(hit.distance, 42);
+    }
     RaycastHit hit;
-    EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), Vector3(0.1f, -1, 0), hit, 100));
-    EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), Vector3::up(), hit, 100));
-    EXPECT_FALSE(Physics::Raycast(Vector3(std::nanf(""), 5, 0), Vector3::down(), hit, 100));
-    EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), Vector3::down(), hit, -1));
-    EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), Vector3::down(), hit, std::nanf("")));
     EXPECT_TRUE(Physics::Raycast(Vector3(0, 5, 0), Vector3(0, -3, 0), hit, INFINITY));
 }
 

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "EngineFixture.h"
+#include "platform/engine/Camera.h"
 
 using namespace citadel::engine;
 using citadel::testing::EngineTest;
@@ -39,6 +40,14 @@ Task Inner(Frames* seen) {
 Task Outer(Frames* seen) {
     co_await Inner(seen);
     seen->push_back(Time::frameCount());
+}
+
+// Notes the frame and whether the cameras drew already, at each frame end.
+Task AtFrameEnds(std::vector<std::string>* seen, int times) {
+    for (int i = 0; i < times; ++i) {
+        co_await WaitForEndOfFrame{};
+        seen->push_back(std::to_string(Time::frameCount()) + (Camera::Renders().empty() ? " before" : " after"));
+    }
 }
 
 Task Throws(int* steps) {
@@ -122,4 +131,13 @@ TEST_F(TaskTest, StoppedTasksAndTasksOfDestroyedOwnersNeverResume) {
     EXPECT_FALSE(Tasks::IsRunning(componentTask));
     EXPECT_EQ(Tasks::Start(Forever(&owned), keep.get()), 0u);
     EXPECT_EQ(owned, 2);
+}
+
+TEST_F(TaskTest, EndOfFrameWaitsResumeAfterTheCamerasDrewEachFrame) {
+    GameObject::Create("cam")->AddComponent<Camera>();
+    std::vector<std::string> seen;
+    Tasks::Start(AtFrameEnds(&seen, 3));
+    driver.RunDeterministic(4, 0.1f);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 after", "2 after", "3 after"}));
+    EXPECT_EQ(Tasks::RunningCount(), 0u);
 }

@@ -36,6 +36,12 @@ void citadel::engine::RegisterEngineBindings() {
     LuaBindings::Add("Messages", &Bind_Messages);
     LuaBindings::Add("SceneLighting", &Bind_SceneLighting);
     LuaBindings::Add("Prefab", &Bind_Prefab);
+    LuaBindings::Add("Material", &Bind_Material);
+    LuaBindings::Add("Renderer", &Bind_Renderer);
+    LuaBindings::Add("ParticleSystem", &Bind_ParticleSystem);
+    LuaBindings::Add("LineRenderer", &Bind_LineRenderer);
+    LuaBindings::Add("Projector", &Bind_Projector);
+    LuaBindings::Add("Physics", &Bind_Physics);
     LuaBindings::Add("AnimationClip", &Bind_AnimationClip);
     LuaBindings::Add("Animator", &Bind_Animator);
     LuaBindings::Add("Mesh", &Bind_Mesh);

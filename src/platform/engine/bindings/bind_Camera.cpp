@@ -22,6 +22,11 @@ void Bind_Camera(lua::LuaState& state) {
                                        {"SolidColor", ClearMode::SolidColor},
                                        {"DepthOnly", ClearMode::DepthOnly},
                                        {"Nothing", ClearMode::Nothing}})
+        .Enum<DepthPicture>("DepthPicture", {{"None", DepthPicture::None}, {"Depth", DepthPicture::Depth}})
+        .Enum<LightingPath>("LightingPath", {{"Default", LightingPath::Default},
+                                             {"VertexLit", LightingPath::VertexLit},
+                                             {"Forward", LightingPath::Forward},
+                                             {"Deferred", LightingPath::Deferred}})
         .Property("projection", &Camera::projection, &Camera::SetProjection)
         .Property("fieldOfView", &Camera::fieldOfView, &Camera::SetFieldOfView)
         .Property("orthoHalfHeight", &Camera::orthoHalfHeight, &Camera::SetOrthoHalfHeight)
@@ -38,6 +43,9 @@ void Bind_Camera(lua::LuaState& state) {
         .Property("backdrop", &Camera::backdrop, &Camera::SetBackdrop)
         .Property("hdr", &Camera::hdr, &Camera::SetHdr)
         .Property("drawOrder", &Camera::drawOrder, &Camera::SetDrawOrder)
+        .Property("depthPicture", &Camera::depthPicture, &Camera::SetDepthPicture)
+        .Property("lightingPath", &Camera::lightingPath, &Camera::SetLightingPath)
+        .Property("rendering", &Camera::rendering)
         .Property("target", [](const Camera& self) { return self.target(); },
                   [](Camera& self, std::shared_ptr<RenderTarget> target) { self.SetTarget(std::move(target)); })
         .Method("WorldToViewport", &Camera::WorldToViewport)

@@ -7,7 +7,7 @@ namespace citadel::engine {
 void Bind_SkinnedMeshRenderer(lua::LuaState& state) {
     using namespace citadel::lua;
     Namespace(state, "")
-        .Class<SkinnedMeshRenderer, Component>("SkinnedMeshRenderer")
+        .Class<SkinnedMeshRenderer, Renderer>("SkinnedMeshRenderer")
         .Enum<BonesPerVertex>("BonesPerVertex", {{"Auto", BonesPerVertex::Auto},
                                                  {"One", BonesPerVertex::One},
                                                  {"Two", BonesPerVertex::Two},

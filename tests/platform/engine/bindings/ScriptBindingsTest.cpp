@@ -170,3 +170,86 @@ TEST_F(EngineScriptTest, ScriptsFollowAnAsynchronousSceneLoadAndChooseWhenItActi
     Run("load = nil; seen = nil; collectgarbage()");
     ResetEngine();
 }
+
+TEST_F(EngineScriptTest, ScriptsDriveParticlesLinesAndMaterials) {
+    Run(R"(
+        local root = GameObject.New("fx")
+        local child = GameObject.New("spark")
+        child.transform:SetParent(root.transform)
+        local a = root:AddComponent("ParticleSystem")
+        local b = child:AddComponent("ParticleSystem")
+        a.startSize = 2.5
+        a.startColor = Color.New(1, 0, 0, 1)
+        a.rateOverTime = 0
+        a.emissionEnabled = false
+        size, red, rate, emits = a.startSize, a.startColor.r, a.rateOverTime, a.emissionEnabled
+        a:Pause()
+        bothPaused = a.isPaused and b.isPaused
+        a:Simulate(1.5, true, true)
+        simulated = b.time
+        a:Stop(false)
+        childStillPaused = b.isPaused and not a.isPaused
+
+        local line = root:AddComponent("LineRenderer")
+        line.positionCount = 2
+        line:SetPosition(1, Vector3.New(4, 5, 6))
+        lineY = line:GetPosition(1).y
+        count = line.positionCount
+        bad = pcall(function() line:SetPosition(2, Vector3.zero) end)
+
+        local m = Material.New("Particles/Additive", "glow")
+        m.renderQueue = 3100
+        m:EnableKeyword("CLIP")
+        m.mainTextureOffset = Vector2.New(0.5, 0)
+        line.sharedMaterial = m
+        queue = line.renderQueue
+        keyword = line.material:IsKeywordEnabled("CLIP")
+        instanceName = line.material.name
+        offset = line.material.mainTextureOffset.x
+    )");
+    EXPECT_FLOAT_EQ(Eval<float>("size"), 2.5f);
+    EXPECT_FLOAT_EQ(Eval<float>("red"), 1.0f);
+    EXPECT_FLOAT_EQ(Eval<float>("rate"), 0.0f);
+    EXPECT_FALSE(Eval<bool>("emits"));
+    EXPECT_TRUE(Eval<bool>("bothPaused"));
+    EXPECT_NEAR(Eval<float>("simulated"), 1.5f, 1e-5f);
+    EXPECT_TRUE(Eval<bool>("childStillPaused"));
+    EXPECT_FLOAT_EQ(Eval<float>("lineY"), 5.0f);
+    EXPECT_EQ(Eval<int>("count"), 2);
+    EXPECT_FALSE(Eval<bool>("bad"));
+    EXPECT_EQ(Eval<int>("queue"), 3100);
+    EXPECT_TRUE(Eval<bool>("keyword"));
+    EXPECT_EQ(Eval<std::string>("instanceName"), "glow (Instance)");
+    EXPECT_FLOAT_EQ(Eval<float>("offset"), 0.5f);
+}
+
+TEST_F(EngineScriptTest, ScriptsCastRaysAndSetTheScenesLook) {
+    Run(R"(
+        local wall = GameObject.New("wall")
+        wall.transform.position = Vector3.New(5, 0, 0)
+        local box = wall:AddComponent("BoxCollider")
+        box.size = Vector3.New(2, 2, 2)
+        local hit = Physics.Raycast(Vector3.zero, Vector3.right, 100)
+        distance, hitName, nx = hit.distance, hit.collider.gameObject.name, hit.normal.x
+        miss = Physics.Raycast(Vector3.zero, Vector3.left, 100) == nil
+
+        SceneLighting.fogEnabled = true
+        SceneLighting.fogDensity = 0.5
+        SceneLighting.skyMaterial = Material.New("Sky/Gradient")
+        fog, density, sky = SceneLighting.fogEnabled, SceneLighting.fogDensity, SceneLighting.skyMaterial.shaderName
+
+        local p = wall:AddComponent("Projector")
+        p.orthographic = true
+        p.ignoreLayers = 16
+        ortho, ignore = p.orthographic, p.ignoreLayers
+    )");
+    EXPECT_FLOAT_EQ(Eval<float>("distance"), 4);
+    EXPECT_EQ(Eval<std::string>("hitName"), "wall");
+    EXPECT_FLOAT_EQ(Eval<float>("nx"), -1);
+    EXPECT_TRUE(Eval<bool>("miss"));
+    EXPECT_TRUE(Eval<bool>("fog"));
+    EXPECT_FLOAT_EQ(Eval<float>("density"), 0.5f);
+    EXPECT_EQ(Eval<std::string>("sky"), "Sky/Gradient");
+    EXPECT_TRUE(Eval<bool>("ortho"));
+    EXPECT_EQ(Eval<int>("ignore"), 16);
+}
