@@ -7,6 +7,8 @@
 # most 900 frames (30 seconds at its 30 frames per second); it ends itself
 # once its modules have run twice (it restarts in place after the first
 # pass). The analytics events the services received are listed at the end.
+# The bot of scripts/demo-ui-bot.txt clicks its UI screen's button, and a
+# picture of that screen goes to build/release/demo-run/demo-ui.png.
 # The client's data folder (build/release/demo-data) outlives the run, so a
 # second run finds what the first one downloaded; remove it to start afresh.
 # CITADEL_JOBS bounds the build's parallel jobs (default: every processor).
@@ -139,6 +141,12 @@ printf '127.0.0.1:%s' "$GAME_PORT" > "$DATA/game-server.txt"
 printf '%s' "$SERVICES" > "$DATA/citadel-services.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 900; fi
+# A bot clicks the button of the demo's UI screen, and a picture of frame 30
+# (after the click) shows the screen, unless the arguments bring their own.
+case " $* " in
+  *" --input"*) ;;
+  *) set -- "$@" --input scripts/demo-ui-bot.txt --snapshot "30:$DEMO/demo-ui.png" ;;
+esac
 # The mix goes to a file unless the arguments say where: a headless machine
 # has no sound device to play it.
 case " $* " in

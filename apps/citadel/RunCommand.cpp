@@ -17,6 +17,7 @@
 #include "Command.h"
 #include "ConfigFile.h"
 #include "FirstScene.h"
+#include "InputReplay.h"
 #include "Snapshots.h"
 #include "core/GameLaunch.h"
 #include "core/runtime/GameConfig.h"
@@ -54,6 +55,7 @@ struct RunOptions {
     bool trustedScripts = false;
     std::vector<std::string> snapshots;
     bool snapshotOutline = false;
+    std::optional<std::string> input;
 };
 
 // The build setting that holds the scripts' time budget, in seconds.
@@ -259,6 +261,9 @@ int Run(const RunOptions& o) {
     std::string error;
     if (const auto bad = CheckNumbers(o)) return Fail(*bad);
     if (const auto bad = InstallSnapshots(o.snapshots, o.snapshotOutline)) return Fail(*bad);
+    if (o.input) {
+        if (const auto bad = InstallInputReplay(*o.input)) return Fail(*bad);
+    }
     if (!LoadSettings(o, error)) return Fail(error);
     if (!ApplyScriptBudget(o, error)) return Fail(error);
     GameConfigData values;
@@ -295,6 +300,7 @@ int Run(const RunOptions& o) {
     Logger::Log("citadel run: data \"{0}\", content \"{1}\"", data, content);
     if (java::NativeBridge::Side() == java::NativeSide::Simulated)
         Logger::Log("citadel run: platform android-sim: the native side is the simulated device");
+    ReportInputReplay();
 
     const std::int64_t frames = DriveFrames(driver, o);
     const GameLaunch* launch = GameLaunch::Instance();
@@ -304,6 +310,7 @@ int Run(const RunOptions& o) {
     else Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
     audio::AudioOutput::Stop();
     RemoveSnapshots();
+    RemoveInputReplay();
     engine::ResetEngine();
     java::NativeBridge::Reset();
     lua::LuaState::SetTrustedScripts(false);
@@ -344,6 +351,8 @@ void RegisterRunCommand(Command& root) {
     run.Option("--snapshot", o->snapshots,
                "FRAME:out.png: after frame FRAME's late update, write a picture of the UI as its camera "
                "sees it (repeatable)");
+    run.Option("--input", o->input,
+               "Replay the timed input events of this file (pointer, touches, keys, text; see docs/ui-input.md)");
     run.Flag("--snapshot-outline", o->snapshotOutline, "Draw every widget's rectangle and name on the snapshots");
     run.Action([o] { return Run(*o); });
 }

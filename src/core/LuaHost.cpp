@@ -11,6 +11,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/ScriptError.h"
 #include "platform/lua/LuaState.h"
+#include "ui/UIScriptCall.h"
 
 namespace GameFramework {
 
@@ -34,6 +35,9 @@ void LuaHost::Join() {
     GameConfig::SetScriptLogSwitch(citadel::Callback<bool>(&citadel::lua::LuaState::SetPrintEnabled));
     Common::Asset::SoundManager::SetScriptCall([](std::string_view funcName, std::string_view arg) {
         LuaClientExtend::CallLuaFunction(funcName, LuaClientExtend::Value(arg));
+    });
+    Core::Common::UIScriptCall::Set([](std::string_view funcName, citadel::lua::LuaValue arg) {
+        LuaClientExtend::CallLuaFunction(funcName, std::move(arg));
     });
     LaunchSequence::Register(LaunchStage::LuaEngine, "InitLuaEngine", [](const LaunchContext&) { InitLuaEngine(); });
     LaunchSequence::Register(LaunchStage::LaunchLua, "LaunchLua", [](const LaunchContext&) { LaunchLua(); });

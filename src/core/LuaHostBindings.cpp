@@ -14,6 +14,7 @@
 #include "platform/engine/bindings/ScriptBindings.h"
 #include "platform/tween/bindings/ScriptBindings.h"
 #include "platform/ui/bindings/ScriptBindings.h"
+#include "ui/ScriptBindings.h"
 #include "util/ScriptBindings.h"
 #include "util/file/ScriptBindings.h"
 #include "voice/ScriptBindings.h"
@@ -31,6 +32,7 @@ void RegisterScriptBindings() {
     citadel::crypto::RegisterCryptoBindings();
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
+    Core::Common::RegisterUIFrameworkBindings();
     RegisterDownloadBindings();
     RegisterBattlemapBindings();
     GameFramework::Net::RegisterNetBindings();

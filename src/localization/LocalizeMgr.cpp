@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,24 @@ std::string RestoreForms(std::string_view text, std::string_view lineFeed, std::
     for (const auto form : {"[ASCII=34]", "[ASCII = 34]", "[ascii=34]", "[ascii = 34]"})
         out = ReplaceAll(std::move(out), form, quote);
     return out;
+}
+
+// The JSON text with a name given twice in one object (a language listed
+// twice for a text, or a text listed twice) keeping its first value; each
+// repeat is logged instead of failing the whole table.
+nlohmann::json ParseKeepingFirstKeys(std::string_view json) {
+    std::vector<std::set<std::string>> seen;  // the names of each open object
+    const auto keepFirst = [&seen](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) seen.emplace_back();
+        else if (event == Event::object_end && !seen.empty()) seen.pop_back();
+        else if (event == Event::key && !seen.empty() && !seen.back().insert(parsed.get<std::string>()).second) {
+            Logger::LogError("label table: \"{0}\" is listed twice; the first is kept", parsed.get<std::string>());
+            return false;
+        }
+        return true;
+    };
+    return nlohmann::json::parse(json.begin(), json.end(), keepFirst);
 }
 
 }  // namespace
@@ -187,7 +206,7 @@ LocalizeMgr::LabelTable LocalizeMgr::ReadJson(std::string_view json) {
         throw citadel::ScriptError("label table: nested deeper than " + std::to_string(citadel::engine::kMaxJsonDepth));
     nlohmann::json parsed;
     try {
-        parsed = nlohmann::json::parse(json.begin(), json.end());
+        parsed = ParseKeepingFirstKeys(json);
     } catch (const std::exception& e) {
         throw citadel::ScriptError(std::string("label table: ") + e.what());
     }

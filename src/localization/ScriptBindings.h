@@ -12,5 +12,7 @@ void RegisterLocalizationBindings();
 
 void Bind_LocalizeMgr(lua::LuaState& state);
 void Bind_Translation(lua::LuaState& state);
+void Bind_UILocalize(lua::LuaState& state);
+void Bind_LcLabel(lua::LuaState& state);
 
 }  // namespace citadel::localization

@@ -224,6 +224,11 @@ void GameObject::RegisterComponentType(std::string typeName, std::function<std::
     ComponentTypes()[std::move(typeName)] = std::move(make);
 }
 
+bool GameObject::IsComponentType(std::string_view typeName) {
+    const auto& types = ComponentTypes();
+    return types.find(typeName) != types.end();
+}
+
 Component* GameObject::AddComponent(std::string_view typeName) {
     const auto& types = ComponentTypes();
     const auto type = types.find(typeName);

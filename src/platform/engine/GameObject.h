@@ -118,6 +118,8 @@ public:
     // Makes a component type creatable by name (scripts name types by
     // text). A second registration of a name replaces the first.
     static void RegisterComponentType(std::string typeName, std::function<std::shared_ptr<Component>()> make);
+    // Whether a type is registered under `typeName`.
+    static bool IsComponentType(std::string_view typeName);
     template <class T>
     static void RegisterComponentType(std::string typeName) {
         static_assert(std::is_base_of_v<Component, T> && !std::is_same_v<T, Transform>);

@@ -15,6 +15,16 @@ bool WithinLimits(std::int64_t width, std::int64_t height) {
            width * height <= PixelTexture::kMaxPixels;
 }
 
+// Deflate inflates at most 1032 bytes from each byte it reads, and a
+// picture holds at least one bit a pixel: a file too short for the size its
+// header claims is damaged, and is refused before any pixel memory is taken
+// (a tiny file would otherwise cost a full-size allocation).
+bool CouldHold(std::size_t fileBytes, std::uint64_t width, std::uint64_t height) {
+    constexpr std::uint64_t kMaxInflateRatio = 1032;
+    const std::uint64_t leastPixelBytes = (width * height + 7) / 8;
+    return leastPixelBytes <= static_cast<std::uint64_t>(fileBytes) * kMaxInflateRatio;
+}
+
 int LevelCount(int width, int height, bool withMips) {
     if (!withMips) return 1;
     int levels = 1;
@@ -76,6 +86,11 @@ std::shared_ptr<PixelTexture> PixelTexture::FromPng(std::string_view bytes, std:
     if (!WithinLimits(image.width, image.height)) {
         SetError(error, "PNG of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                             " pixels is over the texture limits");
+        return nullptr;
+    }
+    if (!CouldHold(bytes.size(), image.width, image.height)) {
+        SetError(error, "damaged PNG: " + std::to_string(bytes.size()) + " bytes cannot hold " +
+                            std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels");
         return nullptr;
     }
     image.format = PNG_FORMAT_RGBA;

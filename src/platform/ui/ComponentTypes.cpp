@@ -1,11 +1,24 @@
 #include "platform/ui/ComponentTypes.h"
 
+#include <functional>
+#include <utility>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
+#include "platform/ui/UIButtonControl.h"
+#include "platform/ui/UIDragScrollForwarder.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/ScaleTween.h"
+#include "platform/ui/TableLayout.h"
+#include "platform/ui/TextLines.h"
+#include "platform/ui/TweenTrigger.h"
 #include "platform/ui/UIInputHandler.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
+#include "platform/ui/UISliderControl.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIToggleControl.h"
 #include "platform/ui/UISprite.h"
 #include "platform/ui/UITexture.h"
 #include "platform/ui/UIWidget.h"
@@ -13,6 +26,7 @@
 namespace citadel::uikit {
 namespace {
 
+using engine::GameObject;
 using engine::PrefabFields;
 using engine::SetIfPresent;
 
@@ -101,6 +115,66 @@ void ReadTexture(UITexture& t, const PrefabFields& f) {
     SetIfPresent(t, f.Area("uvRect"), &UITexture::SetUVRect);
 }
 
+void ReadInputHandler(UIInputHandler& h, const PrefabFields& f) {
+    if (auto v = f.Number("dragThreshold")) h.dragThreshold = *v;
+    if (auto v = f.Number("doubleClickTime")) h.doubleClickTime = *v;
+    if (auto v = f.Number("tooltipDelay")) h.tooltipDelay = *v;
+}
+
+void ReadButton(UIButtonControl& b, const PrefabFields& f) {
+    for (auto [name, field] : {std::pair{"normalSprite", &UIButtonControl::normalSprite},
+                               std::pair{"hoverSprite", &UIButtonControl::hoverSprite},
+                               std::pair{"pressedSprite", &UIButtonControl::pressedSprite},
+                               std::pair{"disabledSprite", &UIButtonControl::disabledSprite}})
+        if (auto v = f.Text(name)) b.*field = *v;
+    for (auto [name, field] : {std::pair{"defaultColor", &UIButtonControl::defaultColor},
+                               std::pair{"hoverColor", &UIButtonControl::hoverColor},
+                               std::pair{"pressedColor", &UIButtonControl::pressedColor},
+                               std::pair{"disabledColor", &UIButtonControl::disabledColor}})
+        if (auto v = f.Colour(name)) b.*field = *v;
+    if (GameObject* target = f.Reference("tweenTarget")) b.SetTweenTarget(target);
+    SetIfPresent(b, f.Boolean("isEnabled"), &UIButtonControl::SetIsEnabled);
+}
+
+void ReadToggle(UIToggleControl& t, const PrefabFields& f) {
+    if (auto v = f.Integer("group")) t.group = *v;
+    if (GameObject* mark = f.Reference("checkmark")) t.SetCheckmark(mark);
+    SetIfPresent(t, f.Boolean("value"), &UIToggleControl::SetValue);
+}
+
+void ReadProgress(UIProgressControl& p, const PrefabFields& f) {
+    if (GameObject* thumb = f.Reference("thumb")) p.SetThumb(thumb);
+    SetIfPresent(p, f.Integer("numberOfSteps"), &UIProgressControl::SetNumberOfSteps);
+    SetIfPresent(p, f.Number("value"), &UIProgressControl::SetValue);
+}
+
+void ReadScrollBar(UIScrollBarControl& s, const PrefabFields& f) {
+    ReadProgress(s, f);
+    SetIfPresent(s, f.Number("barSize"), &UIScrollBarControl::SetBarSize);
+}
+
+void ReadTextField(UITextField& t, const PrefabFields& f) {
+    if (GameObject* label = f.Reference("label")) t.SetLabel(label);
+    SetIfPresent(t, f.Text("defaultText"), &UITextField::SetDefaultText);
+    SetIfPresent(t, f.Text("value"), &UITextField::SetValue);
+    if (auto v = f.Integer("characterLimit")) t.characterLimit = *v;
+    if (auto v = f.Choice<UITextField::Validation>("validation", {{"none", UITextField::Validation::None},
+                                                                   {"integer", UITextField::Validation::Integer},
+                                                                   {"float", UITextField::Validation::Float},
+                                                                   {"alphanumeric", UITextField::Validation::Alphanumeric}}))
+        t.validation = *v;
+}
+
+void ReadForwarder(UIDragScrollForwarder& d, const PrefabFields& f) {
+    if (GameObject* view = f.Reference("scrollView")) d.SetScrollView(view);
+}
+
+template <class T, class Base>
+void Register(const char* name, void (*read)(Base&, const PrefabFields&)) {
+    engine::GameObject::RegisterComponentType<T>(name);
+    engine::Prefab::RegisterFields<T>(name, std::function<void(T&, const PrefabFields&)>(read));
+}
+
 }  // namespace
 
 void RegisterUIComponentTypes() {
@@ -112,13 +186,24 @@ void RegisterUIComponentTypes() {
     Prefab::RegisterFields<UIPanel>("UIPanel", &ReadPanel);
     GameObject::RegisterComponentType<UIWidget>("UIWidget");
     Prefab::RegisterFields<UIWidget>("UIWidget", &ReadWidget);
+    Register<UIInputHandler>("UIInputHandler", &ReadInputHandler);
+    Register<UIButtonControl>("UIButtonControl", &ReadButton);
+    Register<UIToggleControl>("UIToggleControl", &ReadToggle);
+    Register<UISliderControl>("UISliderControl", &ReadProgress);
+    Register<UIScrollBarControl>("UIScrollBarControl", &ReadScrollBar);
+    Register<UITextField>("UITextField", &ReadTextField);
+    Register<UIDragScrollForwarder>("UIDragScrollForwarder", &ReadForwarder);
     GameObject::RegisterComponentType<UISprite>("UISprite");
     Prefab::RegisterFields<UISprite>("UISprite", &ReadSprite);
     GameObject::RegisterComponentType<UILabel>("UILabel");
     Prefab::RegisterFields<UILabel>("UILabel", &ReadLabel);
     GameObject::RegisterComponentType<UITexture>("UITexture");
     Prefab::RegisterFields<UITexture>("UITexture", &ReadTexture);
-    GameObject::RegisterComponentType<UIInputHandler>("UIInputHandler");
+    GameObject::RegisterComponentType<GridLayout>("GridLayout");
+    GameObject::RegisterComponentType<TableLayout>("TableLayout");
+    GameObject::RegisterComponentType<TextLines>("TextLines");
+    GameObject::RegisterComponentType<ScaleTween>("ScaleTween");
+    GameObject::RegisterComponentType<TweenTrigger>("TweenTrigger");
 }
 
 }  // namespace citadel::uikit

@@ -10,6 +10,8 @@
 // length of the call; keep an engine::Handle to keep them longer.
 #pragma once
 
+#include <string>
+
 #include "platform/engine/Vector.h"
 
 namespace citadel::engine {
@@ -38,8 +40,10 @@ public:
     virtual void OnDragEnd() {}
     // `dropped`: the object released over this one.
     virtual void OnDrop(engine::GameObject* dropped) { (void)dropped; }
-    // `key`: the key's code (see UIInput.h).
+    // `key`: the key's code (UIKey, see UIInputDevice.h).
     virtual void OnKey(int key) { (void)key; }
+    // `text`: characters typed (UTF-8), sent to the selected object.
+    virtual void OnText(const std::string& text) { (void)text; }
     virtual void OnTooltip(bool show) { (void)show; }
 
 protected:

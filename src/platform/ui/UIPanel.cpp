@@ -150,6 +150,7 @@ void UIPanel::UpdateAll(bool force) {
 
 std::shared_ptr<engine::Component> UIPanel::CopyForClone() const {
     return CopyAs<UIPanel>([this](UIPanel& copy) {
+        copy._depth = _depth;
         copy._clipping = _clipping;
         copy._baseClipRegion = _baseClipRegion;
         copy._clipOffset = _clipOffset;

@@ -89,6 +89,7 @@ TEST_F(PixelTextureTest, HostileOrDamagedPngsAreErrorsNotAllocations) {
         {ClaimingPng(100000, 100000), "over the texture limits"},
         {ClaimingPng(PixelTexture::kMaxSide + 1, 1), "over the texture limits"},
         {ClaimingPng(4096, 4097), "over the texture limits"},
+        {ClaimingPng(4096, 4096), "cannot hold 4096x4096 pixels"},
         {"GIF89a", "not a readable PNG"},
         {good.substr(0, good.size() - 20), "damaged PNG"},
     };

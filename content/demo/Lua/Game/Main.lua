@@ -36,6 +36,7 @@ local MODULES = {
   "DemoScene",
   "DemoVoice",
   "DemoAnalytics",
+  "DemoUI",
 }
 
 local PASSES = 2

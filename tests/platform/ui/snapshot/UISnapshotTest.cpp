@@ -3,7 +3,11 @@
 // renderer and compared with the reference picture kept beside this test.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -28,6 +32,41 @@ using namespace citadel::engine;
 using namespace citadel::uikit;
 
 namespace {
+
+// A font from Debian's fonts-dejavu-core, which the demo content ships.
+const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A widget that writes one line of text as a glyph run, as labels do: the
+// pen starts at its origin, on the baseline, y up.
+class GlyphLine : public UIWidget {
+public:
+    std::string text;
+    float size = 40;
+
+protected:
+    void OnFill(UIGeometry& geometry) override {
+        FT_Library ft = nullptr;
+        FT_Face face = nullptr;
+        if (FT_Init_FreeType(&ft) != 0) return;
+        if (FT_New_Face(ft, kFont, 0, &face) == 0) {
+            FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72);
+            UIGlyphRun run;
+            run.fontFile = kFont;
+            run.size = size;
+            run.color = color();
+            float x = 0;
+            for (const char c : text) {
+                const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+                run.glyphs.push_back({index, {x, 0}});
+                FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING);
+                x += static_cast<float>(face->glyph->advance.x) / 64.0f;
+            }
+            geometry.glyphRuns.push_back(std::move(run));
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(ft);
+    }
+};
 
 const std::string kReference = std::string(CITADEL_SOURCE_DIR) + "/tests/platform/ui/snapshot/reference/small-screen.png";
 
@@ -184,6 +223,44 @@ TEST_F(UISnapshotTest, OutlinesAddWidgetRectanglesAndHooksRunBeforeEachDrawCall)
     // clipped widget's outline (its left edge at UI x 10).
     const ColorBytes edge = At(*picture, 90, 100);
     EXPECT_GT(edge.g, 100);
+}
+
+TEST_F(UISnapshotTest, GlyphRunsDrawTheirFontsGlyphsUprightAndClipped) {
+    if (!std::filesystem::exists(kFont)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    UIPanel* panel = Panel("Text", 0);
+    panel->SetClipping(UIPanel::Clipping::SoftClip);
+    panel->SetBaseClipRegion({0, 0, 140, 100});  // x -70..70
+    auto* line = GameObject::Create("Line")->AddComponent<GlyphLine>();
+    line->transform()->SetParent(panel->transform(), false);
+    line->transform()->SetLocalPosition({-60, -10, 0});  // baseline 10 below the centre
+    line->text = "TTTTTT";
+    line->SetColor({1, 1, 0, 1});
+    driver.RunFrame(0.02f);
+    ASSERT_EQ(panel->drawCalls().size(), 1u);
+    UISnapshot snapshot;
+    snapshot.Render();
+    const auto picture = snapshot.Picture();
+    std::ofstream(std::string(CITADEL_BINARY_DIR) + "/snapshot-glyphs.png", std::ios::binary) << snapshot.EncodePng();
+
+    // A T's bar is at its top: about 28 pixels above the baseline (row 70
+    // from the top) the first T is lit across, just above the baseline only
+    // in its stem.
+    auto lit = [&](int x, int y) { return At(*picture, x, y).r > 128 && At(*picture, x, y).b < 64; };
+    int barPixels = 0, footPixels = 0;
+    for (int x = 20; x < 44; ++x) {
+        barPixels += lit(x, 70 - 27) ? 1 : 0;
+        footPixels += lit(x, 70 - 2) ? 1 : 0;
+    }
+    EXPECT_GE(barPixels, 18);
+    EXPECT_GT(footPixels, 0);
+    EXPECT_LE(footPixels, 7);
+    // The line runs past the clip region's right edge (UI x 70, column 150).
+    bool pastClip = false;
+    for (int y = 40; y < 72; ++y) pastClip = pastClip || At(*picture, 152, y).r > 0;
+    EXPECT_FALSE(pastClip);
+    bool beforeClip = false;
+    for (int y = 40; y < 72; ++y) beforeClip = beforeClip || lit(148, y);
+    EXPECT_TRUE(beforeClip);
 }
 
 }  // namespace

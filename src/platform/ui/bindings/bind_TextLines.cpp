@@ -1,0 +1,21 @@
+#include "platform/lua/LuaBind.h"
+#include "platform/ui/TextLines.h"
+#include "platform/ui/bindings/detail/Bindings.h"
+
+namespace citadel::uikit {
+
+void Bind_TextLines(lua::LuaState& state) {
+    using namespace citadel::lua;
+    Namespace(state, "")
+        .Class<TextLines, engine::Component>("TextLines")
+        .Field("paragraphHistory", &TextLines::paragraphHistory)
+        .Field("visibleLines", &TextLines::visibleLines)
+        .Method("Add", &TextLines::Add)
+        .Method("Clear", &TextLines::Clear)
+        .Property("paragraphCount", &TextLines::paragraphCount)
+        .Property("lineCount", &TextLines::lineCount)
+        .Property("scrollValue", &TextLines::scrollValue, &TextLines::SetScrollValue)
+        .Property("text", [](const TextLines& self) { return self.text(); });
+}
+
+}  // namespace citadel::uikit
