@@ -22,6 +22,11 @@ std::map<std::string, std::weak_ptr<UIAtlas>, std::less<>>& Named() {
     return atlases;
 }
 
+UIAtlas::Resolver& TheResolver() {
+    static UIAtlas::Resolver resolver;
+    return resolver;
+}
+
 std::shared_ptr<UIAtlas> Refuse(std::string* error, std::string why) {
     if (error) *error = std::move(why);
     return nullptr;
@@ -140,12 +145,16 @@ std::string UIAtlas::Encode(const std::vector<UISpriteData>& sprites, int width,
 
 std::shared_ptr<UIAtlas> UIAtlas::Find(std::string_view name) {
     auto& named = Named();
-    const auto it = named.find(name);
-    if (it == named.end()) return nullptr;
-    auto atlas = it->second.lock();
-    if (!atlas) named.erase(it);
-    return atlas;
+    if (const auto it = named.find(name); it != named.end()) {
+        if (auto atlas = it->second.lock()) return atlas;
+        named.erase(it);
+    }
+    // A copy: the resolver may replace itself.
+    const Resolver resolver = TheResolver();
+    return resolver ? resolver(name) : nullptr;
 }
+
+void UIAtlas::SetResolver(Resolver resolver) { TheResolver() = std::move(resolver); }
 
 const UISpriteData* UIAtlas::GetSprite(std::string_view name) const {
     const auto it = std::lower_bound(_sprites.begin(), _sprites.end(), name,

@@ -12,6 +12,7 @@
 // someone holds them. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,8 +60,13 @@ public:
                               std::string_view png);
     // The sprite table as JSON text (what Encode stores).
     static std::string TableJson(const std::vector<UISpriteData>& sprites, int width, int height);
-    // A decoded atlas of that name still held by someone; nullptr when none.
+    // A decoded atlas of that name still held by someone; else what the
+    // resolver answers (nullptr without one, or when it finds none).
     static std::shared_ptr<UIAtlas> Find(std::string_view name);
+    // Who loads atlases by name when none is held (the content layer loads
+    // them from bundles); empty: nobody.
+    using Resolver = std::function<std::shared_ptr<UIAtlas>(std::string_view name)>;
+    static void SetResolver(Resolver resolver);
 
     const std::string& name() const { return _name; }
     const std::shared_ptr<engine::PixelTexture>& texture() const { return _texture; }

@@ -199,7 +199,7 @@ void UIPanel::Add(UIWidget& widget) {
 
 void UIPanel::Remove(UIWidget& widget) {
     const engine::Handle<UIWidget> h(&widget);
-    std::erase_if(_widgets, [&](const engine::Handle<UIWidget>& x) { return !x || x == h; });
+    std::erase_if(_widgets, [&](const engine::Handle<UIWidget>& x) { return x == h; });
     _dirty = true;
 }
 

@@ -28,11 +28,15 @@ void Cuts(float lo, float hi, float a, float b, float out[4]) {
 void UISprite::SetAtlas(std::shared_ptr<UIAtlas> atlas) {
     if (atlas == _atlas) return;
     _atlas = std::move(atlas);
+    _foundByName = false;
     MarkAsChanged();
 }
 
 void UISprite::SetAtlasName(std::string name) {
+    if (name == _atlasName) return;
     _atlasName = std::move(name);
+    // An atlas found under the old name is let go; one set directly stays.
+    if (_atlas && _atlas->name() != _atlasName && _foundByName) _atlas.reset();
     MarkAsChanged();
 }
 
@@ -49,10 +53,11 @@ void UISprite::SetType(Type type) {
 }
 
 UIAtlas* UISprite::resolvedAtlas() const {
-    if (_atlas) return _atlas.get();
-    if (_atlasName.empty()) return nullptr;
-    // Held by name only while someone else holds the atlas.
-    return UIAtlas::Find(_atlasName).get();
+    if (!_atlas && !_atlasName.empty()) {
+        _atlas = UIAtlas::Find(_atlasName);
+        _foundByName = static_cast<bool>(_atlas);
+    }
+    return _atlas.get();
 }
 
 const UISpriteData* UISprite::GetAtlasSprite() const {
@@ -70,15 +75,13 @@ void UISprite::MakePixelPerfect() {
 }
 
 std::shared_ptr<engine::Material> UISprite::material() const {
-    if (_atlas) return _atlas->material();
-    const auto found = _atlasName.empty() ? nullptr : UIAtlas::Find(_atlasName);
-    return found ? found->material() : nullptr;
+    const UIAtlas* a = resolvedAtlas();
+    return a ? a->material() : nullptr;
 }
 
 std::shared_ptr<engine::Texture> UISprite::mainTexture() const {
-    if (_atlas) return _atlas->texture();
-    const auto found = _atlasName.empty() ? nullptr : UIAtlas::Find(_atlasName);
-    return found ? std::shared_ptr<engine::Texture>(found->texture()) : nullptr;
+    const UIAtlas* a = resolvedAtlas();
+    return a ? std::shared_ptr<engine::Texture>(a->texture()) : nullptr;
 }
 
 void UISprite::OnFill(UIGeometry& geometry) {
@@ -128,6 +131,7 @@ std::shared_ptr<engine::Component> UISprite::CopyForClone() const {
         copy._atlasName = _atlasName;
         copy._spriteName = _spriteName;
         copy._type = _type;
+        copy._foundByName = _foundByName;
     });
 }
 

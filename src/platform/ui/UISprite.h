@@ -20,7 +20,8 @@ public:
 
     const std::shared_ptr<UIAtlas>& atlas() const { return _atlas; }
     void SetAtlas(std::shared_ptr<UIAtlas> atlas);
-    // The name of an atlas to take (UIAtlas::Find) when none is set.
+    // The name of an atlas to take (UIAtlas::Find) when none is set; the
+    // sprite holds the atlas it found from then on.
     const std::string& atlasName() const { return _atlasName; }
     void SetAtlasName(std::string name);
     const std::string& spriteName() const { return _spriteName; }
@@ -45,7 +46,8 @@ protected:
 private:
     UIAtlas* resolvedAtlas() const;
 
-    std::shared_ptr<UIAtlas> _atlas;
+    mutable std::shared_ptr<UIAtlas> _atlas;
+    mutable bool _foundByName = false;
     std::string _atlasName;
     std::string _spriteName;
     Type _type = Type::Simple;

@@ -26,9 +26,11 @@ const engine::Component* ParentRect(const engine::Transform* t) {
     return nullptr;
 }
 
+// The nearest switched-on panel; a switched-off one draws nothing, and its
+// widgets go to the panel above it.
 UIPanel* FindPanel(const engine::Transform* from) {
     for (const engine::Transform* t = from; t; t = t->parent())
-        if (UIPanel* p = t->gameObject()->GetComponent<UIPanel>()) return p;
+        if (UIPanel* p = t->gameObject()->GetComponent<UIPanel>(); p && p->enabled()) return p;
     return nullptr;
 }
 

@@ -238,6 +238,32 @@ TEST_F(UIWidgetTest, AWidgetFollowsItsObjectToAnotherPanel) {
     EXPECT_EQ(second->widgets(), (std::vector<UIWidget*>{w}));
 }
 
+TEST_F(UIWidgetTest, ASwitchedOffPanelHandsItsWidgetsToThePanelAboveAndDestroyedWidgetsLeave) {
+    UIRoot* root = MakeRoot();
+    UIPanel* outer = MakePanel(root->transform(), "outer");
+    UIPanel* inner = MakePanel(outer->transform(), "inner");
+    auto* w = MakeWidget<UITexture>(inner->transform(), "w");
+    w->SetMainTexture(Picture(2, 2, {1, 2, 3, 255}));
+    auto* other = MakeWidget<UITexture>(inner->transform(), "other");
+    other->SetMainTexture(w->mainTexture());
+    driver.RunFrame(0.02f);
+    EXPECT_EQ(inner->drawCalls().at(0)->quadCount(), 2u);
+
+    Object::DestroyNow(other->gameObject());
+    driver.RunFrame(0.02f);
+    EXPECT_EQ(inner->drawCalls().at(0)->quadCount(), 1u);
+
+    inner->SetEnabled(false);
+    EXPECT_EQ(w->panel(), outer);
+    driver.RunFrame(0.02f);
+    EXPECT_TRUE(inner->drawCalls().empty());
+    ASSERT_EQ(outer->drawCalls().size(), 1u);
+    inner->SetEnabled(true);
+    driver.RunFrame(0.02f);
+    EXPECT_EQ(w->panel(), inner);
+    EXPECT_TRUE(outer->drawCalls().empty());
+}
+
 TEST_F(UIWidgetTest, VertexAlphaIsTheWidgetsTimesItsParentsAndPanels) {
     UIRoot* root = MakeRoot();
     UIPanel* outer = MakePanel(root->transform(), "outer");
@@ -300,7 +326,7 @@ TEST_F(UIWidgetTest, PackedAtlasesRoundTripThroughTheirBytes) {
     auto packed = PackAtlas(sources, {}, &error);
     ASSERT_TRUE(packed) << error;
     const std::string bytes = UIAtlas::Encode(packed->sprites, packed->picture->width(), packed->picture->height(),
-                                              EncodePng(*packed->picture));
+                                              packed->picture->ToPng());
     auto atlas = UIAtlas::Decode(bytes, "Common", &error);
     ASSERT_TRUE(atlas) << error;
     EXPECT_EQ(UIAtlas::Find("Common"), atlas);
@@ -322,7 +348,7 @@ TEST_F(UIWidgetTest, PackedAtlasesRoundTripThroughTheirBytes) {
 
     // Same input, same bytes.
     auto again = PackAtlas(sources, {}, &error);
-    EXPECT_EQ(EncodePng(*again->picture), EncodePng(*packed->picture));
+    EXPECT_EQ(again->picture->ToPng(), packed->picture->ToPng());
 
     auto* sprite = GameObject::Create("s")->AddComponent<UISprite>();
     sprite->SetAtlasName("Common");
@@ -332,8 +358,34 @@ TEST_F(UIWidgetTest, PackedAtlasesRoundTripThroughTheirBytes) {
     EXPECT_EQ(sprite->height(), 4);
 }
 
+TEST_F(UIWidgetTest, ASpriteLoadsItsAtlasByNameThroughTheResolverOnceAndHoldsIt) {
+    int loads = 0;
+    UIAtlas::SetResolver([&](std::string_view name) -> std::shared_ptr<UIAtlas> {
+        ++loads;
+        if (name != "Lazy") return nullptr;
+        std::vector<AtlasSource> sources;
+        sources.push_back({"dot", Picture(3, 3, {9, 9, 9, 255}), {0, 0, 0, 0}});
+        auto packed = PackAtlas(sources, {});
+        return std::make_shared<UIAtlas>("Lazy", packed->picture, packed->sprites);
+    });
+    UIRoot* root = MakeRoot();
+    UIPanel* panel = MakePanel(root->transform());
+    auto* s = MakeWidget<UISprite>(panel->transform(), "s");
+    s->SetAtlasName("Lazy");
+    s->SetSpriteName("dot");
+    driver.RunFrame(0.02f);
+    s->SetWidth(10);
+    driver.RunFrame(0.02f);
+    UIAtlas::SetResolver({});
+    EXPECT_EQ(loads, 1);
+    ASSERT_TRUE(s->atlas());
+    EXPECT_EQ(panel->drawCalls().at(0)->material(), s->atlas()->material());
+    s->SetAtlasName("Other");
+    EXPECT_EQ(s->atlas(), nullptr);
+}
+
 TEST_F(UIWidgetTest, DamagedAtlasesAreRefused) {
-    const std::string png = EncodePng(*Picture(8, 8, {1, 1, 1, 255}));
+    const std::string png = Picture(8, 8, {1, 1, 1, 255})->ToPng();
     const std::vector<UISpriteData> outside{{"big", 4, 4, 8, 8}};
     struct Case {
         const char* why;

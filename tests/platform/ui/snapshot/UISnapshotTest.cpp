@@ -3,8 +3,6 @@
 // renderer and compared with the reference picture kept beside this test.
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +17,11 @@
 #include "platform/engine/PixelTexture.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
+#include "platform/text/FontLibrary.h"
 #include "platform/ui/UIAtlas.h"
 #include "platform/ui/UIAtlasPacker.h"
 #include "platform/ui/UIDrawCall.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
 #include "platform/ui/UISprite.h"
@@ -32,41 +32,6 @@ using namespace citadel::engine;
 using namespace citadel::uikit;
 
 namespace {
-
-// A font from Debian's fonts-dejavu-core, which the demo content ships.
-const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A widget that writes one line of text as a glyph run, as labels do: the
-// pen starts at its origin, on the baseline, y up.
-class GlyphLine : public UIWidget {
-public:
-    std::string text;
-    float size = 40;
-
-protected:
-    void OnFill(UIGeometry& geometry) override {
-        FT_Library ft = nullptr;
-        FT_Face face = nullptr;
-        if (FT_Init_FreeType(&ft) != 0) return;
-        if (FT_New_Face(ft, kFont, 0, &face) == 0) {
-            FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72);
-            UIGlyphRun run;
-            run.fontFile = kFont;
-            run.size = size;
-            run.color = color();
-            float x = 0;
-            for (const char c : text) {
-                const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
-                run.glyphs.push_back({index, {x, 0}});
-                FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING);
-                x += static_cast<float>(face->glyph->advance.x) / 64.0f;
-            }
-            geometry.glyphRuns.push_back(std::move(run));
-            FT_Done_Face(face);
-        }
-        FT_Done_FreeType(ft);
-    }
-};
 
 const std::string kReference = std::string(CITADEL_SOURCE_DIR) + "/tests/platform/ui/snapshot/reference/small-screen.png";
 
@@ -155,11 +120,21 @@ protected:
         UIPanel* front = Panel("Front", 1);
         front->SetClipping(UIPanel::Clipping::SoftClip);
         front->SetBaseClipRegion({40, -20, 40, 30});
+        front->SetClipSoftness({0, 0});
         auto* big = Widget<UISprite>(front, "Big", {10, -50, 0}, 60, 60);
         big->SetAtlas(atlas);
         big->SetSpriteName("dot");
         big->SetColor({1, 0.5f, 1, 1});  // tinted: green halves
         driver.RunFrame(0.02f);
+    }
+
+    // A white sheet over the whole screen in `panel`, and the picture of it.
+    std::shared_ptr<PixelTexture> SnapWhiteSheetIn(UIPanel* panel) {
+        Widget<UITexture>(panel, "Sheet", {-80, -60, 0}, 160, 120)->SetMainTexture(Solid(4, 4, {255, 255, 255, 255}));
+        driver.RunFrame(0.02f);
+        UISnapshot snapshot;
+        snapshot.Render();
+        return snapshot.Picture();
     }
 
     UIRoot* root = nullptr;
@@ -225,42 +200,101 @@ TEST_F(UISnapshotTest, OutlinesAddWidgetRectanglesAndHooksRunBeforeEachDrawCall)
     EXPECT_GT(edge.g, 100);
 }
 
-TEST_F(UISnapshotTest, GlyphRunsDrawTheirFontsGlyphsUprightAndClipped) {
-    if (!std::filesystem::exists(kFont)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+TEST_F(UISnapshotTest, ASoftClipFadesOverItsSoftness) {
+    UIPanel* panel = Panel("Soft", 0);
+    panel->SetClipping(UIPanel::Clipping::SoftClip);
+    panel->SetBaseClipRegion({0, 0, 40, 40});  // columns 60..99, rows 40..79
+    panel->SetClipSoftness({4, 0});
+    const auto picture = SnapWhiteSheetIn(panel);
+    // Pixel centres 0.5, 1.5, 2.5 and 3.5 inside the left edge: alpha 1/8, 3/8, 5/8, 7/8.
+    struct Case {
+        int x;
+        int expected;
+    };
+    for (const Case c : {Case{59, 0}, Case{60, 32}, Case{61, 96}, Case{62, 159}, Case{63, 223}, Case{64, 255},
+                         Case{80, 255}, Case{99, 32}, Case{100, 0}}) {
+        EXPECT_NEAR(At(*picture, c.x, 60).r, c.expected, 1) << c.x;
+    }
+    EXPECT_EQ(At(*picture, 80, 40).r, 255) << "no softness along y: the top row is whole";
+}
+
+TEST_F(UISnapshotTest, APanelInsideAClippingPanelIsClippedByBoth) {
+    UIPanel* outer = Panel("Outer", 0);
+    outer->SetClipping(UIPanel::Clipping::SoftClip);
+    outer->SetBaseClipRegion({0, 0, 40, 40});  // columns 60..99, rows 40..79
+    outer->SetClipSoftness({0, 0});
+    auto* inner = GameObject::Create("Inner")->AddComponent<UIPanel>();
+    inner->transform()->SetParent(outer->transform(), false);
+    inner->SetClipping(UIPanel::Clipping::SoftClip);
+    inner->SetBaseClipRegion({20, 0, 40, 100});  // columns 80..119
+    inner->SetClipSoftness({0, 0});
+    const auto picture = SnapWhiteSheetIn(inner);
+    struct Case {
+        int x, y;
+        bool white;
+    };
+    for (const Case c : {Case{79, 60, false}, Case{80, 60, true}, Case{99, 60, true}, Case{100, 60, false},
+                         Case{90, 39, false}, Case{90, 40, true}}) {
+        EXPECT_EQ(At(*picture, c.x, c.y).r == 255, c.white) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(UISnapshotTest, LabelsDrawTheirRealGlyphsUprightAndClipped) {
+    // Fonts from Debian's fonts-dejavu-core and fonts-wqy-microhei, which the demo content ships.
+    const char* latin = "/usr/share/fonts/truetype/dejavu";
+    const char* cjk = "/usr/share/fonts/truetype/wqy";
+    if (!std::filesystem::exists(latin) || !std::filesystem::exists(cjk))
+        GTEST_SKIP() << "fonts-dejavu-core and fonts-wqy-microhei are not installed";
+    auto& fonts = citadel::text::FontLibrary::Instance();
+    fonts.Clear();
+    fonts.AddSearchFolder(latin);
+    fonts.AddSearchFolder(cjk);
+
     UIPanel* panel = Panel("Text", 0);
     panel->SetClipping(UIPanel::Clipping::SoftClip);
-    panel->SetBaseClipRegion({0, 0, 140, 100});  // x -70..70
-    auto* line = GameObject::Create("Line")->AddComponent<GlyphLine>();
-    line->transform()->SetParent(panel->transform(), false);
-    line->transform()->SetLocalPosition({-60, -10, 0});  // baseline 10 below the centre
-    line->text = "TTTTTT";
-    line->SetColor({1, 1, 0, 1});
+    panel->SetBaseClipRegion({0, 0, 140, 120});  // columns 10..149
+    panel->SetClipSoftness({0, 0});
+    auto* title = Widget<UILabel>(panel, "Title", {-60, 10, 0}, 200, 44);
+    title->SetFontSize(40);
+    title->SetText("TTTTTT");
+    title->SetColor({1, 1, 0, 1});
+    auto* mixed = Widget<UILabel>(panel, "Mixed", {-60, -40, 0}, 120, 30);
+    mixed->SetFontSize(20);
+    mixed->SetText("Hi 世界");
     driver.RunFrame(0.02f);
-    ASSERT_EQ(panel->drawCalls().size(), 1u);
     UISnapshot snapshot;
     snapshot.Render();
     const auto picture = snapshot.Picture();
-    std::ofstream(std::string(CITADEL_BINARY_DIR) + "/snapshot-glyphs.png", std::ios::binary) << snapshot.EncodePng();
+    fonts.Clear();
 
-    // A T's bar is at its top: about 28 pixels above the baseline (row 70
-    // from the top) the first T is lit across, just above the baseline only
-    // in its stem.
+    // The first T (columns 20..44): its top row of lit pixels is the bar,
+    // lit across; its bottom row the foot of the stem, narrow.
     auto lit = [&](int x, int y) { return At(*picture, x, y).r > 128 && At(*picture, x, y).b < 64; };
-    int barPixels = 0, footPixels = 0;
-    for (int x = 20; x < 44; ++x) {
-        barPixels += lit(x, 70 - 27) ? 1 : 0;
-        footPixels += lit(x, 70 - 2) ? 1 : 0;
-    }
-    EXPECT_GE(barPixels, 18);
-    EXPECT_GT(footPixels, 0);
-    EXPECT_LE(footPixels, 7);
-    // The line runs past the clip region's right edge (UI x 70, column 150).
-    bool pastClip = false;
-    for (int y = 40; y < 72; ++y) pastClip = pastClip || At(*picture, 152, y).r > 0;
-    EXPECT_FALSE(pastClip);
-    bool beforeClip = false;
-    for (int y = 40; y < 72; ++y) beforeClip = beforeClip || lit(148, y);
-    EXPECT_TRUE(beforeClip);
+    auto litIn = [&](int y) {
+        int n = 0;
+        for (int x = 20; x < 46; ++x) n += lit(x, y) ? 1 : 0;
+        return n;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 60; ++y)
+        if (litIn(y) > 0) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    ASSERT_GE(top, 0) << "no glyph was drawn";
+    EXPECT_GT(bottom - top, 20);
+    EXPECT_GE(litIn(top + 1), 18);
+    EXPECT_LE(litIn(bottom - 1), 7);
+    // The line runs past the clip region's right edge (column 150).
+    int pastClip = 0;
+    for (int y = 0; y < 60; ++y) pastClip += At(*picture, 152, y).r > 0 ? 1 : 0;
+    EXPECT_EQ(pastClip, 0);
+    // The CJK characters come from the fallback face: white glyph pixels
+    // right of the Latin ones.
+    int white = 0;
+    for (int y = 70; y < 100; ++y)
+        for (int x = 45; x < 100; ++x) white += At(*picture, x, y).g > 200 && At(*picture, x, y).b > 200 ? 1 : 0;
+    EXPECT_GT(white, 60);
 }
 
 }  // namespace
