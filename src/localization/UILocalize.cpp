@@ -12,22 +12,9 @@ namespace GameFramework {
 
 namespace {
 
+using citadel::engine::GameObject;
 using citadel::uikit::UILabel;
 using citadel::uikit::UISprite;
-
-UILocalize::InputDefaultText& InputHook() {
-    static UILocalize::InputDefaultText take = [](UILabel& label, const std::string& text) {
-        return citadel::uikit::UITextField::SetDefaultTextAbove(*label.gameObject(), text);
-    };
-    return take;
-}
-
-UILocalize::ButtonNormalSprite& ButtonHook() {
-    static UILocalize::ButtonNormalSprite take = [](UISprite& sprite, const std::string& name) {
-        citadel::uikit::UIButtonControl::SetNormalSpriteAbove(*sprite.gameObject(), name);
-    };
-    return take;
-}
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -48,12 +35,11 @@ bool UnderScrollView(const citadel::engine::Transform* t) {
 
 void UILocalize::SetValue(const std::string& value) {
     if (value.empty()) return;
-    if (UILabel* label = gameObject()->GetComponent<UILabel>()) {
-        const auto& take = InputHook();
-        if (!(take && take(*label, value))) label->SetText(value);
-    }
-    if (UISprite* sprite = gameObject()->GetComponent<UISprite>()) {
-        if (const auto& take = ButtonHook()) take(*sprite, value);
+    GameObject* self = gameObject();
+    if (UILabel* label = self->GetComponent<UILabel>())
+        if (!citadel::uikit::UITextField::SetDefaultTextAbove(*self, value)) label->SetText(value);
+    if (UISprite* sprite = self->GetComponent<UISprite>()) {
+        citadel::uikit::UIButtonControl::SetNormalSpriteAbove(*self, value);
         sprite->SetSpriteName(value);
         sprite->MakePixelPerfect();
     }
@@ -101,10 +87,6 @@ std::string UILocalize::ReplaceLF(std::string_view text) { return LocalizeMgr::R
 std::string UILocalize::RestoreLF(std::string_view text) {
     return ReplaceAll(ReplaceAll(std::string(text), "[ASCII=10]", "\n"), "[ASCII=34]", "\"");
 }
-
-void UILocalize::SetInputDefaultText(InputDefaultText take) { InputHook() = std::move(take); }
-
-void UILocalize::SetButtonNormalSprite(ButtonNormalSprite take) { ButtonHook() = std::move(take); }
 
 std::shared_ptr<citadel::engine::Component> UILocalize::CopyForClone() const {
     return CopyAs<UILocalize>([this](UILocalize& copy) { copy.key = key; });

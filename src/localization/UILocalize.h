@@ -8,12 +8,10 @@
 // Setting `value` shows a text: on a label, in the text input above it that
 // uses the label as its default text when there is one, else as the label's
 // text; on a sprite, as its sprite name (also the normal sprite of a button
-// above it that tweens this sprite), resized to the sprite's pixels. The
-// input and button parts install how they take it (SetInputDefaultText,
-// SetButtonNormalSprite). Main thread only.
+// above it that tweens this sprite), resized to the sprite's pixels. Main
+// thread only.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,15 +45,6 @@ public:
     static std::string ReplaceLF(std::string_view text);
     // Only "[ASCII=10]" -> LF and "[ASCII=34]" -> double quote.
     static std::string RestoreLF(std::string_view text);
-
-    // How a text input above `label` takes the text as its default text:
-    // true when one did.
-    using InputDefaultText = std::function<bool(citadel::uikit::UILabel& label, const std::string& text)>;
-    static void SetInputDefaultText(InputDefaultText take);
-    // How a button above `sprite` that tweens it takes the sprite name as
-    // its normal sprite.
-    using ButtonNormalSprite = std::function<void(citadel::uikit::UISprite& sprite, const std::string& name)>;
-    static void SetButtonNormalSprite(ButtonNormalSprite take);
 
     std::shared_ptr<citadel::engine::Component> CopyForClone() const override;
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "diagnostics/Logger.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/LineRenderer.h"
@@ -79,7 +80,7 @@ std::vector<Entry> BuiltIn() {
     e.push_back(Late("MyUICenterOnChild"));
     e.push_back(Built<BoxCollider>("BoxCollider", "BoxCollider"));
     e.push_back(Late("Avtar"));
-    e.push_back(Late("Animator"));
+    e.push_back(Built<Animator>("Animator", "Animator"));
     e.push_back(Built<uikit::TextLines>("TextLines", "TextLines"));
     e.push_back(Built<uikit::ScaleTween>("ScaleTween", "ScaleTween"));
     e.push_back(Built<AudioSource>("AudioSource", "AudioSource"));

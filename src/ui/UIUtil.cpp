@@ -215,7 +215,7 @@ void UIUtil::RestGrid(const GameObject* gridGo) {
     if (!GameObject::IsAlive(gridGo)) return;
     if (const Transform* parent = gridGo->transform()->parent())
         if (const auto& reset = ScrollViewReset()) reset(*parent->gameObject());
-    if (auto* grid = gridGo->GetComponent<citadel::uikit::GridLayout>()) grid->repositionNow = true;
+    if (auto* grid = gridGo->GetComponent<citadel::uikit::GridLayout>()) grid->layoutPending = true;
 }
 
 void UIUtil::SetScrollViewReset(std::function<bool(GameObject&)> reset) { ScrollViewReset() = std::move(reset); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/engine/Animator.h"
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Renderer.h"
@@ -39,12 +40,9 @@ std::vector<ParticleSystem*> AllSystems(const GameObject* go) {
     return GameObject::IsAlive(go) ? go->GetComponentsInChildren<ParticleSystem>(true) : std::vector<ParticleSystem*>{};
 }
 
-// The animators' class name: they are told apart by it, so effects that
-// carry one are recognised whatever part of the client provides it.
-bool HoldsAnimator(const GameObject& go) {
-    for (const auto* c : go.GetAllComponents())
-        if (c->TypeName() == "Animator" && c->activeAndEnabled()) return true;
-    return false;
+void SetAnimatorSpeeds(const GameObject* go, float speed) {
+    if (!GameObject::IsAlive(go)) return;
+    for (auto* animator : go->GetComponentsInChildren<citadel::engine::Animator>(true)) animator->SetSpeed(speed);
 }
 
 void ScaleSystems(const GameObject* go, float s) {
@@ -142,9 +140,7 @@ void UIUtil::SetEffectOrder(const GameObject* go, const citadel::uikit::UIWidget
 float UIUtil::GetParticleSystemLength(const Transform* transform) {
     if (!Transform::IsAlive(transform)) return -1.0f;
     const GameObject& root = *transform->gameObject();
-    bool animated = false;
-    for (const Transform* t : root.GetComponentsInChildren<Transform>(false)) animated = animated || HoldsAnimator(*t->gameObject());
-    if (animated) return -1.0f;
+    if (!root.GetComponentsInChildren<citadel::engine::Animator>(false).empty()) return -1.0f;
     float length = -1.0f;
     for (const ParticleSystem* system : root.GetComponentsInChildren<ParticleSystem>(false)) {
         if (!system->emission().enabled) continue;
@@ -172,10 +168,12 @@ void UIUtil::ScaleParticleSystem(GameObject* go, float scale) {
 
 void UIUtil::PlayParticleSystem(const GameObject* go) {
     for (ParticleSystem* system : AllSystems(go)) system->Play(true);
+    SetAnimatorSpeeds(go, 1.0f);
 }
 
 void UIUtil::PauseParticleSystem(const GameObject* go) {
     for (ParticleSystem* system : AllSystems(go)) system->Pause(true);
+    SetAnimatorSpeeds(go, 0.0f);
 }
 
 void UIUtil::StopParticleSystem(const GameObject* go) {

@@ -18,6 +18,8 @@
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaBindings.h"
 #include "support/TempDir.h"
+#include "core/runtime/LaunchSequence.h"
+#include "ui/UIScriptCall.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ protected:
     LuaHostTest() {
         Heard().clear();
         citadel::lua::LuaBindings::Add("Probe", &BindProbe);
+        UseTestBundles();
+    }
+    // Script bundles come from the test's files.
+    void UseTestBundles() {
         LuaFileUtilsExtend::SetBundleSource({
             [this](const std::string& path) -> std::shared_ptr<citadel::lua::ScriptBundle> {
                 loads.push_back(path);
@@ -242,6 +248,20 @@ TEST_F(LuaHostTest, AMissingGameStartStopsTheLaunch) {
     StartHost();
     EXPECT_THROW(GameFramework::LuaHost::LaunchLua(), citadel::ScriptError);
     EXPECT_TRUE(log.Contains("Lua function GameStart not exists"));
+}
+
+TEST_F(LuaHostTest, UIGuideHooksReachTheScriptsThroughTheClientAndStopWithIt) {
+    Bundle("Lua/Launch", {{"Launch.lua", "NoviceGuideManager = { AfterClickButton = function(p) Probe.Hear(p) end }"}});
+    GameFramework::LuaHost::Join();
+    UseTestBundles();
+    StartHost();
+    LuaClientExtend::Instance()->DoFile("Launch.lua");
+    Core::Common::UIScriptCall::Invoke("NoviceGuideManager.AfterClickButton", "Panel/Btn");
+    LuaClientExtend::DisposeLuaClient();
+    Core::Common::UIScriptCall::Invoke("NoviceGuideManager.AfterClickButton", "Panel/Again");
+    EXPECT_EQ(Heard(), std::vector<std::string>{"Panel/Btn"});
+    Core::Common::UIScriptCall::Set(nullptr);
+    LaunchSequence::Clear();
 }
 
 }  // namespace

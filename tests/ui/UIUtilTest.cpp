@@ -5,7 +5,12 @@
 #include <zlib.h>
 
 #include "core/bridge/ReflechInvoke.h"
+#include "assets/SceneCite.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Screen.h"
+#include "platform/ui/UIInputHandler.h"
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/PixelTexture.h"
@@ -122,6 +127,13 @@ TEST_F(UIUtilTest, ParticleLengthCountsDelayAndTheLongerOfDurationAndLifetime) {
         float length;
     };
     const Case cases[] = {{10.0f, false, 2.5f}, {0.0f, false, 2.0f}, {10.0f, true, -1.0f}};
+    {
+        GameObject* animated = GameObject::Create("Animated");
+        Child(animated, "Sparks")->AddComponent<ParticleSystem>()->main().looping = false;
+        animated->AddComponent<citadel::engine::Animator>();
+        EXPECT_FLOAT_EQ(UIUtil::GetParticleSystemLength(animated->transform()), -1.0f) << "an animator has no length";
+        citadel::engine::Object::DestroyNow(animated);
+    }
     for (const Case& c : cases) {
         GameObject* go = GameObject::Create("Effect");
         auto* system = Child(go, "Sparks")->AddComponent<ParticleSystem>();
@@ -192,6 +204,78 @@ TEST_F(UIUtilTest, LineEffectsGetTheirFirstTwoPoints) {
     EXPECT_EQ(second->positionCount(), 0);
     UIUtil::SetLineEffectPosEx(go, {0, 1, 0}, {0, 2, 0});
     EXPECT_EQ(second->GetPosition(0), citadel::engine::Vector3(0, 1, 0));
+}
+
+TEST_F(UIUtilTest, AWorldPointSeenByTheMainCameraLandsOnTheSameScreenPointOfTheUICamera) {
+    citadel::engine::Screen::SetResolution(1280, 720);
+    GameObject* main = GameObject::Create("Main");
+    main->SetTag(std::string(citadel::engine::Camera::kMainTag));
+    auto* mainCamera = main->AddComponent<citadel::engine::Camera>();
+    mainCamera->SetProjection(citadel::engine::Projection::Orthographic);
+    mainCamera->SetOrthoHalfHeight(5.0f);
+    GameObject* root = GameObject::Create("UIRootPrefab");
+    GameObject* uiCamera = Child(root, "Camera");
+    uiCamera->transform()->SetPosition({1000, 0, 0});
+    auto* camera = uiCamera->AddComponent<citadel::engine::Camera>();
+    camera->SetProjection(citadel::engine::Projection::Orthographic);
+    camera->SetOrthoHalfHeight(360.0f);
+    auto* handler = uiCamera->AddComponent<citadel::uikit::UIInputHandler>();
+
+    const citadel::engine::Vector3 world{2.5f, 2.5f, 10.0f};
+    const citadel::engine::Vector3 unchanged = UIUtil::WorldToUI(world);
+    EXPECT_EQ(unchanged, world) << "no cameras known yet";
+    GameFramework::SceneCite::Init();
+    const auto ui = UIUtil::WorldToUI(world);
+    EXPECT_NEAR(ui.x, 1180.0f, 1e-3f);
+    EXPECT_NEAR(ui.y, 180.0f, 1e-3f);
+    EXPECT_EQ(ui.z, 0.0f);
+    const auto view = UIUtil::WorldToView(world);
+    EXPECT_NEAR(view.x, 0.5f + 2.5f / (10.0f * 1280.0f / 720.0f), 1e-5f);
+    EXPECT_NEAR(view.y, 0.75f, 1e-5f);
+    EXPECT_EQ(UIUtil::GetMainUICamera(), handler);
+}
+
+TEST_F(UIUtilTest, EffectsPlayPauseAndStopWithTheirChildrenInactiveOnesToo) {
+    GameObject* go = GameObject::Create("Effect");
+    auto* top = go->AddComponent<ParticleSystem>();
+    GameObject* hidden = Child(go, "Hidden");
+    auto* inner = hidden->AddComponent<ParticleSystem>();
+    auto* animator = hidden->AddComponent<citadel::engine::Animator>();
+    hidden->SetActive(false);
+    Run("UIUtil = Core.Utilities.UIUtil effect = GameObject.Find('Effect')");
+    Run("UIUtil.PlayParticleSystem(effect)");
+    EXPECT_TRUE(top->isPlaying());
+    EXPECT_TRUE(inner->isPlaying());
+    Run("UIUtil.PauseParticleSystem(effect)");
+    EXPECT_TRUE(top->isPaused());
+    EXPECT_FLOAT_EQ(animator->speed(), 0.0f);
+    Run("UIUtil.ResumeParticleSystem(effect)");
+    EXPECT_FLOAT_EQ(animator->speed(), 1.0f);
+    for (int i = 0; i < 3; ++i) driver.RunFrame(0.1f);
+    Run("UIUtil.StopParticleSystem(effect)");
+    EXPECT_TRUE(top->isPaused());
+    EXPECT_FLOAT_EQ(top->time(), 0.0f);
+    Run("UIUtil.SetEffectColor(effect, Color(1, 0, 0, 1)) UIUtil.SetEffectSize(effect, 3)");
+    EXPECT_FLOAT_EQ(Eval<float>("UIUtil.GetParticleColor(effect).g"), 0.0f);
+    EXPECT_FLOAT_EQ(top->main().startSize, 3.0f);
+    EXPECT_FLOAT_EQ(inner->main().startSize, 1.0f) << "only the effect's own system";
+}
+
+TEST_F(UIUtilTest, ChildrenTaggedAreShownOrHiddenAndTheirSubtreesLeftAlone) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* a = Child(root, "A");
+    a->SetTag("Star");
+    GameObject* inA = Child(a, "InA");
+    inA->SetTag("Star");
+    GameObject* b = Child(Child(root, "Group"), "B");
+    b->SetTag("Star");
+    inA->SetActive(false);
+    UIUtil::SetChildObjectVisible(root, "Star", 0);
+    EXPECT_FALSE(a->activeSelf());
+    EXPECT_FALSE(b->activeSelf());
+    UIUtil::SetChildObjectVisible(root, "Star", 1);
+    EXPECT_TRUE(a->activeSelf());
+    EXPECT_FALSE(inA->activeSelf()) << "a matched child's own children are not visited";
 }
 
 // ---- native textures ----

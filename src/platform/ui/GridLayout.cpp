@@ -7,10 +7,10 @@
 namespace citadel::uikit {
 
 std::vector<engine::Transform*> LayoutChildren(const engine::Transform& parent, LayoutSorting sorting,
-                                               bool hideInactive) {
+                                               bool skipInactive) {
     std::vector<engine::Transform*> children;
     for (engine::Transform* child : parent.children())
-        if (!hideInactive || child->gameObject()->activeSelf()) children.push_back(child);
+        if (!skipInactive || child->gameObject()->activeSelf()) children.push_back(child);
     if (sorting == LayoutSorting::Alphabetic)
         std::stable_sort(children.begin(), children.end(),
                          [](const engine::Transform* a, const engine::Transform* b) { return a->name() < b->name(); });
@@ -18,22 +18,22 @@ std::vector<engine::Transform*> LayoutChildren(const engine::Transform& parent, 
 }
 
 void GridLayout::Reposition() {
-    repositionNow = false;
-    const auto children = LayoutChildren(*transform(), sorting, hideInactive);
+    layoutPending = false;
+    const auto children = LayoutChildren(*transform(), sorting, skipInactive);
     if (children.empty()) return;
     const int count = static_cast<int>(children.size());
-    const int perLine = maxPerLine > 0 ? std::min(maxPerLine, count) : count;
-    const int lines = (count + perLine - 1) / perLine;
+    const int lineLength = perLine > 0 ? std::min(perLine, count) : count;
+    const int lines = (count + lineLength - 1) / lineLength;
     const bool horizontal = arrangement == Arrangement::Horizontal;
-    const int columns = horizontal ? perLine : lines;
-    const int rows = horizontal ? lines : perLine;
+    const int columns = horizontal ? lineLength : lines;
+    const int rows = horizontal ? lines : lineLength;
     // The block of cell centres spans [0, spanX] x [-spanY, 0].
     const float spanX = static_cast<float>(columns - 1) * cellWidth;
     const float spanY = static_cast<float>(rows - 1) * cellHeight;
     const float shiftX = -pivot.x * spanX;
     const float shiftY = (1.0f - pivot.y) * spanY;
     for (int i = 0; i < count; ++i) {
-        const int along = i % perLine, across = i / perLine;
+        const int along = i % lineLength, across = i / lineLength;
         const int column = horizontal ? along : across;
         const int row = horizontal ? across : along;
         engine::Transform* child = children[static_cast<std::size_t>(i)];
@@ -48,18 +48,18 @@ std::shared_ptr<engine::Component> GridLayout::CopyForClone() const {
         copy.cellWidth = cellWidth;
         copy.cellHeight = cellHeight;
         copy.arrangement = arrangement;
-        copy.maxPerLine = maxPerLine;
+        copy.perLine = perLine;
         copy.pivot = pivot;
-        copy.hideInactive = hideInactive;
+        copy.skipInactive = skipInactive;
         copy.sorting = sorting;
-        copy.repositionNow = repositionNow;
+        copy.layoutPending = layoutPending;
     });
 }
 
 void GridLayout::Start() { Reposition(); }
 
 void GridLayout::Update() {
-    if (repositionNow) Reposition();
+    if (layoutPending) Reposition();
 }
 
 }  // namespace citadel::uikit

@@ -8,35 +8,35 @@
 
 namespace citadel::uikit {
 
-engine::Vector3 ScaleTween::value() const { return from + (to - from) * _factor; }
+engine::Vector3 ScaleTween::value() const { return from + (to - from) * _progress; }
 
-void ScaleTween::SetTweenFactor(float factor) {
-    _factor = std::isnan(factor) ? 0.0f : std::clamp(factor, 0.0f, 1.0f);
+void ScaleTween::SetProgress(float factor) {
+    _progress = std::isnan(factor) ? 0.0f : std::clamp(factor, 0.0f, 1.0f);
     if (engine::Transform* t = transform()) t->SetLocalScale(value());
 }
 
 void ScaleTween::Play(bool forward) {
     Stop();
-    const bool endless = style != Style::Once;
+    const bool endless = loopMode != LoopMode::Once;
     // An endless play runs whole cycles from its start; a one-way play
     // takes the share of the duration still ahead of the factor.
-    if (endless) SetTweenFactor(forward ? 0.0f : 1.0f);
+    if (endless) SetProgress(forward ? 0.0f : 1.0f);
     const float end = forward ? 1.0f : 0.0f;
-    const float share = endless ? 1.0f : std::fabs(end - _factor);
-    _tween = tween::To([this] { return _factor; }, [this](float f) { SetTweenFactor(f); }, end,
+    const float share = endless ? 1.0f : std::fabs(end - _progress);
+    _tween = tween::To([this] { return _progress; }, [this](float f) { SetProgress(f); }, end,
                        std::max(0.0f, duration) * share);
     _tween->SetTarget(this).SetEase(ease).SetDelay(delay);
-    if (style == Style::Loop) _tween->SetLoops(-1, tween::LoopType::Restart);
-    if (style == Style::PingPong) _tween->SetLoops(-1, tween::LoopType::Yoyo);
+    if (loopMode == LoopMode::Repeat) _tween->SetLoops(-1, tween::LoopType::Restart);
+    if (loopMode == LoopMode::BackAndForth) _tween->SetLoops(-1, tween::LoopType::Yoyo);
     if (!endless)
         _tween->OnComplete(Callback<>([handle = engine::Handle<ScaleTween>(this)] {
-            if (ScaleTween* self = handle.Get()) self->onFinished();
+            if (ScaleTween* self = handle.Get()) self->onDone();
         }));
 }
 
-void ScaleTween::ResetToBeginning() {
+void ScaleTween::Rewind() {
     Stop();
-    SetTweenFactor(0.0f);
+    SetProgress(0.0f);
 }
 
 void ScaleTween::Stop() {
@@ -52,9 +52,9 @@ std::shared_ptr<engine::Component> ScaleTween::CopyForClone() const {
         copy.to = to;
         copy.duration = duration;
         copy.delay = delay;
-        copy.style = style;
+        copy.loopMode = loopMode;
         copy.ease = ease;
-        copy._factor = _factor;
+        copy._progress = _progress;
     });
 }
 

@@ -37,8 +37,8 @@ engine::Vector4 TableLayout::ChildBounds(const engine::Transform& child) {
 }
 
 void TableLayout::Reposition() {
-    repositionNow = false;
-    const auto children = LayoutChildren(*transform(), sorting, hideInactive);
+    layoutPending = false;
+    const auto children = LayoutChildren(*transform(), sorting, skipInactive);
     if (children.empty()) return;
     const std::size_t count = children.size();
     const std::size_t perRow = columns > 0 ? static_cast<std::size_t>(columns) : count;
@@ -81,16 +81,16 @@ std::shared_ptr<engine::Component> TableLayout::CopyForClone() const {
         copy.direction = direction;
         copy.padding = padding;
         copy.pivot = pivot;
-        copy.hideInactive = hideInactive;
+        copy.skipInactive = skipInactive;
         copy.sorting = sorting;
-        copy.repositionNow = repositionNow;
+        copy.layoutPending = layoutPending;
     });
 }
 
 void TableLayout::Start() { Reposition(); }
 
 void TableLayout::Update() {
-    if (repositionNow) Reposition();
+    if (layoutPending) Reposition();
 }
 
 }  // namespace citadel::uikit

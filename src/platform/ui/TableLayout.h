@@ -7,7 +7,7 @@
 // padding. The pivot says which point of the whole table sits on the
 // table's origin: (0, 1), its top-left corner, until set.
 //
-// Reposition places the children now; repositionNow asks for it in the
+// Reposition places the children now; layoutPending asks for it in the
 // next frame (and the table repositions once when it starts).
 #pragma once
 
@@ -25,9 +25,9 @@ public:
     Direction direction = Direction::Down;
     engine::Vector2 padding;
     engine::Vector2 pivot{0.0f, 1.0f};
-    bool hideInactive = true;
+    bool skipInactive = true;
     LayoutSorting sorting = LayoutSorting::None;
-    bool repositionNow = false;
+    bool layoutPending = false;
 
     void Reposition();
 

@@ -25,7 +25,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 void TextLines::Add(std::string_view paragraph) {
     _paragraphs.push_back(SplitLines(paragraph));
-    const auto limit = static_cast<std::size_t>(std::max(1, paragraphHistory));
+    const auto limit = static_cast<std::size_t>(std::max(1, historyLimit));
     while (_paragraphs.size() > limit) _paragraphs.pop_front();
     Refresh();
 }
@@ -42,7 +42,7 @@ int TextLines::lineCount() const {
     return static_cast<int>(lines);
 }
 
-void TextLines::SetScrollValue(float value) {
+void TextLines::SetScrollPosition(float value) {
     _scroll = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
     Refresh();
 }
@@ -58,7 +58,7 @@ void TextLines::Refresh() {
         for (const auto& line : paragraph) lines.push_back(&line);
     const int visible = std::max(1, visibleLines);
     const int hidden = std::max(0, static_cast<int>(lines.size()) - visible);
-    // scrollValue 0: the last `visible` lines; 1: the first ones.
+    // scrollPosition 0: the last `visible` lines; 1: the first ones.
     const int back = static_cast<int>(std::lround(_scroll * static_cast<float>(hidden)));
     const int first = hidden - back;
     std::string text;
@@ -73,7 +73,7 @@ void TextLines::Refresh() {
 
 std::shared_ptr<engine::Component> TextLines::CopyForClone() const {
     return CopyAs<TextLines>([this](TextLines& copy) {
-        copy.paragraphHistory = paragraphHistory;
+        copy.historyLimit = historyLimit;
         copy.visibleLines = visibleLines;
     });
 }

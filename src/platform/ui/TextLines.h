@@ -1,7 +1,7 @@
 // A text list: paragraphs added one by one (a chat or a log), shown as the
 // lines that fit the visible count, newest at the bottom. Each paragraph
 // may hold several lines ("\n"). The history keeps the newest
-// paragraphHistory paragraphs. scrollValue moves the view back through
+// historyLimit paragraphs. scrollPosition moves the view back through
 // the history: 0 shows the newest lines, 1 the oldest.
 //
 // The shown text goes to the text sink when one is set, else to the label
@@ -21,7 +21,7 @@ namespace citadel::uikit {
 class TextLines final : public engine::Component {
 public:
     // Paragraphs kept; at least 1.
-    int paragraphHistory = 100;
+    int historyLimit = 100;
     // Lines shown at once; at least 1.
     int visibleLines = 10;
 
@@ -30,9 +30,9 @@ public:
     int paragraphCount() const { return static_cast<int>(_paragraphs.size()); }
     int lineCount() const;
 
-    float scrollValue() const { return _scroll; }
+    float scrollPosition() const { return _scroll; }
     // Clamped to [0, 1].
-    void SetScrollValue(float value);
+    void SetScrollPosition(float value);
 
     // The lines shown, joined by "\n".
     const std::string& text() const { return _text; }

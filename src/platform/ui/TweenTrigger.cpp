@@ -6,32 +6,32 @@
 namespace citadel::uikit {
 
 int TweenTrigger::Play(bool forward) {
-    engine::GameObject* target = tweenTarget ? tweenTarget.Get() : gameObject();
-    if (!target) return 0;
-    const auto tweens = includeChildren ? target->GetComponentsInChildren<ScaleTween>(true)
-                                        : target->GetComponents<ScaleTween>();
+    engine::GameObject* playing = target ? target.Get() : gameObject();
+    if (!playing) return 0;
+    const auto tweens = withChildren ? playing->GetComponentsInChildren<ScaleTween>(true)
+                                     : playing->GetComponents<ScaleTween>();
     for (ScaleTween* tween : tweens) {
-        if (resetOnPlay) forward ? tween->ResetToBeginning() : tween->SetTweenFactor(1.0f);
+        if (rewindFirst) forward ? tween->Rewind() : tween->SetProgress(1.0f);
         tween->Play(forward);
     }
     return static_cast<int>(tweens.size());
 }
 
-void TweenTrigger::Fire(Trigger event) {
-    if (event != trigger || !activeAndEnabled()) return;
-    bool forward = playDirection != Direction::Reverse;
-    if (playDirection == Direction::Toggle) forward = !_lastForward;
+void TweenTrigger::Fire(Event event) {
+    if (event != playOn || !activeAndEnabled()) return;
+    bool forward = direction != Direction::Backward;
+    if (direction == Direction::Alternate) forward = !_lastForward;
     _lastForward = forward;
     Play(forward);
 }
 
 std::shared_ptr<engine::Component> TweenTrigger::CopyForClone() const {
     return CopyAs<TweenTrigger>([this](TweenTrigger& copy) {
-        copy.tweenTarget = tweenTarget;
-        copy.includeChildren = includeChildren;
-        copy.trigger = trigger;
-        copy.playDirection = playDirection;
-        copy.resetOnPlay = resetOnPlay;
+        copy.target = target;
+        copy.withChildren = withChildren;
+        copy.playOn = playOn;
+        copy.direction = direction;
+        copy.rewindFirst = rewindFirst;
     });
 }
 

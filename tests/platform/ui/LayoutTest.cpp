@@ -52,7 +52,7 @@ protected:
 TEST_F(LayoutTest, AGridPlacesChildrenByArrangementLineLengthAndPivot) {
     struct Case {
         GridLayout::Arrangement arrangement;
-        int maxPerLine;
+        int perLine;
         engine::Vector2 pivot;
         std::vector<Vector3> expected;  // 5 children, cells 100 x 50
     };
@@ -70,7 +70,7 @@ TEST_F(LayoutTest, AGridPlacesChildrenByArrangementLineLengthAndPivot) {
         grid->cellWidth = 100;
         grid->cellHeight = 50;
         grid->arrangement = c.arrangement;
-        grid->maxPerLine = c.maxPerLine;
+        grid->perLine = c.perLine;
         grid->pivot = c.pivot;
         grid->Reposition();
         for (int i = 0; i < 5; ++i) EXPECT_EQ(At(parent, i), c.expected[static_cast<std::size_t>(i)]) << i;
@@ -90,10 +90,10 @@ TEST_F(LayoutTest, AGridLeavesInactiveChildrenOutSortsByNameAndRepositionsWhenAs
     EXPECT_EQ(At(parent, 1), Vector3(0, 0, 0)) << "a first";
     EXPECT_EQ(At(parent, 0), Vector3(10, 0, 0));
     grid->cellWidth = 30;
-    grid->repositionNow = true;
+    grid->layoutPending = true;
     driver.RunFrame(0.02f);
     EXPECT_EQ(At(parent, 0), Vector3(30, 0, 0));
-    EXPECT_FALSE(grid->repositionNow);
+    EXPECT_FALSE(grid->layoutPending);
 }
 
 TEST_F(LayoutTest, ATableSizesColumnsAndRowsFromItsChildrensWidgets) {
@@ -118,7 +118,7 @@ TEST_F(LayoutTest, ATableSizesColumnsAndRowsFromItsChildrensWidgets) {
 
 TEST_F(LayoutTest, ATextListShowsTheNewestLinesAndKeepsItsParagraphHistory) {
     auto* list = GameObject::Create("Chat")->AddComponent<TextLines>();
-    list->paragraphHistory = 3;
+    list->historyLimit = 3;
     list->visibleLines = 2;
     std::string shown;
     list->SetTextSink([&shown](const std::string& text) { shown = text; });
@@ -128,9 +128,9 @@ TEST_F(LayoutTest, ATextListShowsTheNewestLinesAndKeepsItsParagraphHistory) {
     EXPECT_EQ(shown, "three\nfour");
     list->Add("five");
     EXPECT_EQ(list->paragraphCount(), 3) << "one dropped";
-    list->SetScrollValue(1.0f);
+    list->SetScrollPosition(1.0f);
     EXPECT_EQ(list->text(), "two\nthree");
-    list->SetScrollValue(0.5f);
+    list->SetScrollPosition(0.5f);
     EXPECT_EQ(list->text(), "three\nfour");
     list->Clear();
     EXPECT_EQ(shown, "");
@@ -148,15 +148,15 @@ TEST_F(LayoutTest, AScaleTweenMovesTheScaleAndATriggerPlaysItOnClick) {
     tween->to = {2, 2, 2};
     tween->duration = 0.5f;
     int finished = 0;
-    tween->onFinished = Callback<>([&finished] { ++finished; });
+    tween->onDone = Callback<>([&finished] { ++finished; });
     auto* trigger = button->AddComponent<TweenTrigger>();
-    trigger->playDirection = TweenTrigger::Direction::Toggle;
+    trigger->direction = TweenTrigger::Direction::Alternate;
     trigger->OnClick();
     for (int i = 0; i < 30; ++i) driver.RunFrame(0.05f);
     EXPECT_EQ(button->transform()->localScale(), Vector3(2, 2, 2));
     EXPECT_EQ(finished, 1);
-    trigger->OnPress(true);  // not its trigger
-    trigger->OnClick();      // toggles back
+    trigger->OnPress(true);  // not the event it plays on
+    trigger->OnClick();      // alternates back
     for (int i = 0; i < 30; ++i) driver.RunFrame(0.05f);
     EXPECT_EQ(button->transform()->localScale(), Vector3::one());
     EXPECT_EQ(finished, 2);

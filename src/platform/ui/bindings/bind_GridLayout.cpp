@@ -15,11 +15,11 @@ void Bind_GridLayout(lua::LuaState& state) {
         .Field("cellWidth", &GridLayout::cellWidth)
         .Field("cellHeight", &GridLayout::cellHeight)
         .Field("arrangement", &GridLayout::arrangement)
-        .Field("maxPerLine", &GridLayout::maxPerLine)
+        .Field("perLine", &GridLayout::perLine)
         .Field("pivot", &GridLayout::pivot)
-        .Field("hideInactive", &GridLayout::hideInactive)
+        .Field("skipInactive", &GridLayout::skipInactive)
         .Field("sorting", &GridLayout::sorting)
-        .Field("repositionNow", &GridLayout::repositionNow)
+        .Field("layoutPending", &GridLayout::layoutPending)
         .Method("Reposition", &GridLayout::Reposition);
 }
 

@@ -8,23 +8,21 @@ void Bind_ScaleTween(lua::LuaState& state) {
     using namespace citadel::lua;
     Namespace(state, "")
         .Class<ScaleTween, engine::Component>("ScaleTween")
-        .Enum<ScaleTween::Style>("Style", {{"Once", ScaleTween::Style::Once},
-                                           {"Loop", ScaleTween::Style::Loop},
-                                           {"PingPong", ScaleTween::Style::PingPong}})
+        .Enum<ScaleTween::LoopMode>("LoopMode", {{"Once", ScaleTween::LoopMode::Once},
+                                                 {"Repeat", ScaleTween::LoopMode::Repeat},
+                                                 {"BackAndForth", ScaleTween::LoopMode::BackAndForth}})
         .Field("from", &ScaleTween::from)
         .Field("to", &ScaleTween::to)
         .Field("duration", &ScaleTween::duration)
         .Field("delay", &ScaleTween::delay)
-        .Field("style", &ScaleTween::style)
+        .Field("loopMode", &ScaleTween::loopMode)
         .Field("ease", &ScaleTween::ease)
-        .Method("SetOnFinished", [](ScaleTween& self, Callback<> action) { self.onFinished = std::move(action); })
+        .Method("SetOnDone", [](ScaleTween& self, Callback<> action) { self.onDone = std::move(action); })
         .Method("Play", &ScaleTween::Play)
-        .Method("PlayForward", &ScaleTween::PlayForward)
-        .Method("PlayReverse", &ScaleTween::PlayReverse)
-        .Method("ResetToBeginning", &ScaleTween::ResetToBeginning)
+        .Method("Rewind", &ScaleTween::Rewind)
         .Method("Stop", &ScaleTween::Stop)
         .Property("isPlaying", &ScaleTween::isPlaying)
-        .Property("tweenFactor", &ScaleTween::tweenFactor, &ScaleTween::SetTweenFactor)
+        .Property("progress", &ScaleTween::progress, &ScaleTween::SetProgress)
         .Property("value", &ScaleTween::value);
 }
 

@@ -16,9 +16,9 @@ void Bind_TableLayout(lua::LuaState& state) {
         .Field("direction", &TableLayout::direction)
         .Field("padding", &TableLayout::padding)
         .Field("pivot", &TableLayout::pivot)
-        .Field("hideInactive", &TableLayout::hideInactive)
+        .Field("skipInactive", &TableLayout::skipInactive)
         .Field("sorting", &TableLayout::sorting)
-        .Field("repositionNow", &TableLayout::repositionNow)
+        .Field("layoutPending", &TableLayout::layoutPending)
         .Method("Reposition", &TableLayout::Reposition);
 }
 

@@ -8,13 +8,13 @@ void Bind_TextLines(lua::LuaState& state) {
     using namespace citadel::lua;
     Namespace(state, "")
         .Class<TextLines, engine::Component>("TextLines")
-        .Field("paragraphHistory", &TextLines::paragraphHistory)
+        .Field("historyLimit", &TextLines::historyLimit)
         .Field("visibleLines", &TextLines::visibleLines)
         .Method("Add", &TextLines::Add)
         .Method("Clear", &TextLines::Clear)
         .Property("paragraphCount", &TextLines::paragraphCount)
         .Property("lineCount", &TextLines::lineCount)
-        .Property("scrollValue", &TextLines::scrollValue, &TextLines::SetScrollValue)
+        .Property("scrollPosition", &TextLines::scrollPosition, &TextLines::SetScrollPosition)
         .Property("text", [](const TextLines& self) { return self.text(); });
 }
 

@@ -10,22 +10,22 @@ void Bind_TweenTrigger(lua::LuaState& state) {
     using T = TweenTrigger;
     Namespace(state, "")
         .Class<T, engine::Component>("TweenTrigger")
-        .Enum<T::Trigger>("Trigger", {{"OnClick", T::Trigger::OnClick},
-                                      {"OnPress", T::Trigger::OnPress},
-                                      {"OnRelease", T::Trigger::OnRelease},
-                                      {"OnHoverTrue", T::Trigger::OnHoverTrue},
-                                      {"OnHoverFalse", T::Trigger::OnHoverFalse},
-                                      {"OnDoubleClick", T::Trigger::OnDoubleClick}})
+        .Enum<T::Event>("Event", {{"Click", T::Event::Click},
+                                  {"Press", T::Event::Press},
+                                  {"Release", T::Event::Release},
+                                  {"HoverIn", T::Event::HoverIn},
+                                  {"HoverOut", T::Event::HoverOut},
+                                  {"DoubleClick", T::Event::DoubleClick}})
         .Enum<T::Direction>("Direction", {{"Forward", T::Direction::Forward},
-                                          {"Reverse", T::Direction::Reverse},
-                                          {"Toggle", T::Direction::Toggle}})
+                                          {"Backward", T::Direction::Backward},
+                                          {"Alternate", T::Direction::Alternate}})
         .Property(
-            "tweenTarget", [](const T& self) { return self.tweenTarget.Get(); },
-            [](T& self, engine::GameObject* target) { self.tweenTarget = target; })
-        .Field("includeChildren", &T::includeChildren)
-        .Field("trigger", &T::trigger)
-        .Field("playDirection", &T::playDirection)
-        .Field("resetOnPlay", &T::resetOnPlay)
+            "target", [](const T& self) { return self.target.Get(); },
+            [](T& self, engine::GameObject* target) { self.target = target; })
+        .Field("withChildren", &T::withChildren)
+        .Field("playOn", &T::playOn)
+        .Field("direction", &T::direction)
+        .Field("rewindFirst", &T::rewindFirst)
         .Method("Play", &T::Play);
 }
 
