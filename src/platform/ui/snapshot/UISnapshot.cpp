@@ -17,6 +17,7 @@
 #include "platform/engine/PixelTexture.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
+#include "platform/text/FontLibrary.h"
 #include "platform/ui/UIDrawCall.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
@@ -400,8 +401,14 @@ void UISnapshot::Render(const SnapshotOptions& options) {
         for (const auto& dc : calls) s.DrawCall(cr.get(), *dc, toDevice);
     }
     if (options.outline) {
-        const std::string& fontFile = options.outlineFont.empty() ? s.firstFont : options.outlineFont;
-        cairo_font_face_t* font = fontFile.empty() ? nullptr : s.Font(fontFile, 0);
+        std::string fontFile = options.outlineFont.empty() ? s.firstFont : options.outlineFont;
+        int faceIndex = 0;
+        if (fontFile.empty())
+            if (const auto face = text::FontLibrary::Instance().Find(text::FontLibrary::kDefaultFont)) {
+                fontFile = face->path();
+                faceIndex = face->faceIndex();
+            }
+        cairo_font_face_t* font = fontFile.empty() ? nullptr : s.Font(fontFile, faceIndex);
         for (UIPanel* p : panels) s.DrawOutlines(cr.get(), *p, font);
     }
     cairo_surface_flush(s.surface.get());

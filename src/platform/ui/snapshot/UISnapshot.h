@@ -33,7 +33,8 @@ namespace citadel::uikit {
 struct SnapshotOptions {
     bool outline = false;
     // The font file outline names are written in; empty: the font of the
-    // first glyph run drawn, and no names when there is none.
+    // first glyph run drawn, else the labels' default font, and no names
+    // when there is none.
     std::string outlineFont;
     // What lies under the UI.
     engine::Color background{0.0f, 0.0f, 0.0f, 1.0f};
