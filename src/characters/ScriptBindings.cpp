@@ -17,6 +17,7 @@ void citadel::characters::RegisterCharactersBindings() {
     GameObject::RegisterComponentType<::CaptrueCamera>("CaptrueCamera");
     GameObject::RegisterComponentType<::ChangeWithMouse>("ChangeWithMouse");
     GameObject::RegisterComponentType<::SpinWithMouseTwo>("SpinWithMouseTwo");
+    GameObject::RegisterComponentType<::SimplePathControl>("SimplePathControl");
     using citadel::lua::LuaBindings;
     LuaBindings::Add("CameraActiveMgr", &detail::Bind_CameraActiveMgr);
     LuaBindings::Add("HeroAnimationCamera", &detail::Bind_HeroAnimationCamera);

@@ -124,3 +124,24 @@ void SpinWithMouseTwo::OnDrag(Vector2 delta) {
     TurnByDrag(*t, x, z, delta.x, speed);
     if (Transform* second = target2.Get()) TurnByDrag(*second, x, z, delta.x, speed);
 }
+
+void SimplePathControl::Update() {
+    CameraPathPlayer* path = nullptr;
+    for (Component* c : gameObject()->GetAllComponents())
+        if ((path = dynamic_cast<CameraPathPlayer*>(c))) break;
+    if (!path) return;
+    using citadel::uikit::UIInputEvent;
+    for (const UIInputEvent& e : UIInputDevice::frameEvents()) {
+        if (e.kind != UIInputEvent::Kind::Up) continue;
+        if (e.pointer == UIInputDevice::kLeftButton) {
+            if (path->isPlaying())
+                path->Pause();
+            else
+                path->Play();
+        } else if (e.pointer == UIInputDevice::kRightButton) {
+            path->Rewind();
+            path->Evaluate();
+            path->Play();
+        }
+    }
+}

@@ -100,3 +100,25 @@ public:
 
     void OnDrag(citadel::engine::Vector2 delta) override;
 };
+
+// What SimplePathControl drives: a camera path animation on the same object.
+// The engine has no path animator of its own yet; whichever component plays
+// camera paths implements this.
+class CameraPathPlayer {
+public:
+    virtual ~CameraPathPlayer() = default;
+    virtual bool isPlaying() const = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    // Back to the start of the path.
+    virtual void Rewind() = 0;
+    // Places the camera at the current point of the path.
+    virtual void Evaluate() = 0;
+};
+
+// Releasing the primary pointer button toggles the path between playing and
+// paused; releasing the secondary one plays it again from the start.
+class SimplePathControl : public citadel::engine::Component {
+protected:
+    void Update() override;
+};
