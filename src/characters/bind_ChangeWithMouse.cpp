@@ -7,7 +7,6 @@
 namespace citadel::characters::detail {
 
 namespace {
-using citadel::engine::Transform;
 using C = ::ChangeWithMouse;
 
 // The touch records as scripts see them: the position only.
@@ -20,12 +19,8 @@ void Bind_ChangeWithMouse(lua::LuaState& state) {
         .Class<C, citadel::engine::Component>("ChangeWithMouse")
         .Field("canSlace", &C::canSlace)
         .Field("speed", &C::speed)
-        .Property(
-            "ChangeMoudel", [](const C& self) { return self.ChangeMoudel.Get(); },
-            [](C& self, Transform* model) { self.ChangeMoudel = model; })
-        .Property(
-            "target", [](const C& self) { return self.target.Get(); },
-            [](C& self, Transform* target) { self.target = target; })
+        .Property("ChangeMoudel", HandleGetter(&C::ChangeMoudel), HandleSetter(&C::ChangeMoudel))
+        .Property("target", HandleGetter(&C::target), HandleSetter(&C::target))
         .Field("Rotionspeed", &C::Rotionspeed)
         .Field("x", &C::x)
         .Field("z", &C::z)

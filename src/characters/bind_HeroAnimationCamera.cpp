@@ -13,12 +13,9 @@ namespace citadel::characters::detail {
 void Bind_HeroAnimationCamera(lua::LuaState& state) {
     using namespace citadel::lua;
     using H = ::HeroAnimationCamera;
-    using citadel::engine::Camera;
     using citadel::engine::Component;
     using citadel::engine::RenderTarget;
     using citadel::engine::TargetFormat;
-    using citadel::engine::Transform;
-    using citadel::uikit::UITexture;
     Namespace(state, "")
         .Class<H, Component>("HeroAnimationCamera")
         .StaticField("useLightRenderPath", &H::useLightRenderPath)
@@ -42,17 +39,11 @@ void Bind_HeroAnimationCamera(lua::LuaState& state) {
         .StaticField("HDR", &H::HDR)
         .Function("InitPostResources", &H::InitPostResources)
         .Method("SetRoleOffsetPos", &H::SetRoleOffsetPos)
-        .Property(
-            "heroCamera", [](const H& self) { return self.heroCamera.Get(); },
-            [](H& self, Camera* camera) { self.heroCamera = camera; })
-        .Property(
-            "texture", [](const H& self) { return self.texture.Get(); },
-            [](H& self, UITexture* widget) { self.texture = widget; })
+        .Property("heroCamera", HandleGetter(&H::heroCamera), HandleSetter(&H::heroCamera))
+        .Property("texture", HandleGetter(&H::texture), HandleSetter(&H::texture))
         .Field("autoCameraPos", &H::autoCameraPos)
         .Field("isShowSkyBox", &H::isShowSkyBox)
-        .Property(
-            "PointTransform", [](const H& self) { return self.PointTransform.Get(); },
-            [](H& self, Transform* centre) { self.PointTransform = centre; })
+        .Property("PointTransform", HandleGetter(&H::PointTransform), HandleSetter(&H::PointTransform))
         .Field("rotateTime", &H::rotateTime)
         .Field("speed", &H::speed)
         .Property(

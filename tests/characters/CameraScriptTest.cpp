@@ -65,6 +65,10 @@ TEST_F(CameraScriptTest, AScriptSetsUpAShowcase) {
         hero:SetRoleOffsetPos(role.transform, 0, 1, 0)
         hero:SetRoleOffsetPos(role.transform, 0, 1, 0)
         assert(role.transform.localPosition.y == 1)
+        hero.PointTransform = role.transform
+        assert(hero.PointTransform == role.transform)
+        GameObject.DestroyNow(role)
+        assert(hero.PointTransform == nil)
         local seen = 0
         for _ in pairs(hero._rolePosDic) do seen = seen + 1 end
         assert(seen == 1)
