@@ -47,6 +47,7 @@ void CameraZoom::Awake() {
     CameraZoom* other = _instance();
     if (other && other != this) throw citadel::ScriptError("CameraZoom: a second instance was created");
     Published() = this;
+    // The input device reports every finger, so multi-touch needs no switch.
     GameFramework::SceneCite::SetCameraZoom({&CameraZoom::Enable, &CameraZoom::Enable, &CameraZoom::CameraResetDefault});
 }
 

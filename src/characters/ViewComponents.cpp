@@ -113,6 +113,8 @@ void ChangeWithMouse::Pinch(const UIDeviceTouch& a, const UIDeviceTouch& b) {
     oldTouch2 = b;
 }
 
+// A pointer that dragged never clicks when it is released, so the turn
+// needs nothing more to keep the view from being clicked.
 void ChangeWithMouse::OnDrag(Vector2 delta) {
     if (!canRotion) return;
     Transform* t = target.Get() ? target.Get() : transform();
