@@ -179,6 +179,13 @@ void HeroAnimationCamera::SetUpPostProcessing(Camera& camera) {
     post->Init(_postResource, name);
     post->SetTrigger(transform());
     post->SetVolumeMask(citadel::engine::LayerMask::Bit(citadel::engine::LayerMask::LayerIndex("UI")));
+    citadel::engine::FinalPassSettings finalPass;
+    finalPass.smoothing = static_cast<citadel::engine::EdgeSmoothing>(antialiasingLevel);
+    finalPass.fastMode = true;
+    finalPass.keepAlpha = true;
+    finalPass.stopInvalidNumbers = true;
+    finalPass.blitToCameraTarget = true;
+    post->SetFinalPass(finalPass);
     camera.SetHdr(true);
 }
 

@@ -4,7 +4,9 @@
 
 #include "platform/engine/EngineFixture.h"
 #include "platform/engine/FrameDriver.h"
+#include "platform/bundle/Asset.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/PostEffectLayer.h"
 #include "platform/engine/RenderTarget.h"
 #include "platform/engine/Transform.h"
 #include "platform/ui/UITexture.h"
@@ -170,6 +172,29 @@ TEST_F(HeroAnimationCameraTest, ASkyBoxShowcaseWithoutCentreCountsDownWithoutTur
     EXPECT_FALSE(s.hero->isShowSkyBox);
     EXPECT_EQ(log.Count(citadel::engine::LogKind::Error), 0u);
     EXPECT_EQ(log.Count(citadel::engine::LogKind::Exception), 0u);
+}
+
+TEST_F(HeroAnimationCameraTest, HighRangeShowcasesGetAPostEffectLayerOnlyWithResourcesAndTheMasterSwitch) {
+    H::InitPostResources(std::make_shared<citadel::bundle::Asset>("post/kit", "post", ""));
+    H::antialiasingLevel = 1;
+    H::HDR = false;
+    const Showcase plain = Make();
+    Frames(2);
+    H::HDR = true;
+    const Showcase bright = Make();
+    Frames(2);
+    EXPECT_FALSE(plain.camera->hdr());
+    EXPECT_FALSE(plain.hero->gameObject()->GetComponent<citadel::engine::PostEffectLayer>());
+    EXPECT_TRUE(bright.camera->hdr());
+    const auto* post = bright.hero->gameObject()->GetComponent<citadel::engine::PostEffectLayer>();
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->resourcesName(), "post/kit");
+    EXPECT_EQ(post->trigger(), bright.hero->transform());
+    EXPECT_EQ(post->finalPass().smoothing, citadel::engine::EdgeSmoothing::FastApproximate);
+    EXPECT_TRUE(post->finalPass().keepAlpha && post->finalPass().blitToCameraTarget);
+    H::InitPostResources(nullptr);
+    H::HDR = false;
+    H::antialiasingLevel = 0;
 }
 
 TEST_F(HeroAnimationCameraTest, RoleOffsetsDoNotAccumulate) {
