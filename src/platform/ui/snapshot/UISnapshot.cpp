@@ -140,12 +140,19 @@ struct UISnapshot::Impl {
         cairo_paint(cr.get());
     }
 
+    // A clip region (centre x, centre y, width, height) in double precision,
+    // as cairo computes.
+    struct ClipRect {
+        explicit ClipRect(engine::Vector4 v) : x(v.x), y(v.y), z(v.z), w(v.w) {}
+        double x, y, z, w;
+    };
+
     // A point of `panel`'s space in cairo's device space (y down).
     void ToDevice(const engine::Matrix4x4& toWorld, const UIRoot* root, Vector3 p, double out[2]) const {
         const Vector3 world = toWorld.MultiplyPoint3x4(p);
         const Vector3 pixel = root ? root->WorldToScreen(world) : world;
         out[0] = pixel.x;
-        out[1] = static_cast<double>(height) - pixel.y;
+        out[1] = static_cast<double>(height) - static_cast<double>(pixel.y);
     }
 
     // Panel space to device space as one affine map (the UI camera is
@@ -203,9 +210,9 @@ struct UISnapshot::Impl {
         if (tex) {
             // Texels, y down, of three corners; the map from texels to pixels.
             const double tw = tex->width(), th = tex->height();
-            const double texel[3][2] = {{v[0].uv.x * tw, (1.0 - v[0].uv.y) * th},
-                                        {v[3].uv.x * tw, (1.0 - v[3].uv.y) * th},
-                                        {v[1].uv.x * tw, (1.0 - v[1].uv.y) * th}};
+            const auto u = [&](int i) { return static_cast<double>(v[i].uv.x) * tw; };
+            const auto w = [&](int i) { return (1.0 - static_cast<double>(v[i].uv.y)) * th; };
+            const double texel[3][2] = {{u(0), w(0)}, {u(3), w(3)}, {u(1), w(1)}};
             const double device[3][2] = {{corner[0][0], corner[0][1]},
                                          {corner[3][0], corner[3][1]},
                                          {corner[1][0], corner[1][1]}};
@@ -279,7 +286,8 @@ struct UISnapshot::Impl {
         cairo_restore(cr);
     }
 
-    static void ClipTo(cairo_t* cr, const cairo_matrix_t& toDevice, engine::Vector4 r) {
+    static void ClipTo(cairo_t* cr, const cairo_matrix_t& toDevice, engine::Vector4 region) {
+        const ClipRect r(region);
         cairo_set_matrix(cr, &toDevice);
         cairo_rectangle(cr, r.x - r.z * 0.5, r.y - r.w * 0.5, r.z, r.w);
         cairo_identity_matrix(cr);
@@ -299,8 +307,12 @@ struct UISnapshot::Impl {
     // alpha = min((half width - |dx|) / softness x, (half height - |dy|) /
     // softness y), clamped to [0, 1]; an axis without softness does not fade.
     // One A8 mask over the clip's pixels, sampled at pixel centres.
-    Surface SoftClipMask(const cairo_matrix_t& toDevice, engine::Vector4 r, engine::Vector2 soft, int& x0,
-                         int& y0) const {
+    Surface SoftClipMask(const cairo_matrix_t& toDevice, engine::Vector4 region, engine::Vector2 softness,
+                         int& x0, int& y0) const {
+        const ClipRect r(region);
+        const struct {
+            double x, y;
+        } soft{softness.x, softness.y};
         double xs[4] = {r.x - r.z * 0.5, r.x + r.z * 0.5, r.x + r.z * 0.5, r.x - r.z * 0.5};
         double ys[4] = {r.y - r.w * 0.5, r.y - r.w * 0.5, r.y + r.w * 0.5, r.y + r.w * 0.5};
         double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;

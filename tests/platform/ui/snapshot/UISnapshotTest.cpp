@@ -191,7 +191,9 @@ TEST_F(UISnapshotTest, OutlinesAddWidgetRectanglesAndHooksRunBeforeEachDrawCall)
     for (UIPanel* p : UIPanel::list())
         for (const auto& dc : p->drawCalls()) dc->SetOnRender([&](UIDrawCall&) { ++hooks; });
     UISnapshot snapshot;
-    snapshot.Render({.outline = true});
+    SnapshotOptions options;
+    options.outline = true;
+    snapshot.Render(options);
     EXPECT_EQ(hooks, 3);  // texture, atlas sprites, the clipped panel's sprite
     const auto picture = snapshot.Picture();
     // The background's corner below the clipped panel now carries the
