@@ -100,6 +100,20 @@ TEST_F(UIScrollPaneTest, DragAmountsPlaceTheContentAlongItsRange) {
     EXPECT_NEAR(PanelY(pane), 700.0f, 0.01f);
 }
 
+TEST_F(UIScrollPaneTest, TheWheelScrollsTowardsTheStartOrTheEndAndStopsAtTheEdges) {
+    UIScrollPane* pane = List(UIScrollPane::Movement::Vertical, 10);
+    pane->dragEffect = UIScrollPane::DragEffect::Momentum;  // jumps back, no spring
+    pane->SetDragAmount(0, 0.5f);
+    struct Case {
+        float notches;
+        float panelY;
+    };
+    for (const Case c : {Case{-1, 400}, Case{2, 300}, Case{10, 0}, Case{-30, 700}}) {
+        Play("frame 1 move 640 360\nframe 2 scroll " + std::to_string(c.notches));
+        EXPECT_NEAR(PanelY(pane), c.panelY, 0.01f) << c.notches;
+    }
+}
+
 TEST_F(UIScrollPaneTest, ASpringPanelEasesInAndFinishesOnce) {
     GameObject* go = Child("P", root);
     auto* clip = go->AddComponent<UIPanel>();
