@@ -176,6 +176,25 @@ TEST_F(ScrollGridTest, ScrollingToTheEndSpringsToTheLastFullWindow) {
     EXPECT_NEAR(grid->gameObject()->GetComponent<UIPanel>()->clipOffset().y, -120.0f, 0.001f);
 }
 
+TEST_F(ScrollGridTest, ResettingTheCountAndPositionOpensTheListAtTheEntry) {
+    UIScrollGrid* grid = Grid();
+    Fill(*grid, 50);
+    for (int i = 50; i < 100; ++i) entries.push_back(i);
+    grid->ResetNumAndPosition(100, 30);
+    for (int i = 0; i < 3; ++i) driver.RunFrame(1.0f / 30.0f);
+    EXPECT_EQ(grid->_iCurrentNums, 100);
+    const int first = grid->GetCurrentIndex();
+    EXPECT_LE(first, 30);
+    EXPECT_GT(first + 6, 30) << "entry 30 is within the first two lines of the window";
+    // Its cell lies wholly inside the window.
+    const auto* clip = grid->gameObject()->GetComponent<UIPanel>();
+    const float top = grid->itemRoot()->localPosition().y + grid->posList()[30].y + 25.0f;
+    const float windowTop = clip->finalClipRegion().y + 150.0f;
+    EXPECT_LE(top, windowTop + 0.01f);
+    EXPECT_GE(top - 50.0f, windowTop - 300.0f);
+    ExpectWindowConsistent(*grid, "after the reset");
+}
+
 TEST_F(ScrollGridTest, ADragPastTheStartSnapsBack) {
     UIScrollGrid* grid = Grid();
     Fill(*grid, 100);
