@@ -17,24 +17,33 @@ constexpr std::int32_t kNone = -1;
 
 // Finds every occurrence of every word. Most text positions start no word,
 // so each position is first tested against a bit filter keyed by a hash of
-// the position's first k bytes; only positions that pass look further.
+// the position's first bytes; only positions that pass look further.
 //
-// A word of at least kMinSharedKey bytes is keyed by its first `_sharedKey`
-// bytes (the length of the shortest such word, at most 8). Those prefixes
-// index an open-addressing table whose slot holds the prefix and the range
-// of its words' records (word id, then the bytes after the prefix), laid
-// out side by side: a position that passes the filter costs one slot and
-// one run of records, two cache lines, however long the list. Words shorter
-// than kMinSharedKey are few and live in a small trie walked from the root.
+// Words of at least kMinSharedKey bytes are keyed by their first bytes: by
+// eight when they are that long, else by the length of the shortest word
+// (the short key). Two key lengths, because a key no longer than the
+// shortest word is shared by many of the longer ones: chat text repeats the
+// same few short pieces, and with one short key most positions that start
+// such a piece would look through the records of every longer word sharing
+// it. With the long key those records are reached only where eight bytes
+// agree. Each key length has an open-addressing table whose slot holds a
+// key and the range of its words' records (word id, then the bytes after
+// the key), laid out side by side: a position that passes the filter costs
+// one slot and one run of records, two cache lines, however long the list.
+// Words shorter than kMinSharedKey are few and live in a small trie walked
+// from the root.
 //
-// The filter is sized to the list (about 32 bits per word) so that it
-// rejects nearly every position even for 100 000 words.
+// The filter sets two bits of one 64-bit word per key, so a test is one
+// load; it is sized to the list (about one filter word per key, capped at
+// 1 MiB) so that it rejects nearly every position even for 100 000 words.
 class WordFinder {
 public:
     explicit WordFinder(const std::vector<std::string_view>& words) {
-        _sharedKey = kMaxKey;
+        unsigned shortKey = kMaxKey;
         for (const auto word : words)
-            if (word.size() >= kMinSharedKey) _sharedKey = std::min<std::size_t>(_sharedKey, word.size());
+            if (word.size() >= kMinSharedKey) shortKey = std::min<unsigned>(shortKey, static_cast<unsigned>(word.size()));
+        _keys.push_back({shortKey, {}, 63});
+        if (shortKey < kMaxKey) _keys.push_back({kMaxKey, {}, 63});
         SizeFilter(words.size());
         _nodes.push_back({});
         std::vector<std::vector<std::pair<unsigned char, std::int32_t>>> children(1);
@@ -43,7 +52,10 @@ public:
             if (words[p].size() < kMinSharedKey) AddShortWord(words[p], static_cast<std::int32_t>(p), children);
         }
         Flatten(children);
-        IndexLongWords(words);
+        _records.push_back(0);  // so that no group's records end at 0
+        for (std::size_t key = 0; key < _keys.size(); ++key) IndexLongWords(words, key);
+        _records.insert(_records.end(), 16, 0);
+        _hasLongWords = std::any_of(_keys.begin(), _keys.end(), [](const KeyIndex& k) { return !k.slots.empty(); });
     }
 
     // Calls found(wordId, start) for every occurrence, each word's by
@@ -54,18 +66,26 @@ public:
         const std::size_t n = text.size();
         // Positions are taken 64 at a time from a mask of character starts:
         // testing each byte for a continuation byte would be a branch the
-        // processor mispredicts at every change between ASCII and CJK.
-        for (std::size_t block = 0; block < n; block += 64) {
-            const std::size_t count = std::min<std::size_t>(64, n - block);
-            const std::uint64_t starts = StartsMask(bytes + block, count);
-            if (!_slots.empty()) FindLongWords(bytes, n, block, starts, found);
-            if (!_shortKeyLengths.empty()) FindShortWords(bytes, n, block, starts, found);
+        // processor mispredicts at every change between ASCII and CJK. The
+        // long words are looked up a chunk of blocks at a time, so that the
+        // table loads of the chunk's candidates overlap.
+        std::uint64_t starts[kChunkBlocks];
+        for (std::size_t chunk = 0; chunk < n; chunk += 64 * kChunkBlocks) {
+            const std::size_t blocks = std::min<std::size_t>(kChunkBlocks, (n - chunk + 63) / 64);
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const std::size_t block = chunk + 64 * b;
+                starts[b] = StartsMask(bytes + block, std::min<std::size_t>(64, n - block));
+            }
+            if (_hasLongWords) FindLongWords(bytes, n, chunk, starts, blocks, found);
+            if (_shortKeyLengths.empty()) continue;
+            for (std::size_t b = 0; b < blocks; ++b) FindShortWords(bytes, n, chunk + 64 * b, starts[b], found);
         }
     }
 
 private:
     static constexpr unsigned kMaxKey = 8;
     static constexpr std::size_t kMinSharedKey = 4;
+    static constexpr std::size_t kChunkBlocks = 8;
 
     struct Node {
         std::int32_t pattern = kNone;
@@ -73,12 +93,19 @@ private:
         std::uint32_t edgeCount = 0;
     };
 
-    // A prefix and its records [recordBegin, recordEnd) in _records; an
+    // A key and its records [recordBegin, recordEnd) in _records; an
     // empty slot has recordEnd 0.
     struct Slot {
         std::uint64_t prefix = 0;
         std::uint32_t recordBegin = 0;
         std::uint32_t recordEnd = 0;
+    };
+
+    // The words keyed by their first `length` bytes.
+    struct KeyIndex {
+        unsigned length;
+        std::vector<Slot> slots;
+        unsigned slotShift;
     };
 
     static std::uint64_t Load(const unsigned char* p, std::size_t available) {
@@ -115,61 +142,80 @@ private:
         return (flags * 0x0102040810204080ULL) >> 56;
     }
 
-    // The long words of one block of positions, in stages so that the
-    // memory loads of all its positions overlap instead of queueing one
-    // behind the other: the filter words, then the slots of the positions
-    // that pass, then their records.
+    // The long words of one chunk of positions, in stages so that the
+    // memory loads of all its candidates overlap instead of queueing one
+    // behind the other: the filter words, then the slots of the keys that
+    // pass, then their records. A candidate is a position and which key
+    // length it passed under (position << 1 | key), its key recomputed
+    // when needed: one store per key and position.
     template <class Found>
-    void FindLongWords(const unsigned char* bytes, std::size_t n, std::size_t block, std::uint64_t starts,
-                       Found& found) const {
-        const auto k = static_cast<unsigned>(_sharedKey);
-        struct Candidate {
-            std::uint64_t prefix;
-            std::uint64_t hash;
-            std::size_t at;
-            const Slot* slot;
-        };
-        Candidate candidates[64];
-        std::size_t kept = 0;
-        if (_filterInCache) {
-            // A filter this small stays in the near caches: test at once.
-            for (; starts != 0; starts &= starts - 1) {
-                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
-                if (n - at < k) break;
-                const std::uint64_t prefix = Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), k);
-                const std::uint64_t h = Hash(prefix, k);
-                if (!TestBit(h)) continue;
-                __builtin_prefetch(&_slots[h >> _slotShift]);
-                candidates[kept++] = {prefix, h, at, nullptr};
-            }
-        } else {
-            std::size_t count = 0;
-            for (; starts != 0; starts &= starts - 1) {
-                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
-                if (n - at < k) break;
-                const std::uint64_t prefix = Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), k);
-                const std::uint64_t h = Hash(prefix, k);
-                __builtin_prefetch(&_filter[(h >> _filterShift) >> 6]);
-                candidates[count++] = {prefix, h, at, nullptr};
-            }
+    void FindLongWords(const unsigned char* bytes, std::size_t n, std::size_t chunk, const std::uint64_t* starts,
+                       std::size_t blocks, Found& found) const {
+        std::uint64_t candidates[64 * kChunkBlocks * 2 + 1];
+        std::size_t count = 0;
+        for (std::size_t b = 0; b < blocks; ++b) count = GatherKeys(bytes, n, chunk + 64 * b, starts[b], candidates, count);
+        if (!_filterInCache) {
+            std::size_t kept = 0;
             for (std::size_t c = 0; c < count; ++c) {
-                if (!TestBit(candidates[c].hash)) continue;
-                __builtin_prefetch(&_slots[candidates[c].hash >> _slotShift]);
-                candidates[kept++] = candidates[c];
+                candidates[kept] = candidates[c];
+                kept += TestKey(KeyHash(bytes, n, candidates[c]));
             }
+            count = kept;
+        }
+        const Slot* slots[64 * kChunkBlocks * 2];
+        for (std::size_t c = 0; c < count; ++c) {
+            const KeyIndex& key = _keys[candidates[c] & 1];
+            __builtin_prefetch(&key.slots[KeyHash(bytes, n, candidates[c]) >> key.slotShift]);
         }
         std::size_t matched = 0;
-        for (std::size_t c = 0; c < kept; ++c) {
-            const Slot* slot = FindSlot(candidates[c].prefix, candidates[c].hash);
+        for (std::size_t c = 0; c < count; ++c) {
+            const KeyIndex& key = _keys[candidates[c] & 1];
+            const std::size_t at = candidates[c] >> 1;
+            const std::uint64_t prefix = Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), key.length);
+            const Slot* slot = FindSlot(key, prefix, Hash(prefix, key.length));
             if (slot == nullptr) continue;
             __builtin_prefetch(_records.data() + slot->recordBegin);
-            candidates[c].slot = slot;
+            slots[matched] = slot;
             candidates[matched++] = candidates[c];
         }
         for (std::size_t c = 0; c < matched; ++c) {
-            const std::size_t at = candidates[c].at;
-            ReportRecords(*candidates[c].slot, bytes + at + k, n - at - k, at, found);
+            const std::size_t at = candidates[c] >> 1;
+            const std::size_t k = _keys[candidates[c] & 1].length;
+            ReportRecords(*slots[c], bytes + at + k, n - at - k, at, found);
         }
+    }
+
+    // Appends the keys of a block's positions to `candidates`. With the
+    // filter in the near caches each is tested at once and kept by
+    // advancing the count when it passes (a branch would be mispredicted
+    // at each of the few that pass); else its filter word is fetched and
+    // every key is kept for testing once the loads have had time.
+    std::size_t GatherKeys(const unsigned char* bytes, std::size_t n, std::size_t block, std::uint64_t starts,
+                           std::uint64_t* candidates, std::size_t count) const {
+        const unsigned shortLength = _keys.front().length;
+        const unsigned longLength = _keys.back().length;
+        const bool twoKeys = _keys.size() > 1;
+        const bool testNow = _filterInCache;
+        for (; starts != 0; starts &= starts - 1) {
+            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
+            const std::size_t available = n - at;
+            if (available < shortLength) break;
+            const std::uint64_t window = Load(bytes + at, std::min<std::size_t>(8, available));
+            const std::uint64_t shortHash = Hash(Prefix(window, shortLength), shortLength);
+            candidates[count] = at << 1;
+            count += testNow ? TestKey(shortHash) : Prefetch(shortHash);
+            if (!twoKeys || available < longLength) continue;
+            const std::uint64_t longHash = Hash(window, longLength);
+            candidates[count] = at << 1 | 1;
+            count += testNow ? TestKey(longHash) : Prefetch(longHash);
+        }
+        return count;
+    }
+
+    std::uint64_t KeyHash(const unsigned char* bytes, std::size_t n, std::uint64_t candidate) const {
+        const unsigned k = _keys[candidate & 1].length;
+        const std::size_t at = candidate >> 1;
+        return Hash(Prefix(Load(bytes + at, std::min<std::size_t>(8, n - at)), k), k);
     }
 
     template <class Found>
@@ -181,7 +227,7 @@ private:
             const std::uint64_t window = Load(bytes + at, std::min<std::size_t>(8, available));
             for (unsigned k : _shortKeyLengths) {
                 if (k > available) break;
-                if (TestBit(Hash(Prefix(window, k), k))) {
+                if (TestKey(Hash(Prefix(window, k), k))) {
                     Walk(bytes + at, std::min(available, kMinSharedKey - 1), at, found);
                     break;
                 }
@@ -204,10 +250,10 @@ private:
         return (((a[0] ^ b[0]) & low) | ((a[1] ^ b[1]) & high)) == 0;
     }
 
-    const Slot* FindSlot(std::uint64_t prefix, std::uint64_t h) const {
-        const std::size_t mask = _slots.size() - 1;
-        for (std::size_t slot = h >> _slotShift;; slot = (slot + 1) & mask) {
-            const Slot& s = _slots[slot];
+    static const Slot* FindSlot(const KeyIndex& key, std::uint64_t prefix, std::uint64_t h) {
+        const std::size_t mask = key.slots.size() - 1;
+        for (std::size_t slot = h >> key.slotShift;; slot = (slot + 1) & mask) {
+            const Slot& s = key.slots[slot];
             if (s.recordEnd == 0) return nullptr;
             if (s.prefix == prefix) return &s;
         }
@@ -234,22 +280,32 @@ private:
         return (prefix ^ (0x9E3779B97F4A7C15ULL * k)) * 0xD6E8FEB86659FD93ULL;
     }
 
-    bool TestBit(std::uint64_t h) const {
-        const std::uint64_t bit = h >> _filterShift;
-        return (_filter[bit >> 6] >> (bit & 63)) & 1;
+    // The two bits of a key within its filter word, from the middle of the
+    // hash (the word index takes its top bits).
+    static std::uint64_t KeyBits(std::uint64_t h) {
+        return (1ULL << ((h >> 20) & 63)) | (1ULL << ((h >> 26) & 63));
     }
 
-    void SetBit(std::uint64_t h) {
-        const std::uint64_t bit = h >> _filterShift;
-        _filter[bit >> 6] |= 1ULL << (bit & 63);
+    bool TestKey(std::uint64_t h) const {
+        const std::uint64_t bits = KeyBits(h);
+        return (_filter[h >> _filterShift] & bits) == bits;
     }
 
-    void SizeFilter(std::size_t wordCount) {
-        unsigned bits = 16;
-        while (bits < 23 && (1ULL << bits) < wordCount * 32) ++bits;
-        _filterShift = 64 - bits;
-        _filter.assign((1ULL << bits) / 64, 0);
-        _filterInCache = bits <= 19;  // 64 KiB
+    // Starts loading the key's filter word; always true, so that the key
+    // is kept for testing once the load has had time.
+    bool Prefetch(std::uint64_t h) const {
+        __builtin_prefetch(&_filter[h >> _filterShift]);
+        return true;
+    }
+
+    void SetKey(std::uint64_t h) { _filter[h >> _filterShift] |= KeyBits(h); }
+
+    void SizeFilter(std::size_t keyCount) {
+        unsigned wordBits = 10;
+        while (wordBits < 17 && (1ULL << wordBits) < keyCount) ++wordBits;
+        _filterShift = 64 - wordBits;
+        _filter.assign(1ULL << wordBits, 0);
+        _filterInCache = wordBits <= 15;  // 256 KiB
     }
 
     void AddShortWord(std::string_view word, std::int32_t id,
@@ -271,20 +327,25 @@ private:
         auto& terminal = _nodes[static_cast<std::size_t>(node)];
         if (terminal.pattern == kNone) terminal.pattern = id;
         const auto k = static_cast<unsigned>(word.size());
-        SetBit(Hash(Load(reinterpret_cast<const unsigned char*>(word.data()), word.size()), k));
+        SetKey(Hash(Load(reinterpret_cast<const unsigned char*>(word.data()), word.size()), k));
         if (std::find(_shortKeyLengths.begin(), _shortKeyLengths.end(), k) == _shortKeyLengths.end()) {
             _shortKeyLengths.push_back(k);
             std::sort(_shortKeyLengths.begin(), _shortKeyLengths.end());
         }
     }
 
-    // Groups the long words by prefix (list order within a group, later
-    // copies of a word dropped) and lays out each group's records.
-    void IndexLongWords(const std::vector<std::string_view>& words) {
-        const auto k = static_cast<unsigned>(_sharedKey);
+    unsigned KeyLengthOf(std::string_view word) const {
+        return word.size() >= _keys.back().length ? _keys.back().length : _keys.front().length;
+    }
+
+    // Groups the long words of one key length by key (list order within a
+    // group, later copies of a word dropped) and lays out each group's records.
+    void IndexLongWords(const std::vector<std::string_view>& words, std::size_t keyIndex) {
+        KeyIndex& index = _keys[keyIndex];
+        const unsigned k = index.length;
         std::vector<std::pair<std::uint64_t, std::uint32_t>> byPrefix;
         for (std::size_t p = 0; p < words.size(); ++p) {
-            if (words[p].size() < kMinSharedKey) continue;
+            if (words[p].size() < kMinSharedKey || KeyLengthOf(words[p]) != k) continue;
             byPrefix.emplace_back(Load(reinterpret_cast<const unsigned char*>(words[p].data()), k),
                                   static_cast<std::uint32_t>(p));
         }
@@ -295,31 +356,29 @@ private:
             distinct += i == 0 || byPrefix[i].first != byPrefix[i - 1].first;
         unsigned slotBits = 1;
         while ((1ULL << slotBits) < distinct * 2) ++slotBits;
-        _slots.assign(1ULL << slotBits, Slot{});
-        _slotShift = 64 - slotBits;
-        const std::size_t mask = _slots.size() - 1;
-        _records.push_back(0);  // so that no group's records end at 0
+        index.slots.assign(1ULL << slotBits, Slot{});
+        index.slotShift = 64 - slotBits;
+        const std::size_t mask = index.slots.size() - 1;
         for (std::size_t first = 0; first < byPrefix.size();) {
             const std::uint64_t prefix = byPrefix[first].first;
             std::size_t last = first;
             while (last < byPrefix.size() && byPrefix[last].first == prefix) ++last;
             const std::uint64_t h = Hash(prefix, k);
-            SetBit(h);
-            std::size_t slot = h >> _slotShift;
-            while (_slots[slot].recordEnd != 0) slot = (slot + 1) & mask;
-            _slots[slot].prefix = prefix;
-            _slots[slot].recordBegin = static_cast<std::uint32_t>(_records.size());
+            SetKey(h);
+            std::size_t slot = h >> index.slotShift;
+            while (index.slots[slot].recordEnd != 0) slot = (slot + 1) & mask;
+            index.slots[slot].prefix = prefix;
+            index.slots[slot].recordBegin = static_cast<std::uint32_t>(_records.size());
             for (std::size_t i = first; i < last; ++i) {
                 const std::string_view word = words[byPrefix[i].second];
                 const bool repeated = std::any_of(byPrefix.begin() + static_cast<std::ptrdiff_t>(first),
                                                   byPrefix.begin() + static_cast<std::ptrdiff_t>(i),
                                                   [&](const auto& e) { return words[e.second] == word; });
-                if (!repeated) AddRecord(byPrefix[i].second, word.substr(_sharedKey));
+                if (!repeated) AddRecord(byPrefix[i].second, word.substr(k));
             }
-            _slots[slot].recordEnd = static_cast<std::uint32_t>(_records.size());
+            index.slots[slot].recordEnd = static_cast<std::uint32_t>(_records.size());
             first = last;
         }
-        _records.insert(_records.end(), 16, 0);
     }
 
     void AddRecord(std::uint32_t id, std::string_view rest) {
@@ -370,11 +429,11 @@ private:
     // Key lengths of the short words, ascending.
     std::vector<unsigned> _shortKeyLengths;
     std::vector<std::uint64_t> _filter;
-    unsigned _filterShift = 48;
+    unsigned _filterShift = 54;
     bool _filterInCache = true;
-    std::size_t _sharedKey = kMaxKey;
-    std::vector<Slot> _slots;
-    unsigned _slotShift = 63;
+    // The short key, then the long one when some words are shorter than it.
+    std::vector<KeyIndex> _keys;
+    bool _hasLongWords = false;
     std::vector<unsigned char> _records;
     bool _wordsStartOnCharacters = true;
 };
