@@ -488,23 +488,46 @@ std::string ReplaceAllLiteral(std::string_view text, std::string_view word, std:
     return out;
 }
 
-// Orders occurrences (word id << 32 | start, found by ascending start) by
-// word, starts ascending within each word. A short text has few
-// occurrences and is sorted; a long one is bucketed by the word's id, which
-// costs the list size once and pays off only when the occurrences are many.
-void GroupByWord(std::vector<std::uint64_t>& found) {
+// The indices of the occurrences (word id << 32 | start, each word's by
+// ascending start) grouped by word, in list order, starts ascending within
+// each word. A short text has few occurrences and is sorted; a long one is
+// bucketed by the word's id, which costs the list size once and pays off
+// only when the occurrences are many.
+std::vector<std::uint32_t> GroupByWord(const std::vector<std::uint64_t>& found) {
     constexpr std::size_t kSortBelow = 4096;
+    std::vector<std::uint32_t> order(found.size());
     if (found.size() < kSortBelow) {
-        std::sort(found.begin(), found.end());
-        return;
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return found[a] < found[b]; });
+        return order;
     }
     const std::size_t ids = static_cast<std::size_t>(*std::max_element(found.begin(), found.end()) >> 32) + 1;
     std::vector<std::uint32_t> offsets(ids + 1, 0);
     for (const std::uint64_t f : found) ++offsets[static_cast<std::size_t>(f >> 32) + 1];
     for (std::size_t i = 1; i < offsets.size(); ++i) offsets[i] += offsets[i - 1];
-    std::vector<std::uint64_t> grouped(found.size());
-    for (const std::uint64_t f : found) grouped[offsets[static_cast<std::size_t>(f >> 32)]++] = f;
-    found = std::move(grouped);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        order[offsets[static_cast<std::size_t>(found[i] >> 32)]++] = static_cast<std::uint32_t>(i);
+    return order;
+}
+
+// Orders spans by where they begin. They come nearly in order (the finder
+// reports by ascending start but for a few positions at a time), so an
+// insertion sort does it in about one pass; one that has to move spans
+// far gives way to a full sort.
+void SortByBegin(std::vector<Span>& spans) {
+    const std::size_t budget = 8 * spans.size() + 64;
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        const Span s = spans[i];
+        std::size_t j = i;
+        for (; j > 0 && spans[j - 1].begin > s.begin; --j) spans[j] = spans[j - 1];
+        spans[j] = s;
+        moves += i - j;
+        if (moves > budget) {
+            std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -516,7 +539,13 @@ struct SensitiveMasker::Run {
     std::string literalMask;
     // ...or words without "*", in list order, over one finder.
     std::vector<std::string> words;
-    std::vector<std::size_t> units;
+    // Each word's length in bytes and in UTF-16 units, side by side: the
+    // masking loop reads them at random.
+    struct Size {
+        std::uint32_t bytes;
+        std::uint32_t units;
+    };
+    std::vector<Size> sizes;
     std::unique_ptr<WordFinder> finder;
 
     std::string Apply(std::string_view text) const {
@@ -530,31 +559,36 @@ struct SensitiveMasker::Run {
             found.push_back(static_cast<std::uint64_t>(pattern) << 32 | static_cast<std::uint32_t>(start));
         });
         if (found.empty()) return std::string(text);
-        GroupByWord(found);
 
         // A later copy of a word masks nothing: whatever occurrence the first
         // copy left touches a masked span. So each group is one word,
         // applied in list order (its id is the first copy's list index).
         MaskBits masked(text.size());
-        std::vector<Span> spans;
+        std::vector<std::uint8_t> kept(found.size(), 0);
         std::size_t cursor = 0;
         std::uint64_t group = ~0ULL;
-        for (const std::uint64_t f : found) {
-            const std::size_t w = static_cast<std::size_t>(f >> 32);
-            const std::size_t at = static_cast<std::uint32_t>(f);
+        for (const std::uint32_t i : GroupByWord(found)) {
+            const std::size_t w = static_cast<std::size_t>(found[i] >> 32);
+            const std::size_t at = static_cast<std::uint32_t>(found[i]);
             if (w != group) {
                 group = w;
                 cursor = 0;
             }
-            const std::size_t len = words[w].size();
+            const std::size_t len = sizes[w].bytes;
             if (at < cursor || masked.AnySet(at, at + len)) continue;
             masked.Set(at, at + len);
-            spans.push_back({at, at + len, units[w]});
+            kept[i] = 1;
             cursor = at + len;
         }
+        std::vector<Span> spans;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (!kept[i]) continue;
+            const std::size_t w = static_cast<std::size_t>(found[i] >> 32);
+            const std::size_t at = static_cast<std::uint32_t>(found[i]);
+            spans.push_back({at, at + sizes[w].bytes, sizes[w].units});
+        }
         if (spans.empty()) return std::string(text);
-
-        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+        SortByBegin(spans);
         // A mask is never longer than its word (a UTF-16 unit takes at least
         // one byte), so the result fits in the text's length; pieces are
         // copied by hand, most are a few bytes.
@@ -597,7 +631,7 @@ SensitiveMasker::SensitiveMasker(const std::vector<std::string>& words) {
         }
         if (!current) current = std::make_unique<Run>();
         current->words.push_back(word);
-        current->units.push_back(units);
+        current->sizes.push_back({static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(units)});
     }
     finishRun();
 }
