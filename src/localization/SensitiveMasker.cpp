@@ -34,8 +34,10 @@ constexpr std::int32_t kNone = -1;
 // from the root.
 //
 // The filter sets two bits of one 64-bit word per key, so a test is one
-// load; it is sized to the list (about one filter word per key, capped at
-// 1 MiB) so that it rejects nearly every position even for 100 000 words.
+// load; it is sized to the list (a filter word per two keys: two in a
+// thousand keys that are no word's pass it) and capped at 1 MiB. Up to
+// 512 KiB it stays in the near caches and every key is tested as it is
+// read; the bigger one, for lists of over 130 000 words, is fetched ahead.
 class WordFinder {
 public:
     explicit WordFinder(const std::vector<std::string_view>& words) {
@@ -302,10 +304,10 @@ private:
 
     void SizeFilter(std::size_t keyCount) {
         unsigned wordBits = 10;
-        while (wordBits < 17 && (1ULL << wordBits) < keyCount) ++wordBits;
+        while (wordBits < 17 && (2ULL << wordBits) < keyCount) ++wordBits;
         _filterShift = 64 - wordBits;
         _filter.assign(1ULL << wordBits, 0);
-        _filterInCache = wordBits <= 15;  // 256 KiB
+        _filterInCache = wordBits <= 16;  // 512 KiB
     }
 
     void AddShortWord(std::string_view word, std::int32_t id,
