@@ -57,7 +57,10 @@ public:
         _records.push_back(0);  // so that no group's records end at 0
         for (std::size_t key = 0; key < _keys.size(); ++key) IndexLongWords(words, key);
         _records.insert(_records.end(), 16, 0);
-        _hasLongWords = std::any_of(_keys.begin(), _keys.end(), [](const KeyIndex& k) { return !k.slots.empty(); });
+        // A key length no word has would send the keys the filter lets
+        // through by chance to an empty table.
+        std::erase_if(_keys, [](const KeyIndex& k) { return k.slots.empty(); });
+        _hasLongWords = !_keys.empty();
     }
 
     // Calls found(wordId, start) for every occurrence, each word's by
