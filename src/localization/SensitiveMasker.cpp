@@ -560,6 +560,7 @@ struct SensitiveMasker::Run {
 
     std::string ApplyWords(std::string_view text) const {
         std::vector<std::uint64_t> found;
+        found.reserve(text.size() / 64 + 16);
         finder->Scan(text, [&](std::int32_t pattern, std::size_t start) {
             found.push_back(static_cast<std::uint64_t>(pattern) << 32 | static_cast<std::uint32_t>(start));
         });
@@ -569,9 +570,10 @@ struct SensitiveMasker::Run {
         // copy left touches a masked span. So each group is one word,
         // applied in list order (its id is the first copy's list index).
         MaskBits masked(text.size());
-        std::vector<std::uint8_t> kept(found.size(), 0);
         std::size_t cursor = 0;
         std::uint64_t group = ~0ULL;
+        // An occurrence that masks is marked in the word id's top bit.
+        constexpr std::uint64_t kKept = 1ULL << 63;
         for (const std::uint32_t i : GroupByWord(found)) {
             const std::size_t w = static_cast<std::size_t>(found[i] >> 32);
             const std::size_t at = static_cast<std::uint32_t>(found[i]);
@@ -582,13 +584,13 @@ struct SensitiveMasker::Run {
             const std::size_t len = sizes[w].bytes;
             if (at < cursor || masked.AnySet(at, at + len)) continue;
             masked.Set(at, at + len);
-            kept[i] = 1;
+            found[i] |= kKept;
             cursor = at + len;
         }
         std::vector<Span> spans;
         for (std::size_t i = 0; i < found.size(); ++i) {
-            if (!kept[i]) continue;
-            const std::size_t w = static_cast<std::size_t>(found[i] >> 32);
+            if ((found[i] & kKept) == 0) continue;
+            const std::size_t w = static_cast<std::size_t>((found[i] & ~kKept) >> 32);
             const std::size_t at = static_cast<std::uint32_t>(found[i]);
             spans.push_back({at, at + sizes[w].bytes, sizes[w].units});
         }
