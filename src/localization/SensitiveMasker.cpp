@@ -33,11 +33,14 @@ constexpr std::int32_t kNone = -1;
 // Words shorter than kMinSharedKey are few and live in a small trie walked
 // from the root.
 //
-// The filter sets two bits of one 64-bit word per key, so a test is one
+// A filter sets two bits of one 64-bit word per key, so a test is one
 // load; it is sized to the list (a filter word per two keys: two in a
 // thousand keys that are no word's pass it) and capped at 1 MiB. Up to
 // 512 KiB it stays in the near caches and every key is tested as it is
 // read; the bigger one, for lists of over 130 000 words, is fetched ahead.
+// With two key lengths, every position costs one hash and one test: the
+// first filter holds the short-key-long beginnings of all words, and only
+// the positions it passes are tested under both key lengths in a second.
 class WordFinder {
 public:
     explicit WordFinder(const std::vector<std::string_view>& words) {
@@ -156,16 +159,22 @@ private:
     template <class Found>
     void FindLongWords(const unsigned char* bytes, std::size_t n, std::size_t chunk, const std::uint64_t* starts,
                        std::size_t blocks, Found& found) const {
-        std::uint64_t candidates[64 * kChunkBlocks * 2 + 1];
+        std::uint64_t gathered[64 * kChunkBlocks + 1];
         std::size_t count = 0;
-        for (std::size_t b = 0; b < blocks; ++b) count = GatherKeys(bytes, n, chunk + 64 * b, starts[b], candidates, count);
+        for (std::size_t b = 0; b < blocks; ++b) count = GatherKeys(bytes, n, chunk + 64 * b, starts[b], gathered, count);
         if (!_filterInCache) {
             std::size_t kept = 0;
             for (std::size_t c = 0; c < count; ++c) {
-                candidates[kept] = candidates[c];
-                kept += TestKey(KeyHash(bytes, n, candidates[c]));
+                gathered[kept] = gathered[c];
+                kept += TestKey(KeyHash(bytes, n, gathered[c]));
             }
             count = kept;
+        }
+        std::uint64_t keyed[64 * kChunkBlocks * 2 + 1];
+        std::uint64_t* candidates = gathered;
+        if (_keys.size() > 1) {
+            count = SplitByKey(bytes, n, gathered, count, keyed);
+            candidates = keyed;
         }
         const Slot* slots[64 * kChunkBlocks * 2];
         for (std::size_t c = 0; c < count; ++c) {
@@ -190,6 +199,27 @@ private:
         }
     }
 
+    // With two key lengths the first filter passes the positions that
+    // begin with the short key of some word; the second then holds the
+    // keys themselves, and each such position becomes a candidate under
+    // the key lengths it passes.
+    std::size_t SplitByKey(const unsigned char* bytes, std::size_t n, const std::uint64_t* positions,
+                           std::size_t count, std::uint64_t* keyed) const {
+        const unsigned shortLength = _keys.front().length;
+        const unsigned longLength = _keys.back().length;
+        std::size_t kept = 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            const std::size_t at = positions[c] >> 1;
+            const std::size_t available = n - at;
+            const std::uint64_t window = Load(bytes + at, std::min<std::size_t>(8, available));
+            keyed[kept] = at << 1;
+            kept += TestSecond(Hash(Prefix(window, shortLength), shortLength));
+            keyed[kept] = at << 1 | 1;
+            kept += available >= longLength && TestSecond(Hash(window, longLength));
+        }
+        return kept;
+    }
+
     // Appends the keys of a block's positions to `candidates`. With the
     // filter in the near caches each is tested at once and kept by
     // advancing the count when it passes (a branch would be mispredicted
@@ -198,8 +228,6 @@ private:
     std::size_t GatherKeys(const unsigned char* bytes, std::size_t n, std::size_t block, std::uint64_t starts,
                            std::uint64_t* candidates, std::size_t count) const {
         const unsigned shortLength = _keys.front().length;
-        const unsigned longLength = _keys.back().length;
-        const bool twoKeys = _keys.size() > 1;
         const bool testNow = _filterInCache;
         for (; starts != 0; starts &= starts - 1) {
             const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
@@ -209,10 +237,6 @@ private:
             const std::uint64_t shortHash = Hash(Prefix(window, shortLength), shortLength);
             candidates[count] = at << 1;
             count += testNow ? TestKey(shortHash) : Prefetch(shortHash);
-            if (!twoKeys || available < longLength) continue;
-            const std::uint64_t longHash = Hash(window, longLength);
-            candidates[count] = at << 1 | 1;
-            count += testNow ? TestKey(longHash) : Prefetch(longHash);
         }
         return count;
     }
@@ -305,11 +329,17 @@ private:
 
     void SetKey(std::uint64_t h) { _filter[h >> _filterShift] |= KeyBits(h); }
 
+    bool TestSecond(std::uint64_t h) const {
+        const std::uint64_t bits = KeyBits(h);
+        return (_keyFilter[h >> _filterShift] & bits) == bits;
+    }
+
     void SizeFilter(std::size_t keyCount) {
         unsigned wordBits = 10;
         while (wordBits < 17 && (2ULL << wordBits) < keyCount) ++wordBits;
         _filterShift = 64 - wordBits;
         _filter.assign(1ULL << wordBits, 0);
+        if (_keys.size() > 1) _keyFilter.assign(1ULL << wordBits, 0);
         _filterInCache = wordBits <= 16;  // 512 KiB
     }
 
@@ -369,7 +399,13 @@ private:
             std::size_t last = first;
             while (last < byPrefix.size() && byPrefix[last].first == prefix) ++last;
             const std::uint64_t h = Hash(prefix, k);
-            SetKey(h);
+            if (_keys.size() > 1) {
+                _keyFilter[h >> _filterShift] |= KeyBits(h);
+                const unsigned shortLength = _keys.front().length;
+                SetKey(Hash(Prefix(prefix, shortLength), shortLength));
+            } else {
+                SetKey(h);
+            }
             std::size_t slot = h >> index.slotShift;
             while (index.slots[slot].recordEnd != 0) slot = (slot + 1) & mask;
             index.slots[slot].prefix = prefix;
@@ -433,7 +469,10 @@ private:
     std::vector<std::int32_t> _edgeTargets;
     // Key lengths of the short words, ascending.
     std::vector<unsigned> _shortKeyLengths;
+    // With one key length the keys; with two, the short keys of all
+    // words, and _keyFilter the keys of both lengths.
     std::vector<std::uint64_t> _filter;
+    std::vector<std::uint64_t> _keyFilter;
     unsigned _filterShift = 54;
     bool _filterInCache = true;
     // The short key, then the long one when some words are shorter than it.
