@@ -331,15 +331,21 @@ private:
 
     bool TestSecond(std::uint64_t h) const {
         const std::uint64_t bits = KeyBits(h);
-        return (_keyFilter[h >> _filterShift] & bits) == bits;
+        return (_keyFilter[h >> _keyFilterShift] & bits) == bits;
     }
 
     void SizeFilter(std::size_t keyCount) {
         unsigned wordBits = 10;
         while (wordBits < 17 && (2ULL << wordBits) < keyCount) ++wordBits;
+        if (_keys.size() > 1) {
+            _keyFilterShift = 64 - wordBits;
+            _keyFilter.assign(1ULL << wordBits, 0);
+            // Most positions the first filter passes begin like a word,
+            // so it can pass a few more by chance for half the size.
+            wordBits = std::max(10u, wordBits - 1);
+        }
         _filterShift = 64 - wordBits;
         _filter.assign(1ULL << wordBits, 0);
-        if (_keys.size() > 1) _keyFilter.assign(1ULL << wordBits, 0);
         _filterInCache = wordBits <= 16;  // 512 KiB
     }
 
@@ -400,7 +406,7 @@ private:
             while (last < byPrefix.size() && byPrefix[last].first == prefix) ++last;
             const std::uint64_t h = Hash(prefix, k);
             if (_keys.size() > 1) {
-                _keyFilter[h >> _filterShift] |= KeyBits(h);
+                _keyFilter[h >> _keyFilterShift] |= KeyBits(h);
                 const unsigned shortLength = _keys.front().length;
                 SetKey(Hash(Prefix(prefix, shortLength), shortLength));
             } else {
@@ -473,6 +479,7 @@ private:
     // words, and _keyFilter the keys of both lengths.
     std::vector<std::uint64_t> _filter;
     std::vector<std::uint64_t> _keyFilter;
+    unsigned _keyFilterShift = 54;
     unsigned _filterShift = 54;
     bool _filterInCache = true;
     // The short key, then the long one when some words are shorter than it.
