@@ -5,6 +5,7 @@
 #include "assets/AssetManager.h"
 #include "assets/BundleCatalogue.h"
 #include "assets/BundleCfg.h"
+#include "diagnostics/Logger.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Physics.h"
@@ -111,8 +112,10 @@ int Avtar::GetAnimationCount(const std::string& type) {
 
 void Avtar::Clear(bool force) {
     ClipCache& cache = Cache();
+    std::size_t released = 0;
     for (auto it = cache.allAimation.begin(); it != cache.allAimation.end();) {
         if (force || GetAnimationCount(it->first) <= 0) {
+            released += it->second.size();
             Clear(it->first, it->second);
             it = cache.allAimation.erase(it);
         } else {
@@ -123,6 +126,7 @@ void Avtar::Clear(bool force) {
         cache.allAimation.clear();
         cache.animationCount.clear();
     }
+    if (released > 0) Logger::Log("Avtar.Clear: {0} cached clips gave back their bundle references", released);
 }
 
 void Avtar::Clear(const std::string& type) {
