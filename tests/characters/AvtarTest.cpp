@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/engine/Physics.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/ScriptError.h"
+#include "support/TempDir.h"
 #include "ui/CrossTypes.h"
 
 namespace citadel::testing {
@@ -338,6 +340,30 @@ TEST_F(AvatarAssemblyTest, TheUIRegistryKnowsTheAvatarOnceTheCharactersJoin) {
     EXPECT_TRUE(type->matches(*added));
     EXPECT_TRUE(dynamic_cast<Avtar*>(go->AddComponent("Avtar")));
     Core::Utilities::CrossTypes::Reset();
+}
+
+}  // namespace
+}  // namespace citadel::testing
+
+namespace citadel::testing {
+namespace {
+
+TEST(DemoClips, TheCommittedClipsAreWhatTheToolWritesAndHoldOneClipEach) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    const TempDir dir;
+    const std::string command = "python3 " + std::string(CITADEL_SOURCE_DIR) +
+                                "/tools/characters/make_demo_character.py --clips " + (dir / "clips");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const std::string clip : {"idle", "wave"}) {
+        const std::string committed = ReadSourceFile(kClipFolder + clip + "/" + clip + ".glb");
+        EXPECT_EQ(dir.Read("clips/" + clip + "/" + clip + ".glb"), committed) << clip;
+        const auto asset = std::make_shared<bundle::Asset>(clip, "glb", committed);
+        const auto found = Avtar::ClipOf(asset, clip);
+        ASSERT_TRUE(found) << clip;
+        EXPECT_EQ(found->name(), clip);
+        EXPECT_EQ(Avtar::ClipOf(asset, "other"), found) << "a file's only clip";
+        EXPECT_EQ(Avtar::ClipOf(std::make_shared<bundle::Asset>(clip, "txt", committed), clip), nullptr);
+    }
 }
 
 }  // namespace
