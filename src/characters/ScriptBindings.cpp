@@ -10,6 +10,6 @@ void citadel::characters::RegisterCharactersBindings() {
     using citadel::lua::LuaBindings;
     engine::GameObject::RegisterComponentType<Avtar>("Avtar");
     Core::Utilities::CrossTypes::Fill("Avtar", Core::Utilities::CrossType::Of<Avtar>("Avtar"));
-    LuaBindings::Add("Avtar", &Bind_Avtar);
-    LuaBindings::Add("AvatarModels", &Bind_AvatarModels);
+    LuaBindings::Add("Avtar", &detail::Bind_Avtar);
+    LuaBindings::Add("AvatarModels", &detail::Bind_AvatarModels);
 }

@@ -3,7 +3,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaBind.h"
 
-namespace citadel::characters {
+namespace citadel::characters::detail {
 
 void Bind_AvatarModels(lua::LuaState& state) {
     using namespace citadel::lua;
@@ -17,4 +17,4 @@ void Bind_AvatarModels(lua::LuaState& state) {
         });
 }
 
-}  // namespace citadel::characters
+}  // namespace citadel::characters::detail

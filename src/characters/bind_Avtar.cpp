@@ -4,7 +4,7 @@
 #include "platform/engine/Renderer.h"
 #include "platform/lua/LuaBind.h"
 
-namespace citadel::characters {
+namespace citadel::characters::detail {
 
 void Bind_Avtar(lua::LuaState& state) {
     using namespace citadel::lua;
@@ -37,4 +37,4 @@ void Bind_Avtar(lua::LuaState& state) {
                   [](Avtar& self, citadel::Callback<> fn) { self.onEnable = std::move(fn); });
 }
 
-}  // namespace citadel::characters
+}  // namespace citadel::characters::detail

@@ -5,9 +5,9 @@ namespace citadel::lua {
 class LuaState;
 }
 
-namespace citadel::characters {
+namespace citadel::characters::detail {
 
 void Bind_Avtar(lua::LuaState& state);
 void Bind_AvatarModels(lua::LuaState& state);
 
-}  // namespace citadel::characters
+}  // namespace citadel::characters::detail
