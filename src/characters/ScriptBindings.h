@@ -1,6 +1,5 @@
-// The characters' script bindings and what the rest of the client learns of
-// them: the component type "Avtar" (added by name, and the UI registry's
-// slot of that name).
+// Registers the character and camera classes with every Lua state made
+// afterwards, and makes their components creatable by type name.
 #pragma once
 
 namespace citadel::characters {

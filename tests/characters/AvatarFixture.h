@@ -1,6 +1,6 @@
 // A client with the demo knight and its clips packaged as bundles: the
 // knight model ("characters/knight"), one bundle per clip under
-// "animations/knight/animation/", "stand" (the idle clip again, the
+// "animations/knight/animation/" ("idle", "wave" and "stand", the
 // fallback a failed clip plays), and "bad" (a bundle whose main asset is
 // text, not a clip). Frames run through the real frame driver with the
 // bundle manager's sweep hooked on it; the avatar's loads go through the
@@ -42,7 +42,7 @@ protected:
         Pack("characters/knight", "knight", "glb", ReadSourceFile("content/demo/Characters/Knight/knight.glb"));
         for (const char* clip : {"idle", "wave"})
             Pack(ClipBundle(clip), clip, "glb", ReadSourceFile(kClipFolder + clip + "/" + clip + ".glb"));
-        Pack(ClipBundle("stand"), "stand", "glb", ReadSourceFile(kClipFolder + "idle/idle.glb"));
+        Pack(ClipBundle("stand"), "stand", "glb", ReadSourceFile(kClipFolder + "stand/stand.glb"));
         Pack(ClipBundle("bad"), "bad", "txt", "not a clip");
         GameFramework::AssetManager::DestroyInstance();
         GameFramework::AssetManager::CreateInstance(false);

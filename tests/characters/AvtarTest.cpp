@@ -354,7 +354,7 @@ TEST(DemoClips, TheCommittedClipsAreWhatTheToolWritesAndHoldOneClipEach) {
     const std::string command = "python3 " + std::string(CITADEL_SOURCE_DIR) +
                                 "/tools/characters/make_demo_character.py --clips " + (dir / "clips");
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const std::string clip : {"idle", "wave"}) {
+    for (const std::string clip : {"idle", "wave", "stand"}) {
         const std::string committed = ReadSourceFile(kClipFolder + clip + "/" + clip + ".glb");
         EXPECT_EQ(dir.Read("clips/" + clip + "/" + clip + ".glb"), committed) << clip;
         const auto asset = std::make_shared<bundle::Asset>(clip, "glb", committed);

@@ -14,7 +14,8 @@ glTF's axes: +Y up, +Z the knight's front, +X its left. The bind pose is a
 T-pose with every bone unrotated, so each inverse bind matrix is a
 translation.
 
-Each clip also ships alone, as the avatars load clips: a glTF file of the
+Each clip also ships alone, as the avatars load clips, and so does "stand"
+(arms down, still: every character type has it): a glTF file of the
 skeleton's nodes and that one clip, in
 content/demo/Animations/Knight/Animation/<clip>/<clip>.glb (the bundle
 "Animations/Knight/Animation/<clip>").
@@ -202,8 +203,18 @@ def clip_specs():
     return [idle, wave]
 
 
-def clips(writer, names=None):
-    return [clip(writer, name, tracks, loop) for name, tracks, loop in clip_specs() if names is None or name in names]
+def stand_spec():
+    """"stand": the clip every character type has (it stands in for a clip
+    that fails to load); shipped alone, not in the knight's file."""
+    return ("stand", [
+        ("UpperArm.L", "rotation", "LINEAR", [(0, axis_angle(Z, -70)), (1, axis_angle(Z, -70))]),
+        ("UpperArm.R", "rotation", "LINEAR", [(0, axis_angle(Z, 70)), (1, axis_angle(Z, 70))]),
+    ], True)
+
+
+def clips(writer, names=None, specs=None):
+    return [clip(writer, name, tracks, loop) for name, tracks, loop in (specs or clip_specs())
+            if names is None or name in names]
 
 
 def skeleton_nodes():
@@ -234,14 +245,15 @@ def glb(doc, writer):
 def build_clips():
     """name -> the bytes of a glTF file holding the skeleton and that clip."""
     out = {}
-    for name, _, _ in clip_specs():
+    specs = clip_specs() + [stand_spec()]
+    for name, _, _ in specs:
         writer = Writer()
         doc = {
             "asset": {"version": "2.0", "generator": "citadel make_demo_character.py"},
             "scene": 0,
             "scenes": [{"name": name, "nodes": [INDEX["Root"]]}],
             "nodes": skeleton_nodes(),
-            "animations": clips(writer, [name]),
+            "animations": clips(writer, [name], specs),
         }
         out[name] = glb(doc, writer)
     return out

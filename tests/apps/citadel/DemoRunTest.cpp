@@ -71,12 +71,12 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
                             {"[demo] avatar: Knight assembled from its parts: 13 bones, 312 vertices",
                              "[demo] avatar: idle plays (1 bundle reference)", "[demo] avatar: wave plays (1 bundle reference)",
                              "[demo] avatar: picture of the knight waving in demo-avatar.png",
-                             "[demo] avatar: clips of Knight and their bundle references: idle 1, wave 1; 1 user",
+                             "[demo] avatar: clips of Knight and their bundle references: idle 1, wave 1, stand 1; 1 user",
                              "[demo] avatar: done"}))
             << run.output;
     }
     EXPECT_TRUE(InOrder(run.output, {"[demo] restart: the first pass lets go of its modules",
-                                     "Avtar.Clear: 2 cached clips gave back their bundle references",
+                                     "Avtar.Clear: 3 cached clips gave back their bundle references",
                                      "[demo] avatar: cached clips at the start of run 2"}))
         << run.output;
     EXPECT_TRUE(std::filesystem::exists(dir / "data/demo-avatar.png"));

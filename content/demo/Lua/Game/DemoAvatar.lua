@@ -3,14 +3,15 @@
 -- from their own bundles ("Animations/Knight/Animation/<clip>") as they are
 -- first played. Once "wave" has played for a while, a picture of the
 -- assembled knight goes to the data folder ("demo-avatar.png"), and the log
--- names the clips with the bundle references their cache holds (one each).
+-- names the clips with the bundle references their cache holds (one each;
+-- "stand", the clip every type has, is preloaded by SetAnimation).
 -- The restart between the passes gives every clip back: the second pass
 -- starts with none cached and loads them again.
 local M = { name = "avatar" }
 
 local MODEL = "Characters/Knight"
 local TYPE = "Knight"
-local CLIPS = { "idle", "wave" }
+local CLIPS = { "idle", "wave", "stand" }  -- "stand": every type has it, preloaded
 local PICTURE = "demo-avatar.png"
 local WAVE_SECONDS = 0.9
 
