@@ -6,6 +6,7 @@
 #include "assets/BundleManager.h"
 #include "assets/SoundManager.h"
 #include "characters/Avtar.h"
+#include "characters/CameraZoom.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/ReLaunch.h"
@@ -46,6 +47,7 @@ void LuaHost::Join() {
     Core::Common::UIScriptCall::Set([](std::string_view funcName, citadel::lua::LuaValue arg) {
         LuaClientExtend::CallLuaFunction(funcName, std::move(arg));
     });
+    CameraZoom::SetScriptCall([](std::string_view funcName) { LuaClientExtend::CallLuaFunction(funcName); });
     LaunchSequence::Register(LaunchStage::LuaEngine, "InitLuaEngine", [](const LaunchContext&) { InitLuaEngine(); });
     LaunchSequence::Register(LaunchStage::LaunchLua, "LaunchLua", [](const LaunchContext&) { LaunchLua(); });
     LaunchSequence::RegisterQuit("LuaClientExtend.DisposeLuaClient", [] { LuaClientExtend::DisposeLuaClient(); });
