@@ -37,6 +37,7 @@ local MODULES = {
   "DemoVoice",
   "DemoAnalytics",
   "DemoUI",
+  "DemoAvatar",
 }
 
 local PASSES = 2
