@@ -9,7 +9,8 @@
 # pass). The analytics events the services received are listed at the end.
 # The bot of scripts/demo-ui-bot.txt clicks its UI screen's button, and a
 # picture of that screen goes to build/release/demo-run/demo-ui.png; it then
-# flings, drags back and clicks the long list (demo-list-*.png there).
+# flings, drags back and clicks the long list (demo-list-*.png there). The
+# demo's assembled knight, waving, goes to build/release/demo-run/demo-avatar.png.
 # The client's data folder (build/release/demo-data) outlives the run, so a
 # second run finds what the first one downloaded; remove it to start afresh.
 # CITADEL_JOBS bounds the build's parallel jobs (default: every processor).
@@ -161,6 +162,8 @@ esac
 status=0
 "$BUILD/bin/citadel" run --config "$DEMO/citadel-config.json" --data "$DATA" \
   --build-settings "$DEMO/build-settings.ini" "$@" || status=$?
+# The avatar module writes its picture into the data folder.
+if [ -f "$DATA/demo-avatar.png" ]; then mv "$DATA/demo-avatar.png" "$DEMO/demo-avatar.png"; fi
 echo "run-demo: the analytics events citadel-services received:"
 "$BUILD/bin/citadel-services" events --data "$DEMO/services" || status=$?
 exit "$status"

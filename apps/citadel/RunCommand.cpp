@@ -19,6 +19,7 @@
 #include "FirstScene.h"
 #include "InputReplay.h"
 #include "Snapshots.h"
+#include "assets/AssetManager.h"
 #include "core/GameLaunch.h"
 #include "core/runtime/GameConfig.h"
 #include "diagnostics/Logger.h"
@@ -308,6 +309,9 @@ int Run(const RunOptions& o) {
     const int stopSignal = g_stopSignal.load();
     if (stopSignal != 0) Logger::Log("citadel run: {0} frames, stopped by {1}", frames, SignalName(stopSignal));
     else Logger::Log("citadel run: {0} frames{1}", frames, failed ? ", start-up failed" : "");
+    // The process ends: the bundles go (and the objects loaded from them,
+    // models with their materials) while the engine they belong to is up.
+    if (auto* assets = GameFramework::AssetManager::Instance()) assets->OnDestroy();
     audio::AudioOutput::Stop();
     RemoveSnapshots();
     RemoveInputReplay();

@@ -159,7 +159,17 @@ AssetPtr AssetManager::GetShader(std::string_view shaderName) {
 
 bool AssetManager::IsGetReady(std::string_view path) { return BundleManager::IsGetReady(path); }
 
+namespace {
+std::function<void()>& AvatarClear() {
+    static std::function<void()> clear;
+    return clear;
+}
+}  // namespace
+
+void AssetManager::SetAvatarClear(std::function<void()> clear) { AvatarClear() = std::move(clear); }
+
 void AssetManager::OnDestroy() {
+    if (const auto& clear = AvatarClear()) clear();
     Clear({});
     Logger::Log("---------AssetManager OnDestroy---------");
 }

@@ -13,6 +13,7 @@
 // sweep, never from inside the request. Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,10 @@ public:
 
     // Drops the instance (tests, process end).
     static void DestroyInstance();
+
+    // What OnDestroy runs first: releasing every cached avatar clip (the
+    // avatar service registers it; until then nothing is cached).
+    static void SetAvatarClear(std::function<void()> clear);
 
 protected:
     void _OnBundleLoaded(BundleInfoPtr bundleInfo);

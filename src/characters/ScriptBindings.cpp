@@ -1,14 +1,18 @@
 #include "characters/ScriptBindings.h"
 
+#include "characters/Avtar.h"
 #include "characters/CameraZoom.h"
 #include "characters/HeroAnimationCamera.h"
 #include "characters/ViewComponents.h"
 #include "characters/detail/Bindings.h"
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaBindings.h"
+#include "ui/CrossTypes.h"
 
 void citadel::characters::RegisterCharactersBindings() {
     using citadel::engine::GameObject;
+    GameObject::RegisterComponentType<::Avtar>("Avtar");
+    Core::Utilities::CrossTypes::Fill("Avtar", Core::Utilities::CrossType::Of<::Avtar>("Avtar"));
     GameObject::RegisterComponentType<::HeroAnimationCamera>("HeroAnimationCamera");
     GameObject::RegisterComponentType<::CameraZoom>("CameraZoom");
     GameObject::RegisterComponentType<::LockTargetCamera>("LockTargetCamera");
@@ -19,6 +23,8 @@ void citadel::characters::RegisterCharactersBindings() {
     GameObject::RegisterComponentType<::SpinWithMouseTwo>("SpinWithMouseTwo");
     GameObject::RegisterComponentType<::SimplePathControl>("SimplePathControl");
     using citadel::lua::LuaBindings;
+    LuaBindings::Add("Avtar", &detail::Bind_Avtar);
+    LuaBindings::Add("AvatarModels", &detail::Bind_AvatarModels);
     LuaBindings::Add("CameraActiveMgr", &detail::Bind_CameraActiveMgr);
     LuaBindings::Add("HeroAnimationCamera", &detail::Bind_HeroAnimationCamera);
     LuaBindings::Add("CaptrueCamera", &detail::Bind_CaptrueCamera);

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "assets/AssetManager.h"
 #include "assets/BundleManager.h"
 #include "assets/SoundManager.h"
+#include "characters/Avtar.h"
 #include "characters/CameraZoom.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
+#include "core/ReLaunch.h"
 #include "core/runtime/GameConfig.h"
 #include "core/runtime/LaunchSequence.h"
 #include "platform/engine/Application.h"
@@ -33,6 +36,10 @@ LuaFileUtilsExtend::BundleSource BundleManagerSource() {
 void LuaHost::Join() {
     LuaFileUtilsExtend::SetBundleSource(BundleManagerSource());
     RegisterScriptBindings();
+    // Avatar clips hold bundle references: a restart and the asset
+    // manager's end give them all back before the bundles go.
+    ReLaunch::SetAvatarClear([] { Avtar::Clear(true); });
+    AssetManager::SetAvatarClear([] { Avtar::Clear(true); });
     GameConfig::SetScriptLogSwitch(citadel::Callback<bool>(&citadel::lua::LuaState::SetPrintEnabled));
     Common::Asset::SoundManager::SetScriptCall([](std::string_view funcName, std::string_view arg) {
         LuaClientExtend::CallLuaFunction(funcName, LuaClientExtend::Value(arg));

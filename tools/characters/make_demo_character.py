@@ -12,7 +12,17 @@ the right arm up, the forearm waving, the head turning in steps).
 
 glTF's axes: +Y up, +Z the knight's front, +X its left. The bind pose is a
 T-pose with every bone unrotated, so each inverse bind matrix is a
-translation. Usage: make_demo_character.py [OUT.glb]
+translation.
+
+Each clip also ships alone, as the avatars load clips, and so does "stand"
+(arms down, still: every character type has it): a glTF file of the
+skeleton's nodes and that one clip, in
+content/demo/Animations/Knight/Animation/<clip>/<clip>.glb (the bundle
+"Animations/Knight/Animation/<clip>").
+
+Usage: make_demo_character.py [OUT.glb]     the knight (default: both the
+                                             knight and its clips)
+       make_demo_character.py --clips DIR   DIR/<clip>/<clip>.glb only
 """
 import json
 import math
@@ -173,29 +183,41 @@ def clip(writer, name, tracks, loop):
     return animation
 
 
-def clips(writer):
+def clip_specs():
+    """(name, tracks, loop) of every clip."""
     # Arms down: the left arm (along +X) turns about +Z by -70 degrees, the
     # right (along -X) by +70.
-    idle = clip(writer, "idle", [
+    idle = ("idle", [
         ("UpperArm.L", "rotation", "LINEAR", [(0, axis_angle(Z, -70)), (1, axis_angle(Z, -64)), (2, axis_angle(Z, -70))]),
         ("UpperArm.R", "rotation", "LINEAR", [(0, axis_angle(Z, 70)), (1, axis_angle(Z, 64)), (2, axis_angle(Z, 70))]),
         ("Spine", "rotation", "LINEAR", [(0, axis_angle(Z, -3)), (1, axis_angle(Z, 3)), (2, axis_angle(Z, -3))]),
         ("Hips", "translation", "LINEAR", [(0, (0.0, 0.9, 0.0)), (1, (0.0, 0.88, 0.0)), (2, (0.0, 0.9, 0.0))]),
-    ], loop=True)
-    wave = clip(writer, "wave", [
+    ], True)
+    wave = ("wave", [
         ("UpperArm.L", "rotation", "LINEAR", [(0, axis_angle(Z, -70)), (2, axis_angle(Z, -70))]),
         ("UpperArm.R", "rotation", "LINEAR", [(0, axis_angle(Z, 70)), (0.5, axis_angle(Z, -60)), (2, axis_angle(Z, -60))]),
         ("LowerArm.R", "rotation", "LINEAR", [(0, axis_angle(Z, 0)), (0.5, axis_angle(Z, -40)), (0.8, axis_angle(Z, -80)),
                                               (1.1, axis_angle(Z, -40)), (1.4, axis_angle(Z, -80)), (2, axis_angle(Z, -40))]),
         ("Head", "rotation", "STEP", [(0, axis_angle(Y, 0)), (0.5, axis_angle(Y, -25)), (1.5, axis_angle(Y, 0))]),
-    ], loop=False)
+    ], False)
     return [idle, wave]
 
 
-def build():
-    writer = Writer()
-    material_names = list(MATERIALS)
-    material_index = {name: i for i, name in enumerate(material_names)}
+def stand_spec():
+    """"stand": the clip every character type has (it stands in for a clip
+    that fails to load); shipped alone, not in the knight's file."""
+    return ("stand", [
+        ("UpperArm.L", "rotation", "LINEAR", [(0, axis_angle(Z, -70)), (1, axis_angle(Z, -70))]),
+        ("UpperArm.R", "rotation", "LINEAR", [(0, axis_angle(Z, 70)), (1, axis_angle(Z, 70))]),
+    ], True)
+
+
+def clips(writer, names=None, specs=None):
+    return [clip(writer, name, tracks, loop) for name, tracks, loop in (specs or clip_specs())
+            if names is None or name in names]
+
+
+def skeleton_nodes():
     nodes = []
     for name, parent, t in BONES:
         node = {"name": name, "translation": list(t)}
@@ -203,6 +225,45 @@ def build():
         if children:
             node["children"] = children
         nodes.append(node)
+    return nodes
+
+
+def glb(doc, writer):
+    while len(writer.bin) % 4:
+        writer.bin.append(0)
+    doc.update({"accessors": writer.accessors, "bufferViews": writer.views,
+                "buffers": [{"byteLength": len(writer.bin)}]})
+    text = json.dumps(doc, separators=(",", ":"), sort_keys=True).encode()
+    text += b" " * ((4 - len(text) % 4) % 4)
+    total = 12 + 8 + len(text) + 8 + len(writer.bin)
+    out = struct.pack("<4sII", b"glTF", 2, total)
+    out += struct.pack("<II", len(text), 0x4E4F534A) + text
+    out += struct.pack("<II", len(writer.bin), 0x004E4942) + bytes(writer.bin)
+    return out
+
+
+def build_clips():
+    """name -> the bytes of a glTF file holding the skeleton and that clip."""
+    out = {}
+    specs = clip_specs() + [stand_spec()]
+    for name, _, _ in specs:
+        writer = Writer()
+        doc = {
+            "asset": {"version": "2.0", "generator": "citadel make_demo_character.py"},
+            "scene": 0,
+            "scenes": [{"name": name, "nodes": [INDEX["Root"]]}],
+            "nodes": skeleton_nodes(),
+            "animations": clips(writer, [name], specs),
+        }
+        out[name] = glb(doc, writer)
+    return out
+
+
+def build():
+    writer = Writer()
+    material_names = list(MATERIALS)
+    material_index = {name: i for i, name in enumerate(material_names)}
+    nodes = skeleton_nodes()
     skins, meshes = [], []
     for part, boxes, joints in (("Body", BODY_BOXES, BODY_JOINTS), ("Head", HEAD_BOXES, HEAD_JOINTS)):
         inverse_binds = []
@@ -214,8 +275,6 @@ def build():
         meshes.append(mesh_of(writer, part + "Mesh", boxes, joints, material_index))
         nodes.append({"name": part, "mesh": len(meshes) - 1, "skin": len(skins) - 1})
     animations = clips(writer)
-    while len(writer.bin) % 4:
-        writer.bin.append(0)
     doc = {
         "asset": {"version": "2.0", "generator": "citadel make_demo_character.py"},
         "scene": 0,
@@ -226,24 +285,29 @@ def build():
         "materials": [{"name": n, "pbrMetallicRoughness": {"baseColorFactor": MATERIALS[n], "metallicFactor": 0.0}}
                       for n in material_names],
         "animations": animations,
-        "accessors": writer.accessors,
-        "bufferViews": writer.views,
-        "buffers": [{"byteLength": len(writer.bin)}],
     }
-    text = json.dumps(doc, separators=(",", ":"), sort_keys=True).encode()
-    text += b" " * ((4 - len(text) % 4) % 4)
-    total = 12 + 8 + len(text) + 8 + len(writer.bin)
-    out = struct.pack("<4sII", b"glTF", 2, total)
-    out += struct.pack("<II", len(text), 0x4E4F534A) + text
-    out += struct.pack("<II", len(writer.bin), 0x004E4942) + bytes(writer.bin)
-    return out
+    return glb(doc, writer)
+
+
+def write(path, data):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(data)
+
+
+def write_clips(folder):
+    for name, data in build_clips().items():
+        write(folder / name / (name + ".glb"), data)
 
 
 def main():
     root = pathlib.Path(__file__).resolve().parents[2]
-    target = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "content/demo/Characters/Knight/knight.glb"
-    target.parent.mkdir(parents=True, exist_ok=True)
-    target.write_bytes(build())
+    if len(sys.argv) > 2 and sys.argv[1] == "--clips":
+        write_clips(pathlib.Path(sys.argv[2]))
+    elif len(sys.argv) > 1:
+        write(pathlib.Path(sys.argv[1]), build())
+    else:
+        write(root / "content/demo/Characters/Knight/knight.glb", build())
+        write_clips(root / "content/demo/Animations/Knight/Animation")
 
 
 if __name__ == "__main__":

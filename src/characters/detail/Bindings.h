@@ -1,3 +1,5 @@
+// The characters' Bind_<Class> functions (one per bind_<Class>.cpp), and
+// what they share.
 #pragma once
 
 #include "platform/engine/Object.h"
@@ -8,6 +10,8 @@ class LuaState;
 
 namespace citadel::characters::detail {
 
+void Bind_Avtar(lua::LuaState& state);
+void Bind_AvatarModels(lua::LuaState& state);
 void Bind_CameraActiveMgr(lua::LuaState& state);
 void Bind_HeroAnimationCamera(lua::LuaState& state);
 void Bind_CaptrueCamera(lua::LuaState& state);

@@ -186,7 +186,11 @@ std::vector<std::pair<std::string, std::string>> FindBundleFolders(const std::st
     };
     for (const auto& category : SortedSubfolders(root, root))
         for (const auto& child : SortedSubfolders(category, root)) {
-            if (Lower(child.filename().string()).rfind("lang_", 0) == 0) {
+            if (Lower(category.filename().string()) == "animations") {
+                // One bundle per clip: Animations/<type>/Animation/<clip>.
+                for (const auto& kind : SortedSubfolders(child, root))
+                    for (const auto& clip : SortedSubfolders(kind, root)) add(clip);
+            } else if (Lower(child.filename().string()).rfind("lang_", 0) == 0) {
                 for (const auto& variant : SortedSubfolders(child, root)) add(variant);
             } else {
                 add(child);

@@ -4,7 +4,9 @@
 // Sources: <content>/<Category>/<Name>/... is the bundle "category/name";
 // <content>/<Category>/lang_xx/<Name>/... its language variant
 // "category/lang_xx/name". Everything below such a folder goes into its
-// bundle.
+// bundle. Character clips have one bundle each:
+// <content>/Animations/<Type>/Animation/<Clip>/... is the bundle
+// "animations/type/animation/clip".
 //
 // Package (the client's streaming content folder):
 //   and/<bundle path>.respak        the bundles; with `encrypt` their AES

@@ -37,13 +37,13 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
         << run.output;
     // Then the restart in place, and the second pass in a new Lua state
     // from the bundles again.
-    EXPECT_TRUE(InOrder(run.output, {"[demo] Main.Start: 16 demo modules, pass 1",
+    EXPECT_TRUE(InOrder(run.output, {"[demo] Main.Start: 17 demo modules, pass 1",
                                      "[demo] finished: every demo module is done",
                                      "[demo] pass 1 is over: restarting the client in place",
                                      "[demo] restart: the first pass lets go of its modules", "[demo] OnLuaDispose",
                                      " add lua  file:Lua/Launch", "OnLoadFinished",
                                      "[demo] GameStart again after the restart, at frame ", " add lua  file:Lua/Game",
-                                     "[demo] Main.Start: 16 demo modules, pass 2", "[demo] json: done",
+                                     "[demo] Main.Start: 17 demo modules, pass 2", "[demo] json: done",
                                      "[demo] update hub: done", "[demo] finished: every demo module is done",
                                      "[demo] DisposeGame", "[demo] OnLuaDispose", "citadel run: "}))
         << run.output;
@@ -62,6 +62,24 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
                                      "[demo] scene: 2 camera passes drawn in a frame", "[demo] scene: done"}))
         << run.output;
     EXPECT_EQ(run.output.find("SceneCite.Init:"), std::string::npos) << "no anchor is missing";
+    // The avatar loads its clips in each pass: the restart gave them back.
+    for (int pass = 1; pass <= 2; ++pass) {
+        const std::string passStart = "[demo] avatar: cached clips at the start of run " + std::to_string(pass) + ": none";
+        const std::size_t from = run.output.find(passStart);
+        ASSERT_NE(from, std::string::npos) << passStart << "\n" << run.output;
+        EXPECT_TRUE(InOrder(run.output.substr(from),
+                            {"[demo] avatar: Knight assembled from its parts: 13 bones, 312 vertices",
+                             "[demo] avatar: idle plays (1 bundle reference)", "[demo] avatar: wave plays (1 bundle reference)",
+                             "[demo] avatar: picture of the knight waving in demo-avatar.png",
+                             "[demo] avatar: clips of Knight and their bundle references: idle 1, wave 1, stand 1; 1 user",
+                             "[demo] avatar: done"}))
+            << run.output;
+    }
+    EXPECT_TRUE(InOrder(run.output, {"[demo] restart: the first pass lets go of its modules",
+                                     "Avtar.Clear: 3 cached clips gave back their bundle references",
+                                     "[demo] avatar: cached clips at the start of run 2"}))
+        << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/demo-avatar.png"));
     EXPECT_EQ(run.output.find("citadel run: 400 frames"), std::string::npos) << "the demo did not end itself";
 }
 

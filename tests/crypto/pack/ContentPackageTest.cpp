@@ -57,6 +57,19 @@ TEST_F(ContentPackageTest, PlainPackageHoldsTheBundlesTheListAndTheServerTree) {
     EXPECT_FALSE(fs::exists(dir.path() / "pkg/StringKey.txt"));
 }
 
+TEST_F(ContentPackageTest, CharacterClipsHaveOneBundleEach) {
+    dir.Write("content/Animations/Knight/Animation/idle/idle.glb", "idle clip");
+    dir.Write("content/Animations/Knight/Animation/wave/wave.glb", "wave clip");
+    EXPECT_EQ(FindBundleFolders(dir / "content"),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"animations/knight/animation/idle", dir / "content/Animations/Knight/Animation/idle"},
+                  {"animations/knight/animation/wave", dir / "content/Animations/Knight/Animation/wave"},
+                  {"lua/launch", dir / "content/Lua/Launch"},
+                  {"ui/lang_en/main", dir / "content/UI/lang_en/Main"},
+                  {"ui/main", dir / "content/UI/Main"},
+              }));
+}
+
 TEST_F(ContentPackageTest, EncryptedCopiesOpenAfterDecryptionUnderEitherName) {
     for (const bool changeName : {false, true}) {
         auto options = Options();

@@ -38,6 +38,7 @@ local MODULES = {
   "DemoAnalytics",
   "DemoUI",
   "DemoLists",
+  "DemoAvatar",
 }
 
 local PASSES = 2
