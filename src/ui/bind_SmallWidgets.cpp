@@ -21,9 +21,11 @@ void Bind_SmallWidgets(citadel::lua::LuaState& state) {
         })
         .Function("CloseTip", &TipUI::CloseTip);
 
+    // The two toolkit-derived widgets bind on Component: a client may bind
+    // this folder without the toolkit's own classes.
     using C = MyUICenterOnChild;
     Namespace(state, "")
-        .Class<C, citadel::uikit::UICentreOnChild>("MyUICenterOnChild")
+        .Class<C, citadel::engine::Component>("MyUICenterOnChild")
         .Property("onFinishedHandler", [](const C& self) { return static_cast<bool>(self.onFinishedHandler); },
                   [](C& self, const C::OnFinishedCallback* fn) { self.onFinishedHandler = fn ? *fn : C::OnFinishedCallback{}; })
         .Property("onPressedHandler", [](const C& self) { return static_cast<bool>(self.onPressedHandler); },
@@ -32,7 +34,7 @@ void Bind_SmallWidgets(citadel::lua::LuaState& state) {
 
     using D = UIDragDropListener;
     Namespace(state, "")
-        .Class<D, citadel::uikit::UIDragItem>("UIDragDropListener")
+        .Class<D, citadel::engine::Component>("UIDragDropListener")
         .Method("StartDragging", [](D& self) { return self.StartDragging(); })
         .Property("onDragStart", [](const D& self) { return static_cast<bool>(self.onDragStart); },
                   [](D& self, Callback<GameObject*> fn) { self.onDragStart = std::move(fn); })
