@@ -37,6 +37,7 @@ local MODULES = {
   "DemoVoice",
   "DemoAnalytics",
   "DemoUI",
+  "DemoEffects",
 }
 
 local PASSES = 2
