@@ -135,7 +135,7 @@ int RunAtlas(const CommandArgs& args) {
         std::cerr << "citadel-pack: " << error << "\n";
         return 1;
     }
-    const std::string png = uikit::EncodePng(*packed->picture);
+    const std::string png = packed->picture->ToPng();
     const int w = packed->picture->width(), h = packed->picture->height();
     if (png.empty() || !WriteBytes(out, uikit::UIAtlas::Encode(packed->sprites, w, h, png))) {
         std::cerr << "citadel-pack: cannot write " << out.string() << "\n";

@@ -24,6 +24,7 @@
 
 #include "Command.h"
 #include "platform/http/DownloadSettings.h"
+#include "platform/http/HttpClient.h"
 #include "platform/http/SegmentedDownload.h"
 
 namespace citadel::app {
@@ -60,25 +61,95 @@ std::string NameOf(const std::string& url) {
 std::optional<std::vector<Item>> ReadList(const FetchOptions& o) {
     std::ifstream in(o.list);
     if (!in) return std::nullopt;
+    // Absolute once here, so no download looks up the working folder again.
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    auto absolute = [&](const fs::path& p) { return p.is_absolute() || ec ? p : here / p; };
+    const fs::path out = absolute(o.out);
     std::vector<Item> items;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         Item item;
         if (!(words >> item.url) || item.url.front() == '#') continue;
-        if (!(words >> item.path)) item.path = (fs::path(o.out) / NameOf(item.url)).string();
+        item.path = (words >> item.path) ? absolute(item.path).string() : (out / NameOf(item.url)).string();
         items.push_back(std::move(item));
     }
     return items;
 }
 
-// What the downloads report, from the downloader thread.
-struct Board {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::size_t running = 0;
-    std::size_t finished = 0;
-    std::vector<std::pair<std::string, std::string>> failures;  // address, reason
+// The batch: which file starts next and what the finished ones reported.
+// A finished download starts the next file from its completion handler, on
+// the downloader's thread, so the connection it leaves is reused at once;
+// the main thread only waits and draws the progress line.
+class Batch {
+public:
+    Batch(const std::vector<Item>& items, std::shared_ptr<http::DownloadSettings> settings)
+        : _items(items), _settings(std::move(settings)) {}
+
+    // Starts the first `count` files; each end starts one more.
+    void Begin(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) StartNext();
+    }
+
+    // Waits up to `wait` for the batch to end; true when it has.
+    bool WaitFor(std::chrono::milliseconds wait) {
+        std::unique_lock held(_lock);
+        return _changed.wait_for(held, wait, [this] { return _finished == _items.size(); });
+    }
+
+    std::size_t Finished() {
+        const std::lock_guard held(_lock);
+        return _finished;
+    }
+
+    std::int64_t BytesSoFar() {
+        std::vector<std::shared_ptr<http::SegmentedDownload>> downloads;
+        {
+            const std::lock_guard held(_lock);
+            downloads = _downloads;
+        }
+        std::int64_t bytes = 0;
+        for (const auto& d : downloads) bytes += d->Progress().received;
+        return bytes;
+    }
+
+    std::vector<std::pair<std::string, std::string>> Failures() {
+        const std::lock_guard held(_lock);
+        return _failures;
+    }
+
+private:
+    void StartNext() {
+        std::shared_ptr<http::SegmentedDownload> download;
+        const Item* item = nullptr;
+        {
+            const std::lock_guard held(_lock);
+            if (_next == _items.size()) return;
+            item = &_items[_next++];
+            download = http::SegmentedDownload::Create(*_settings);
+            _downloads.push_back(download);
+        }
+        download->AddCompletedHandler([this, url = item->url](const std::optional<std::string>& error) {
+            StartNext();
+            // The last use of this batch: once the count is in, the waiting
+            // thread may end it.
+            const std::lock_guard held(_lock);
+            if (error) _failures.emplace_back(url, *error);
+            ++_finished;
+            _changed.notify_all();
+        });
+        download->Start(item->url, item->path);
+    }
+
+    const std::vector<Item>& _items;
+    std::shared_ptr<http::DownloadSettings> _settings;
+    std::mutex _lock;
+    std::condition_variable _changed;
+    std::size_t _next = 0;
+    std::size_t _finished = 0;
+    std::vector<std::shared_ptr<http::SegmentedDownload>> _downloads;
+    std::vector<std::pair<std::string, std::string>> _failures;  // address, reason
 };
 
 class ProgressLine {
@@ -96,6 +167,7 @@ public:
     void End() {
         if (_shown) std::fprintf(stderr, "\n");
     }
+    bool Shown() const { return _shown; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -122,53 +194,25 @@ int Fetch(const FetchOptions& o) {
         std::fprintf(stderr, "citadel fetch: cannot read the list %s\n", o.list.c_str());
         return 2;
     }
-    const auto settings = SettingsFor(o);
     const std::size_t parallel = static_cast<std::size_t>(std::clamp<std::int64_t>(o.parallel.value_or(16), 1, 256));
-    auto board = std::make_shared<Board>();
-    std::vector<std::shared_ptr<http::SegmentedDownload>> downloads;
     ProgressLine progress(items->size());
-    auto bytesSoFar = [&] {
-        std::int64_t bytes = 0;
-        for (const auto& d : downloads) bytes += d->Progress().received;
-        return bytes;
-    };
-
-    std::unique_lock held(board->lock);
-    // Wakes at each completion and a few times a second for the progress
-    // line (drawn without the lock: reading progress takes each download's).
-    auto waitAndShow = [&] {
-        board->changed.wait_for(held, std::chrono::milliseconds(200));
-        const std::size_t finished = board->finished;
-        held.unlock();
-        progress.Show(finished, bytesSoFar());
-        held.lock();
-    };
-    for (const Item& item : *items) {
-        while (board->running >= parallel) waitAndShow();
-        std::error_code ignored;
-        const fs::path parent = fs::path(item.path).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, ignored);
-        auto download = http::SegmentedDownload::Create(*settings);
-        download->AddCompletedHandler([board, url = item.url](const std::optional<std::string>& error) {
-            const std::lock_guard lock(board->lock);
-            --board->running;
-            ++board->finished;
-            if (error) board->failures.emplace_back(url, *error);
-            board->changed.notify_all();
-        });
-        ++board->running;
-        downloads.push_back(download);
-        held.unlock();
-        download->Start(item.url, item.path);
-        held.lock();
-    }
-    while (board->running > 0) waitAndShow();
-    const auto failures = board->failures;
-    held.unlock();
-    progress.Show(items->size(), bytesSoFar());
+    // The HTTP client runs at most `parallel` transfers (of each file's
+    // connections) at once; as many more files are opened and queued
+    // behind them, so a connection that frees goes straight to the next
+    // file on the HTTP thread, without waiting for this batch's thread to
+    // start another.
+    const auto connections = std::clamp<std::int64_t>(o.connections.value_or(1), 1, 64);
+    http::HttpClient::Shared().SetMaxConnections(static_cast<int>(static_cast<std::int64_t>(parallel) * connections));
+    Batch batch(*items, SettingsFor(o));
+    batch.Begin(2 * parallel);
+    // Wakes when the batch ends, and a few times a second for the progress line.
+    while (!batch.WaitFor(std::chrono::milliseconds(200)))
+        if (progress.Shown()) progress.Show(batch.Finished(), batch.BytesSoFar());
+    if (progress.Shown()) progress.Show(items->size(), batch.BytesSoFar());
     progress.End();
-    for (const auto& [url, reason] : failures) std::fprintf(stderr, "failed: %s: %s\n", url.c_str(), reason.c_str());
-    return failures.empty() ? 0 : 1;
+    for (const auto& [url, reason] : batch.Failures())
+        std::fprintf(stderr, "failed: %s: %s\n", url.c_str(), reason.c_str());
+    return batch.Failures().empty() ? 0 : 1;
 }
 
 void RegisterFetchCommand(Command& root) {

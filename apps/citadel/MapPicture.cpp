@@ -1,14 +1,13 @@
 #include "MapPicture.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <memory>
+#include <cstddef>
+#include <fstream>
 
 #include "diagnostics/Logger.h"
 #include "platform/engine/Numbers.h"
+#include "platform/engine/PixelTexture.h"
 
 namespace citadel::app {
 namespace {
@@ -199,49 +198,21 @@ MapImage RenderMap(const GameFramework::MapTerrain& terrain, const std::vector<D
     return image;
 }
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// libpng reports errors by longjmp; nothing with a destructor lives in
-// this frame between setjmp and the end of the write.
-bool WriteRows(std::FILE* file, const MapImage& image, png_bytep* rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-}  // namespace
-
 bool WritePng(const MapImage& image, const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        Logger::LogError("map picture: cannot write {0}", path);
-        return false;
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y)
-        rows[static_cast<std::size_t>(y)] =
-            const_cast<png_bytep>(image.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 4);
-    if (!WriteRows(file.get(), image, rows.data())) {
+    const std::string png = engine::PixelTexture::EncodePng(image.width, image.height, image.rgba.data(),
+                                                            static_cast<std::ptrdiff_t>(image.width) * 4);
+    if (png.empty()) {
         Logger::LogError("map picture: PNG encoding failed for {0}", path);
         return false;
     }
-    return std::fflush(file.get()) == 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.flush();
+    if (!out) {
+        Logger::LogError("map picture: cannot write {0}", path);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace citadel::app

@@ -1,5 +1,6 @@
 #include "battlemap/AStar.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -11,18 +12,23 @@ namespace GameFramework {
 
 using citadel::engine::Vector2;
 
+static_assert(AStar::MaxStepCost() + AStar::WALL_COST + 2 < detail::OpenList::kSpan);
+
 void AStar::InitGrid(std::shared_ptr<MapGrid> grid) {
     _grid = std::move(grid);
     _gridWidth = _grid ? _grid->gridWidth() : 0;
     _gridHeight = _grid ? _grid->gridHeight() : 0;
-    _closeSet.clear();
-    _closeSet.shrink_to_fit();
+    _wordStamp = {};
+    _open = {};
+    _wall = {};
     _generation = 0;
 }
 
 void AStar::Destroy() {
     _grid.reset();
-    _closeSet = {};
+    _wordStamp = {};
+    _open = {};
+    _wall = {};
     _arena = {};
     _openList.Clear();
 }
@@ -55,14 +61,42 @@ std::optional<std::vector<Vector2>> AStar::FindPath(float startX, float startY, 
     return route;
 }
 
+// The cells a search may still queue, 64 to a word in the packed layout: a
+// bit is set while its cell is open, in the start's region and not yet
+// queued, and a second word holds the cells' "next to a wall" bits. A word
+// is filled from the packed cells the first time the search touches it
+// (stamped with the search generation), so a search pays for the few
+// thousand cells around its route, not for the grid; and the bits the
+// expansion loop tests stay in the near caches where the packed words
+// (four bytes a cell) would not.
+void AStar::_FillWord(std::size_t word, std::uint32_t region) {
+    const SearchCells& cells = _grid->searchCells();
+    const std::uint32_t* code = cells.code.data();
+    const std::size_t first = word * 64;
+    const std::size_t count = std::min<std::size_t>(64, cells.code.size() - first);
+    std::uint64_t open = 0;
+    std::uint64_t wall = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::uint32_t c = code[first + j];
+        open |= static_cast<std::uint64_t>((c >> 1) == region) << j;
+        wall |= static_cast<std::uint64_t>(c & 1u) << j;
+    }
+    _open[word] = open;
+    _wall[word] = wall;
+    _wordStamp[word] = _generation;
+}
+
 std::optional<std::uint32_t> AStar::_Search(const GridNode& start, const GridNode& target) {
     const SearchCells& cells = _grid->searchCells();
-    if (_closeSet.size() != cells.flags.size()) {
-        _closeSet.assign(cells.flags.size(), 0);
+    const std::size_t words = (cells.code.size() + 63) / 64;
+    if (_wordStamp.size() != words) {
+        _wordStamp.assign(words, 0);
+        _open.assign(words, 0);
+        _wall.assign(words, 0);
         _generation = 0;
     }
     if (++_generation == 0) {
-        std::fill(_closeSet.begin(), _closeSet.end(), std::uint16_t{0});
+        std::fill(_wordStamp.begin(), _wordStamp.end(), std::uint16_t{0});
         _generation = 1;
     }
     const std::uint16_t gen = _generation;
@@ -80,9 +114,13 @@ std::optional<std::uint32_t> AStar::_Search(const GridNode& start, const GridNod
     // search could only fail, after expanding everything it can reach.
     const std::vector<std::uint32_t>& pieces = _grid->components();
     if (pieces[static_cast<std::size_t>(startCell)] != pieces[static_cast<std::size_t>(targetCell)]) return std::nullopt;
-    const std::uint32_t* code = cells.code.data();
-    std::uint16_t* closed = _closeSet.data();
+    std::uint16_t* stamp = _wordStamp.data();
+    std::uint64_t* open = _open.data();
+    const std::uint64_t* wall = _wall.data();
 
+    const auto startWord = static_cast<std::size_t>(startCell) >> 6;
+    _FillWord(startWord, region);
+    open[startWord] &= ~(std::uint64_t{1} << (startCell & 63));
     _arena.clear();
     _arena.push_back(SearchNode{0.0f, start.row(), start.col(), 0});
     _openList.Clear();
@@ -93,22 +131,36 @@ std::optional<std::uint32_t> AStar::_Search(const GridNode& start, const GridNod
         ++expanded;
         const SearchNode current = _arena[index];
         const std::int64_t cell = cells.Index(current.row, current.col);
-        closed[cell] = gen;
         if (cell == targetCell) {
             _lastExpansions = expanded;
             return index;
         }
+        // The neighbours' words: those of the three columns' ends cover
+        // all eight cells.
+        for (const std::int64_t end : {cell - stride - 1, cell - stride + 1, cell - 1, cell + 1, cell + stride - 1,
+                                       cell + stride + 1}) {
+            const auto word = static_cast<std::size_t>(end) >> 6;
+            if (stamp[word] != gen) _FillWord(word, region);
+        }
+        // Which neighbours may be queued, as one mask in NEARBY order, so
+        // the loop below visits only those (mostly one or none).
+        unsigned free = 0;
         for (std::size_t k = 0; k < NEARBY.size(); ++k) {
-            const std::int64_t next = cell + delta[k];
-            const std::uint32_t c = code[next];
-            if ((c >> 1) != region || closed[next] == gen) continue;
+            const auto next = static_cast<std::size_t>(cell + delta[k]);
+            free |= static_cast<unsigned>((open[next >> 6] >> (next & 63)) & 1u) << k;
+        }
+        for (; free != 0; free &= free - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(free));
+            const auto next = static_cast<std::size_t>(cell + delta[k]);
+            const std::size_t word = next >> 6;
+            const std::uint64_t bit = std::uint64_t{1} << (next & 63);
+            open[word] &= ~bit;
             const std::int32_t row = current.row + NEARBY[k].row;
             const std::int32_t col = current.col + NEARBY[k].col;
-            const float g = current.g + NEARBY[k].cost + ((c & 1u) ? WALL_COST : 0.0f);
+            const float g = current.g + NEARBY[k].cost + ((wall[word] & bit) ? WALL_COST : 0.0f);
             const float f = g + static_cast<float>(std::abs(row - targetRow)) + static_cast<float>(std::abs(col - targetCol));
             _arena.push_back(SearchNode{g, row, col, index});
             _openList.Insert(f, static_cast<std::uint32_t>(_arena.size() - 1));
-            closed[next] = gen;
         }
     }
     _lastExpansions = expanded;

@@ -6,10 +6,11 @@
 // straight runs and is shortened by straight-line shortcuts.
 //
 // Speed without changing a route: the grid's packed cells carry the
-// "next to a wall" bit and the area as one word, the closed set is stamped
-// with a search generation instead of being cleared, search nodes come
-// from a per-finder arena, the open list keeps the insertion rule in
-// per-f buckets, and a target outside the start's area or outside its
+// "next to a wall" bit and the area as one word, the search reads them
+// through bit words filled on first touch (the cells still free to queue,
+// which doubles as the closed set), search nodes come from a per-finder
+// arena, the open list keeps the insertion rule in a ring of per-f
+// buckets, and a target outside the start's area or outside its
 // connected piece of the grid is answered before any expansion (the search
 // could only fail).
 #pragma once
@@ -45,6 +46,14 @@ public:
     static constexpr std::array<Step, 8> NEARBY = {{{-1, -1, 14}, {0, -1, 10}, {+1, -1, 14}, {+1, 0, 10},
                                                     {+1, +1, 14}, {0, +1, 10}, {-1, +1, 14}, {-1, 0, 10}}};
     static constexpr float WALL_COST = 10;
+    // The open list holds whole-number f values less than its span apart
+    // (see detail/OpenList.h): f rises over one step by at most the
+    // dearest step, the wall cost and the estimate's change of 2.
+    static constexpr float MaxStepCost() {
+        float most = 0;
+        for (const Step& step : NEARBY) most = step.cost > most ? step.cost : most;
+        return most;
+    }
 
     AStar() = default;
     explicit AStar(std::shared_ptr<MapGrid> grid) { InitGrid(std::move(grid)); }
@@ -79,9 +88,13 @@ private:
     std::int32_t _gridHeight = 0;
     std::int32_t _gridWidth = 0;
     detail::OpenList _openList;
-    // Search generation stamps over the packed layout; cleared only when the
-    // 16-bit generation wraps.
-    std::vector<std::uint16_t> _closeSet;
+    void _FillWord(std::size_t word, std::uint32_t region);
+    // Per 64 cells of the packed layout: the search generation that filled
+    // the word (cleared only when the 16-bit generation wraps), the cells
+    // still free to queue and their wall bits (see AStar.cpp).
+    std::vector<std::uint16_t> _wordStamp;
+    std::vector<std::uint64_t> _open;
+    std::vector<std::uint64_t> _wall;
     std::uint16_t _generation = 0;
     std::vector<SearchNode> _arena;
     std::int64_t _lastExpansions = 0;

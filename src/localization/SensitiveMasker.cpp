@@ -190,17 +190,18 @@ private:
     }
 
     // Whether the text at `text` begins with the record's `len` bytes. Most
-    // records are a few bytes: one masked 8-byte comparison (the records
-    // end in 8 bytes of padding, so reading past the last one is safe).
+    // records are a few bytes: two masked 8-byte comparisons (the records
+    // end in 16 bytes of padding, so reading past the last one is safe).
     static bool SameBytes(const unsigned char* text, std::size_t available, const unsigned char* record,
                           std::size_t len) {
-        if (len > 8 || available < 8) return std::memcmp(text, record, len) == 0;
-        std::uint64_t a;
-        std::uint64_t b;
-        std::memcpy(&a, text, 8);
-        std::memcpy(&b, record, 8);
-        const std::uint64_t mask = len == 8 ? ~0ULL : (1ULL << (8 * len)) - 1;
-        return ((a ^ b) & mask) == 0;
+        if (len > 16 || available < 16) return std::memcmp(text, record, len) == 0;
+        std::uint64_t a[2];
+        std::uint64_t b[2];
+        std::memcpy(a, text, 16);
+        std::memcpy(b, record, 16);
+        const std::uint64_t low = len >= 8 ? ~0ULL : (1ULL << (8 * len)) - 1;
+        const std::uint64_t high = len >= 16 ? ~0ULL : len <= 8 ? 0 : (1ULL << (8 * (len - 8))) - 1;
+        return (((a[0] ^ b[0]) & low) | ((a[1] ^ b[1]) & high)) == 0;
     }
 
     const Slot* FindSlot(std::uint64_t prefix, std::uint64_t h) const {
@@ -318,7 +319,7 @@ private:
             _slots[slot].recordEnd = static_cast<std::uint32_t>(_records.size());
             first = last;
         }
-        _records.insert(_records.end(), 8, 0);
+        _records.insert(_records.end(), 16, 0);
     }
 
     void AddRecord(std::uint32_t id, std::string_view rest) {
@@ -495,15 +496,22 @@ struct SensitiveMasker::Run {
         if (spans.empty()) return std::string(text);
 
         std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
-        std::string out;
-        out.reserve(text.size());
+        // A mask is never longer than its word (a UTF-16 unit takes at least
+        // one byte), so the result fits in the text's length; pieces are
+        // copied by hand, most are a few bytes.
+        std::string out(text.size(), '\0');
+        char* to = out.data();
         std::size_t from = 0;
         for (const auto& s : spans) {
-            out.append(text.substr(from, s.begin - from));
-            out.append(s.stars, '*');
+            std::memcpy(to, text.data() + from, s.begin - from);
+            to += s.begin - from;
+            std::memset(to, '*', s.stars);
+            to += s.stars;
             from = s.end;
         }
-        out.append(text.substr(from));
+        std::memcpy(to, text.data() + from, text.size() - from);
+        to += text.size() - from;
+        out.resize(static_cast<std::size_t>(to - out.data()));
         return out;
     }
 };

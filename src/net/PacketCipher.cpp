@@ -56,11 +56,12 @@ private:
 std::uint32_t Bits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
 // One packet's key stream. Each byte is the remainder of cmd after cmd
-// lost the remainder of (stamp ^ (len * previous)): a chain through two
-// remainders per byte that no reordering shortens. What can be made cheap
-// is cmd's remainder: cmd moves by less than M per step, so its remainder
-// moves by the same amount and needs one correction by M, not a division;
-// only when the signed value of cmd wraps is it taken afresh.
+// lost the remainder of (stamp ^ (len * previous)): a chain through a
+// multiply, an xor and two remainders per byte, each needing the whole
+// previous value. The xor mixes the bits in a way no modular arithmetic
+// follows, so there is no jump ahead and no way to run one stream in
+// several lanes; one stream goes at the speed of that chain, and only
+// several packets' streams run side by side (EncryptMany).
 class KeyStream {
 public:
     KeyStream(const SignedMod& mod, std::int32_t cmd, std::int32_t stamp, std::int32_t n)

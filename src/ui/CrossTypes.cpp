@@ -8,6 +8,7 @@
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/LineRenderer.h"
+#include "platform/engine/Mesh.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/PostEffectLayer.h"
 #include "platform/engine/Renderer.h"
@@ -85,7 +86,7 @@ std::vector<Entry> BuiltIn() {
     e.push_back(Built<uikit::ScaleTween>("ScaleTween", "ScaleTween"));
     e.push_back(Built<AudioSource>("AudioSource", "AudioSource"));
     e.push_back(Built<MeshRenderer>("MeshRenderer", "MeshRenderer"));
-    e.push_back(Late("MeshFilter"));
+    e.push_back(Built<MeshHolder>("MeshHolder", "MeshHolder"));
     e.push_back(Late("ParticleSystemClipperTwo"));
     return e;
 }

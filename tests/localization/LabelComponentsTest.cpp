@@ -138,6 +138,28 @@ TEST_F(LabelComponentsTest, LcLabelAppliesTheCurrentLanguagesLayoutAndKeepsTheFi
     EXPECT_TRUE(log.Contains("LcLabel Awake EN"));
 }
 
+TEST_F(LabelComponentsTest, ScriptsAuthorLayoutsThatApplyWhenTheLabelWakes) {
+    Run(R"(
+        local go = GameObject.New("Caption")
+        go:SetActive(false)
+        go:AddComponent("UILabel")
+        local lc = go:AddComponent("LcLabel")
+        local en = GameFramework.LcData()
+        en.language = "EN"
+        en.fontSize = 26
+        en.scale = Vector3(2, 2, 2)
+        lc.selectLangs = {"EN"}
+        lc.selectDatas = {en}
+        lc.lastShowIndex = 0
+        go:SetActive(true)
+        size = go:GetComponent("UILabel").fontSize
+        index = lc.langIndex
+    )");
+    EXPECT_EQ(Eval<int>("size"), 26);
+    EXPECT_EQ(Eval<int>("index"), 0);
+    EXPECT_EQ(GameObject::Find("Caption")->transform()->localScale(), citadel::engine::Vector3(2, 2, 2));
+}
+
 TEST_F(LabelComponentsTest, LcLabelFallsBackToTheSourceLayoutAndSleepsWithoutAShownIndex) {
     GameObject* go = GameObject::Create("Caption");
     go->SetActive(false);

@@ -9,14 +9,19 @@
 // search on those three counts, so the list can be stored in any structure
 // that counts and inserts by position.
 //
-// Here the list is a run of buckets, one per distinct f in ascending order,
-// each holding its entries in list order. A search's open list spans only a
-// few distinct f values at a time (its f grows by one step cost per level),
-// so counting the smaller entries walks a handful of buckets and an insert
-// shifts only inside one bucket. Taking the front advances a cursor in the
-// first bucket. Buckets are recycled, so a search allocates nothing once warm.
+// The search's f values are whole numbers (step costs, wall cost and the
+// cell-count estimate all are), and the live ones lie within a few step
+// costs of each other: a new entry's f exceeds the f just taken by at least
+// the smallest step cost less the estimate's change (10 - 2) and at most
+// the largest step plus the wall cost plus that change (14 + 10 + 2). So
+// the list is a ring of kSpan buckets, one per f, each holding its entries
+// in list order: counting the smaller entries adds a few bucket counts, an
+// insert shifts only inside its bucket, and taking the front advances a
+// cursor in the first bucket. Buckets are recycled, so a search allocates
+// nothing once warm.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,6 +32,9 @@ std::size_t InsertionPosition(std::size_t less, std::size_t equal, std::size_t n
 
 class OpenList {
 public:
+    // Live f values must be whole numbers less than kSpan apart.
+    static constexpr std::int32_t kSpan = 64;
+
     void Clear();
     bool empty() const { return _size == 0; }
     std::size_t size() const { return _size; }
@@ -38,17 +46,17 @@ public:
 
 private:
     struct Bucket {
-        std::size_t head = 0;  // entries before head have been taken
+        std::uint32_t head = 0;  // entries before head have been taken
         std::vector<std::uint32_t> items;
     };
+    static std::size_t Slot(std::int32_t f) { return static_cast<std::uint32_t>(f) & (kSpan - 1); }
+    // Entries whose f lies in [_front, f).
+    std::size_t CountBelow(std::int32_t f) const;
 
-    // Live buckets by ascending f: their f, entry count and bucket index,
-    // kept in parallel arrays so counting scans contiguous memory.
-    std::vector<float> _fs;
-    std::vector<std::uint32_t> _counts;
-    std::vector<std::uint32_t> _order;
-    std::vector<Bucket> _buckets;
-    std::vector<std::uint32_t> _free;
+    std::array<Bucket, kSpan> _buckets;
+    std::array<std::uint32_t, 2 * kSpan> _counts{};  // per slot, then the same again
+    std::uint64_t _occupied = 0;  // bit s: slot s holds entries
+    std::int32_t _front = 0;      // the smallest live f
     std::size_t _size = 0;
 };
 

@@ -108,6 +108,30 @@ std::shared_ptr<PixelTexture> PixelTexture::FromPng(std::string_view bytes, std:
     return texture;
 }
 
+std::string PixelTexture::EncodePng(int width, int height, const std::uint8_t* rgba, std::ptrdiff_t rowStride) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    const auto stride = static_cast<png_int_32>(rowStride);
+    // The first call measures, the second writes.
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba, stride, nullptr)) return {};
+    std::string out(size, '\0');
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba, stride, nullptr)) return {};
+    out.resize(size);
+    return out;
+}
+
+std::string PixelTexture::ToPng() const {
+    static_assert(sizeof(ColorBytes) == 4, "pixels are packed RGBA bytes");
+    const int w = width(), h = height();
+    // Rows are stored bottom to top.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(_levels.front().data());
+    return EncodePng(w, h, bytes, -static_cast<std::ptrdiff_t>(w) * 4);
+}
+
 bool PixelTexture::OnObjectDestroy() {
     _levels.clear();
     _levels.shrink_to_fit();

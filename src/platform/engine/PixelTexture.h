@@ -10,6 +10,7 @@
 // error, never an allocation. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,14 @@ public:
     // the size limits.
     static std::shared_ptr<PixelTexture> FromPng(std::string_view bytes, std::string* error = nullptr,
                                                  std::string name = {});
+
+    // Level 0 as PNG bytes (8-bit RGBA); empty when encoding fails.
+    std::string ToPng() const;
+    // PNG bytes of width x height RGBA pixels at `rgba`, `rowStride` bytes
+    // from one row to the next: positive when the buffer holds the top row
+    // first, negative when it holds the bottom row first. Empty when
+    // encoding fails.
+    static std::string EncodePng(int width, int height, const std::uint8_t* rgba, std::ptrdiff_t rowStride);
 
     // 1 without mips, else 1 + floor(log2(max(width, height))).
     int mipCount() const { return static_cast<int>(_levels.size()); }

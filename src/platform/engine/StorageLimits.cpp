@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <mutex>
@@ -19,15 +20,15 @@ StorageLimits::FreeSpaceQuery g_query;
 
 std::optional<std::int64_t> QueryFileSystem(const std::string& path) {
     namespace fs = std::filesystem;
-    std::error_code ec;
     fs::path folder = path.empty() ? fs::path(".") : fs::path(path);
-    // The file itself or missing folders of it do not exist yet: ask the
-    // nearest folder that does.
-    while (!fs::exists(folder, ec) && folder.has_parent_path() && folder.parent_path() != folder) {
+    struct statvfs info {};
+    // The file itself or missing folders of it may not exist yet: then ask
+    // the nearest folder that does.
+    while (::statvfs(folder.c_str(), &info) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        if (!missing || !folder.has_parent_path() || folder.parent_path() == folder) return std::nullopt;
         folder = folder.parent_path();
     }
-    struct statvfs info {};
-    if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
     return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
 }
 

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/engine/StorageLimits.h"
 #include "platform/http/detail/Worker.h"
@@ -193,11 +195,111 @@ bool AcceptAnnouncedLength(RequestState& state) {
                             std::to_string(options.maxBytes));
         return false;
     }
-    if (options.sink == BodySink::File && options.keepFreeBytes > 0 && !LeavesReserve(state, length)) {
-        SetLocalFailure(state, ErrorKind::NoSpace,
-                        "not enough free disk space for " + std::to_string(length) + " bytes");
+    if (options.sink == BodySink::File && options.keepFreeBytes > 0) {
+        if (!LeavesReserve(state, length)) {
+            SetLocalFailure(state, ErrorKind::NoSpace,
+                            "not enough free disk space for " + std::to_string(length) + " bytes");
+            return false;
+        }
+        // The whole body fits: the next look at the free space is due
+        // after the usual interval, not at the first body byte.
+        state.spaceCheckedAt = state.writePos;
+    }
+    return true;
+}
+
+// A file sink's body is gathered and written in large pieces: libcurl
+// hands the body over in 16 KiB callbacks, and one write per callback
+// costs a system call and the page cache's per-write work each time.
+// Received bytes count as downloaded at once and as written once in the
+// file, so saved progress (which reads the written count) never claims a
+// byte the file does not hold; the worker writes gathered bytes at the
+// latest about kPendingMaxAge after they came, even when no more follow.
+constexpr std::size_t kPendingMaxBytes = std::size_t{1} << 20;
+constexpr auto kPendingMaxAge = std::chrono::milliseconds(100);
+
+// Small gathering buffers are kept for the worker's next transfers: a
+// fresh one per small file would be faulted in, page by page, every time.
+// (A large file's buffer is paid once over many bytes and is let go.)
+constexpr std::size_t kSpareBuffers = 16;
+constexpr std::size_t kSpareBufferMaxBytes = std::size_t{128} << 10;
+thread_local std::vector<std::string> tSpareBuffers;
+
+std::int64_t FileEnd(const RequestState& state) {
+    return state.writePos + static_cast<std::int64_t>(state.pending.size());
+}
+
+void PublishReceived(RequestState& state, std::size_t length) {
+    std::int64_t received = 0;
+    std::int64_t expected = -1;
+    {
+        std::lock_guard lock(state.mutex);
+        state.downloaded += static_cast<std::int64_t>(length);
+        received = state.downloaded;
+        expected = state.contentLength;
+    }
+    if (state.options.onProgress) state.options.onProgress(received, expected);
+}
+
+void PublishWritten(RequestState& state, std::size_t length) {
+    std::lock_guard lock(state.mutex);
+    state.written += static_cast<std::int64_t>(length);
+}
+
+// Writes the gathered bytes; false (with the failure set) when the write fails.
+bool FlushPending(RequestState& state) {
+    if (state.pending.empty() || state.fd < 0) return true;
+    const std::size_t length = state.pending.size();
+    const bool written = WriteAll(state.fd, state.pending.data(), length, state.writePos);
+    state.pending.clear();
+    if (!written) {
+        SetLocalFailure(state, ErrorKind::File, std::strerror(errno));
         return false;
     }
+    PublishWritten(state, length);
+    return true;
+}
+
+// The buffer holds the whole body when it is small and its length known.
+void SizePending(RequestState& state) {
+    std::int64_t length = -1;
+    {
+        std::lock_guard lock(state.mutex);
+        length = state.contentLength;
+    }
+    const auto wanted = length > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(length, kPendingMaxBytes))
+                                   : kPendingMaxBytes;
+    state.pendingLimit = std::max<std::size_t>(wanted, CURL_MAX_WRITE_SIZE);
+    if (!tSpareBuffers.empty()) {
+        state.pending = std::move(tSpareBuffers.back());
+        tSpareBuffers.pop_back();
+    }
+    state.pending.reserve(state.pendingLimit);
+}
+
+void ReturnPending(RequestState& state) {
+    const std::size_t capacity = state.pending.capacity();
+    if (capacity >= CURL_MAX_WRITE_SIZE && capacity <= kSpareBufferMaxBytes && tSpareBuffers.size() < kSpareBuffers) {
+        state.pending.clear();
+        tSpareBuffers.push_back(std::move(state.pending));
+    }
+    state.pending = std::string();
+}
+
+bool GatherForFile(RequestState& state, const char* data, std::size_t length) {
+    if (state.pending.size() + length > state.pendingLimit && !FlushPending(state)) return false;
+    if (length >= state.pendingLimit) {
+        if (!WriteAll(state.fd, data, length, state.writePos)) {
+            SetLocalFailure(state, ErrorKind::File, std::strerror(errno));
+            return false;
+        }
+        PublishWritten(state, length);
+        return true;
+    }
+    if (state.pending.empty()) state.pendingSince = state.lastActivity;
+    state.pending.append(data, length);
+    if (state.pending.size() >= state.pendingLimit || state.lastActivity - state.pendingSince >= kPendingMaxAge)
+        return FlushPending(state);
     return true;
 }
 
@@ -208,7 +310,7 @@ bool WithinLimits(RequestState& state, std::size_t length) {
     const auto more = static_cast<std::int64_t>(length);
     std::int64_t end = 0;
     if (options.sink == BodySink::File) {
-        end = state.writePos + more;
+        end = FileEnd(state) + more;
     } else {
         std::lock_guard lock(state.mutex);
         end = state.downloaded + more;
@@ -219,8 +321,8 @@ bool WithinLimits(RequestState& state, std::size_t length) {
         return false;
     }
     if (options.sink != BodySink::File || options.keepFreeBytes <= 0) return true;
-    if (state.spaceCheckedAt >= 0 && state.writePos - state.spaceCheckedAt < kSpaceCheckInterval) return true;
-    state.spaceCheckedAt = state.writePos;
+    if (state.spaceCheckedAt >= 0 && FileEnd(state) - state.spaceCheckedAt < kSpaceCheckInterval) return true;
+    state.spaceCheckedAt = FileEnd(state);
     if (LeavesReserve(state, more)) return true;
     SetLocalFailure(state, ErrorKind::NoSpace, "the disk is full but for its reserve");
     return false;
@@ -299,21 +401,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
             return length;
         }
         case BodySink::File:
-            if (!WriteAll(state.fd, data, length, state.writePos)) {
-                SetLocalFailure(state, ErrorKind::File, std::strerror(errno));
-                return 0;
-            }
+            if (state.pendingLimit == 0) SizePending(state);
+            if (!GatherForFile(state, data, length)) return 0;
             break;
     }
-    std::int64_t received = 0;
-    std::int64_t expected = -1;
-    {
-        std::lock_guard lock(state.mutex);
-        state.downloaded += static_cast<std::int64_t>(length);
-        received = state.downloaded;
-        expected = state.contentLength;
-    }
-    if (state.options.onProgress) state.options.onProgress(received, expected);
+    PublishReceived(state, length);
     return length;
 }
 
@@ -372,9 +464,8 @@ void Configure(RequestState& state) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
-    // Files are written as the bytes arrive: larger reads mean fewer read
-    // and write calls per file (the default buffer is 16 KiB). Not under a
-    // rate limit, which large reads overshoot.
+    // Larger reads mean fewer read calls per file (the default buffer is
+    // 16 KiB). Not under a rate limit, which large reads overshoot.
     if (o.sink == BodySink::File && o.maxBytesPerSecond <= 0)
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -457,7 +548,9 @@ void Worker::RequestAbort(const std::shared_ptr<RequestState>& state) { Push(Can
 
 void Worker::RequestUnpause(const std::shared_ptr<RequestState>& state) { Push(Unpause{state}); }
 
-void Worker::SetHostLimit(int limit) { Push(Limit{std::max(1, limit)}); }
+void Worker::SetHostLimit(int limit) { Push(Limit{std::max(1, limit), false}); }
+
+void Worker::SetTotalLimit(int limit) { Push(Limit{std::max(1, limit), true}); }
 
 bool Worker::ClaimFile(const std::string& key, bool exclusive) {
     std::lock_guard lock(_filesMutex);
@@ -524,7 +617,8 @@ void Worker::Apply(Command& command) {
         state.lastActivity = engine::Clock::Get().Now();
         curl_easy_pause(state.easy, CURLPAUSE_CONT);
     } else if (auto* limit = std::get_if<Limit>(&command)) {
-        curl_multi_setopt(static_cast<CURLM*>(_multi), CURLMOPT_MAX_HOST_CONNECTIONS,
+        curl_multi_setopt(static_cast<CURLM*>(_multi),
+                          limit->total ? CURLMOPT_MAX_TOTAL_CONNECTIONS : CURLMOPT_MAX_HOST_CONNECTIONS,
                           static_cast<long>(limit->value));
     }
 }
@@ -550,6 +644,7 @@ void Worker::Finish(CURL* easy, int code) {
     if (it == _active.end()) return;
     auto state = it->second;
     const auto curlCode = static_cast<CURLcode>(code);
+    FlushPending(*state);
     if (state->localKind != ErrorKind::None) {
         FinishState(state, state->localKind, state->localError);
         return;
@@ -592,6 +687,9 @@ void Worker::FinishState(const std::shared_ptr<RequestState>& state, ErrorKind k
         state->headerList = nullptr;
     }
     if (state->fd >= 0) {
+        // Bytes received before an abort or a stall are kept for a resume.
+        FlushPending(*state);
+        ReturnPending(*state);
         ::close(state->fd);
         state->fd = -1;
     }
@@ -612,16 +710,33 @@ void Worker::FinishState(const std::shared_ptr<RequestState>& state, ErrorKind k
     if (state->options.onEnded) state->options.onEnded();
 }
 
+namespace {
+
+bool Begun(CURL* easy) {
+    curl_off_t pretransfer = 0;
+    return curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
+}
+
+}  // namespace
+
 void Worker::CheckStalls() {
     const auto now = engine::Clock::Get().Now();
     std::vector<std::shared_ptr<RequestState>> stalled;
     for (auto& [easy, state] : _active) {
+        if (!state->pending.empty() && now - state->pendingSince >= kPendingMaxAge) FlushPending(*state);
         {
             std::lock_guard lock(state->mutex);
             if (state->streamPaused) {
                 state->lastActivity = now;
                 continue;
             }
+        }
+        // A transfer waiting for a free connection under the connection
+        // limits has not begun: it is not stalled (a connect that hangs
+        // ends by the connect time-out).
+        if (!Begun(easy)) {
+            state->lastActivity = now;
+            continue;
         }
         const auto limit = state->options.stallTimeout;
         if (limit.count() > 0 && now - state->lastActivity > limit) stalled.push_back(state);
@@ -673,6 +788,8 @@ HttpRequest HttpClient::Start(const RequestOptions& options) {
 }
 
 void HttpClient::SetMaxConnectionsPerHost(int limit) { _worker->SetHostLimit(limit); }
+
+void HttpClient::SetMaxConnections(int limit) { _worker->SetTotalLimit(limit); }
 
 std::size_t HttpClient::ActiveCount() const { return _worker->ActiveCount(); }
 

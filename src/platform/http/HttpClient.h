@@ -43,6 +43,8 @@ public:
     // beyond it wait their turn. Values below 1 give 1. Applies to transfers
     // started afterwards.
     void SetMaxConnectionsPerHost(int limit);
+    // Most simultaneous connections over all servers, the same way.
+    void SetMaxConnections(int limit);
 
     // Transfers currently running or waiting to run.
     std::size_t ActiveCount() const;

@@ -98,6 +98,12 @@ std::int64_t HttpRequest::DownloadedBytes() const {
     return _state->downloaded;
 }
 
+std::int64_t HttpRequest::WrittenBytes() const {
+    if (!_state) return 0;
+    std::lock_guard lock(_state->mutex);
+    return _state->options.sink == BodySink::File ? _state->written : _state->downloaded;
+}
+
 std::int64_t HttpRequest::ContentLength() const {
     if (!_state) return -1;
     std::lock_guard lock(_state->mutex);

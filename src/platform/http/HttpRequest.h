@@ -162,6 +162,10 @@ public:
 
     // Body bytes received of the final answer.
     std::int64_t DownloadedBytes() const;
+    // Of those, the bytes a file sink has written to its file (a file sink
+    // gathers received bytes briefly and writes them in large pieces); what
+    // saved progress may claim. The same as DownloadedBytes for other sinks.
+    std::int64_t WrittenBytes() const;
     // The final answer's body length (Content-Length), -1 when not known.
     std::int64_t ContentLength() const;
     // DownloadedBytes / ContentLength in [0, 1]; 1 once succeeded, 0 while

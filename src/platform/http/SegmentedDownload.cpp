@@ -271,10 +271,18 @@ void SegmentedDownload::Begin() {
     }
     // Per file, the fewest calls: the folder is made only when the file
     // cannot be created without it, and saved progress is removed only
-    // where there was some.
+    // where there was some. A plain transfer makes the file itself when it
+    // opens it (the same call creates and empties it).
     std::error_code ec;
     if (_partsOnDisk) fs::remove(PartsPath(_path), ec);
     _partsOnDisk = false;
+    if (_settings.ChunkCount <= 1 && !_settings.RangeDownload) {
+        _createOnOpen = true;
+        _sizeExact = true;
+        Plan(-1, false);
+        _phase = Phase::Running;
+        return;
+    }
     if (!CreateEmptyFile()) {
         Finish("cannot create " + _path);
         return;
@@ -429,10 +437,11 @@ void SegmentedDownload::StartSegment(Segment& segment) {
     RequestOptions options = BaseOptions();
     options.sink = BodySink::File;
     options.filePath = _path;
-    options.fileMode = FileMode::AtOffset;
     const std::int64_t from = segment.first + segment.done;
     options.fileOffset = FileOffset(from);
     const bool wholeFile = from == 0 && (!segment.sized || (_total >= 0 && segment.last == _total - 1));
+    options.fileMode = _createOnOpen && wholeFile ? FileMode::Truncate : FileMode::AtOffset;
+    _createOnOpen = false;
     if (!wholeFile) {
         options.rangeFrom = from;
         options.rangeTo = segment.sized ? segment.last : -1;
@@ -468,7 +477,10 @@ void SegmentedDownload::PollSegments() {
                     segment.last = _total - 1;
                     segment.sized = true;
                 }
-                if (!CheckSizeLimit(_total - _base) || !CheckDiskSpace()) return;
+                // The transfer itself refuses a whole file that the disk
+                // cannot take; only a part needs the whole file checked.
+                const bool checkedByTransfer = _segments.size() == 1 && segment.first == _base && segment.done == 0;
+                if (!CheckSizeLimit(_total - _base) || (!checkedByTransfer && !CheckDiskSpace())) return;
             }
         }
         if (segment.request.IsDone()) {
@@ -482,7 +494,7 @@ void SegmentedDownload::OnSegmentEnded(Segment& segment) {
     HttpRequest request = segment.request;
     segment.request = HttpRequest();
     segment.running = false;
-    const std::int64_t written = request.DownloadedBytes();
+    const std::int64_t written = request.WrittenBytes();
     segment.done += written;
     const int status = request.Status();
     if (_validator.empty() && (status == 200 || status == 206)) _validator = request.Validator();
@@ -552,7 +564,7 @@ void SegmentedDownload::StopTransfers() {
         if (!segment.running) continue;
         segment.request.Abort();
         segment.request.Wait(std::chrono::seconds(10));
-        segment.done += segment.request.DownloadedBytes();
+        segment.done += segment.request.WrittenBytes();
         segment.request = HttpRequest();
         segment.running = false;
     }
@@ -607,7 +619,8 @@ void SegmentedDownload::Finish(std::optional<std::string> error) {
     if (!error) {
         std::int64_t length = 0;
         for (const auto& s : _segments) length += std::max<std::int64_t>(0, s.Length());
-        fs::resize_file(_path, static_cast<std::uintmax_t>(length), ec);
+        // A file this run made empty and filled in order already has its length.
+        if (!_sizeExact) fs::resize_file(_path, static_cast<std::uintmax_t>(length), ec);
         if (_partsOnDisk) fs::remove(PartsPath(_path), ec);
     } else if ((_settings.ClearPackageOnCompletionWithFailure || _limitFailure) && _ownsPath) {
         // A file refused for its size or the disk reserve is never resumed.
@@ -651,7 +664,7 @@ void SegmentedDownload::SaveParts() {
         << "\nbase " << _base << "\n";
     for (const auto& s : _segments) {
         std::int64_t done = s.done;
-        if (s.running) done += s.request.DownloadedBytes();
+        if (s.running) done += s.request.WrittenBytes();
         out << "seg " << s.first << " " << s.last << " " << done << "\n";
     }
     const std::string target = PartsPath(_path);

@@ -152,6 +152,8 @@ private:
     int _restarts = 0;
     bool _partsOnDisk = false;   // a parts file may exist beside the file
     bool _limitFailure = false;  // refused for its size or the disk reserve: remove the file
+    bool _createOnOpen = false;  // the first transfer makes the file (empty) when it opens it
+    bool _sizeExact = false;     // the file was made empty by this run and written only up to its end
     std::uint64_t _plan = 0;  // counts replacements of `_segments`
     std::int64_t _lastSaveMs = 0;
     std::int64_t _lastReported = -1;

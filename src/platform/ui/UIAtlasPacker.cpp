@@ -1,13 +1,9 @@
 #include "platform/ui/UIAtlasPacker.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <set>
 
 #include "platform/engine/PixelTexture.h"
-
-static_assert(sizeof(citadel::engine::ColorBytes) == 4, "pixels are packed RGBA bytes");
 
 namespace citadel::uikit {
 namespace {
@@ -72,31 +68,6 @@ std::optional<PackedAtlas> Refuse(std::string* error, std::string why) {
     return std::nullopt;
 }
 
-void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), length);
-}
-
-// libpng reports errors by longjmp; nothing with a destructor lives in
-// this frame between setjmp and the end of the write.
-bool WriteRows(std::string& out, int width, int height, png_bytep* rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, &AppendPng, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 }  // namespace
 
 std::optional<PackedAtlas> PackAtlas(std::vector<AtlasSource> sources, const AtlasPackOptions& options,
@@ -150,19 +121,6 @@ std::optional<PackedAtlas> PackAtlas(std::vector<AtlasSource> sources, const Atl
     std::sort(packed.sprites.begin(), packed.sprites.end(),
               [](const UISpriteData& a, const UISpriteData& b) { return a.name < b.name; });
     return packed;
-}
-
-std::string EncodePng(const PixelTexture& picture) {
-    const int w = picture.width(), h = picture.height();
-    const auto& pixels = picture.Pixels();
-    std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-    // PNG rows run top to bottom; the texture's bottom to top.
-    for (int y = 0; y < h; ++y)
-        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(
-            reinterpret_cast<const png_byte*>(pixels.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w)));
-    std::string out;
-    if (!WriteRows(out, w, h, rows.data())) return {};
-    return out;
 }
 
 }  // namespace citadel::uikit

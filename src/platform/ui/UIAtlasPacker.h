@@ -3,8 +3,9 @@
 // options give the same bytes. Each picture is trimmed of its fully
 // transparent margin first (the margin is kept as the sprite's padding,
 // unless the sprite has a border); pictures are then placed on shelves,
-// tallest first (ties by name), in the smallest power-of-two square or
-// 2:1 picture they fit, with `padding` clear pixels between sprites.
+// tallest first (ties by name), in the smallest picture with power-of-two
+// sides (from 16 x 16, doubling width and height in turn) they fit, with
+// `padding` clear pixels between sprites.
 #pragma once
 
 #include <memory>
@@ -42,8 +43,5 @@ struct PackedAtlas {
 // do not fit in maxSize x maxSize.
 std::optional<PackedAtlas> PackAtlas(std::vector<AtlasSource> sources, const AtlasPackOptions& options,
                                      std::string* error = nullptr);
-
-// The picture as PNG bytes (8-bit RGBA, top row first as PNG stores it).
-std::string EncodePng(const engine::PixelTexture& picture);
 
 }  // namespace citadel::uikit

@@ -185,6 +185,7 @@ void UIPanel::LateUpdate() {
     // The first panel to get its late update of a frame rebuilds them all,
     // in drawing order.
     const std::int64_t frame = engine::Time::frameCount();
+    if (_lastUpdateFrame == frame) return;  // an earlier panel did this frame's pass
     for (UIPanel* p : list()) {
         if (p->_lastUpdateFrame == frame) continue;
         p->_lastUpdateFrame = frame;

@@ -1,7 +1,7 @@
 // A widget: a rectangle of the UI with a size in UI units, a pivot, a depth
 // and a colour. Sprites, textures and labels are widgets; they draw by
-// overriding OnFill, and their panel (the nearest UIPanel at or above)
-// batches what they fill into draw calls.
+// overriding OnFill, and their panel (the nearest switched-on UIPanel at or
+// above) batches what they fill into draw calls.
 //
 // Corners. A widget's rectangle sits around its object's origin as its
 // pivot says: with the pivot at the bottom-left the rectangle runs from
@@ -97,9 +97,9 @@ public:
     std::array<engine::Vector3, 4> worldCorners() const;
     engine::Vector3 localCenter() const;
 
-    // The panel that draws this widget: the nearest UIPanel on this object
-    // or above it; nullptr when none. Cached, and found again when the
-    // widget or one of its parents was re-parented.
+    // The panel that draws this widget: the nearest switched-on UIPanel on
+    // this object or above it; nullptr when none. Cached, and found again
+    // when the widget or one of its parents was re-parented.
     UIPanel* panel() const;
     // Forgets the cached panel (the next read finds it again).
     void ParentHasChanged();

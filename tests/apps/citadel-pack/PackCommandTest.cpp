@@ -77,8 +77,8 @@ TEST(PackCommandTest, AtlasCommandPacksAFolderOfPicturesIntoOneAtlasThatBundlesC
     engine::PixelTexture red(3, 2), blue(5, 5);
     red.Fill({255, 0, 0, 255});
     blue.Fill({0, 0, 255, 255});
-    dir.Write("pics/red.png", uikit::EncodePng(red));
-    dir.Write("pics/blue.png", uikit::EncodePng(blue));
+    dir.Write("pics/red.png", red.ToPng());
+    dir.Write("pics/blue.png", blue.ToPng());
     dir.Write("pics/borders.json", R"({"blue": [2, 2, 2, 2]})");
     ASSERT_EQ(Pack("atlas " + Quote(dir / "pics") + " " + Quote(dir / "ui/Common.atlas") + " --png " +
                    Quote(dir / "preview.png")),
@@ -101,7 +101,7 @@ TEST(PackCommandTest, AtlasCommandPacksAFolderOfPicturesIntoOneAtlasThatBundlesC
     dir.Write("broken/Bad.atlas", "CITATLS\nnot an atlas");
     EXPECT_NE(Pack("bundle " + Quote(dir / "broken") + " " + Quote(dir / "broken.respak")), 0);
 
-    dir.Write("unknown/pic.png", uikit::EncodePng(red));
+    dir.Write("unknown/pic.png", red.ToPng());
     dir.Write("unknown/borders.json", R"({"nothing": [1, 1, 1, 1]})");
     EXPECT_NE(Pack("atlas " + Quote(dir / "unknown") + " " + Quote(dir / "u.atlas")), 0);
 }

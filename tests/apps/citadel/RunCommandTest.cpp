@@ -2,11 +2,13 @@
 // its own, output read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "RunCitadel.h"
+#include "platform/engine/PixelTexture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -32,6 +34,29 @@ TEST_F(RunCommandTest, RunsTheGivenFramesAndExitsZeroWithStampedLogLines) {
         EXPECT_TRUE(std::regex_match(line, stamped)) << "unstamped line: " << line;
     EXPECT_GT(count, 0);
     EXPECT_NE(run.output.find("audio: no playback device, the mix goes nowhere"), std::string::npos) << run.output;
+}
+
+TEST_F(RunCommandTest, SnapshotsArePicturesOfTheScreenTakenAtTheirFrames) {
+    const Outcome run = RunCitadel("run --fixed-frame-time 0.05 --frames 3 --snapshot-outline --snapshot 2:" +
+                                   Quote(dir / "two.png") + " --snapshot 3:" + Quote(dir / "three.png") +
+                                   " --snapshot 9:" + Quote(dir / "never.png") + " " + DataOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(citadel::testing::InOrder(run.output, {"citadel run: snapshot of frame 2 in \"" + (dir / "two.png") + "\"",
+                                                       "citadel run: snapshot of frame 3"}))
+        << run.output;
+    for (const char* name : {"two.png", "three.png"}) {
+        const auto picture = citadel::engine::PixelTexture::FromPng(dir.Read(name));
+        ASSERT_TRUE(picture) << name;
+        EXPECT_EQ(picture->width(), 1280);
+        EXPECT_EQ(picture->height(), 720);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.png"));
+
+    for (const char* bad : {"0:a.png", "x:a.png", "3", "3:"}) {
+        const Outcome refused = RunCitadel(std::string("run --frames 1 --snapshot ") + bad + " " + DataOption());
+        EXPECT_NE(refused.exitCode, 0) << bad;
+        EXPECT_NE(refused.output.find("--snapshot must be FRAME:out.png"), std::string::npos) << refused.output;
+    }
 }
 
 TEST_F(RunCommandTest, DeterministicFramesStopAtTheirFrameTimeAndTheNextRunIsNoNewApp) {

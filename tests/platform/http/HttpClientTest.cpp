@@ -214,6 +214,48 @@ TEST_F(HttpClientTest, AStalledTransferTimesOutOnTheProcessClock) {
     }
 }
 
+TEST_F(HttpClientTest, ATransferQueuedBehindTheConnectionLimitIsNotAStall) {
+    engine::ManualClock clock;
+    engine::ScopedClock scoped(clock);
+    server.Put("/hold", Pattern(5000));
+    server.Put("/next", Pattern(5000));
+    server.SetFault("/hold", HttpFault{.stallAfterFirstBytes = 60s, .firstBytes = 100});
+    client.SetMaxConnections(1);
+    RequestOptions holding;
+    holding.url = server.Url("/hold");
+    auto first = client.Start(holding);
+    RequestOptions waiting;
+    waiting.url = server.Url("/next");
+    waiting.stallTimeout = 2s;
+    auto second = client.Start(waiting);
+    std::this_thread::sleep_for(150ms);
+    clock.Advance(3s);
+    std::this_thread::sleep_for(150ms);
+    EXPECT_FALSE(second.IsDone()) << second.Error();
+    first.Abort();
+    ASSERT_TRUE(second.Wait(10s));
+    EXPECT_TRUE(second.Succeeded()) << second.Error();
+    EXPECT_EQ(second.Body(), Pattern(5000));
+}
+
+TEST_F(HttpClientTest, BytesReceivedBeforeAStallReachTheFileAndOnlyThoseCountAsWritten) {
+    server.Put("/stall", Pattern(50000));
+    server.SetFault("/stall", HttpFault{.stallAfterFirstBytes = 60s, .firstBytes = 20000});
+    auto options = ToFile("stall");
+    options.url = server.Url("/stall");
+    auto request = client.Start(options);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (request.WrittenBytes() < 20000 && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_LE(request.WrittenBytes(), static_cast<std::int64_t>(std::filesystem::file_size(dir.path() / "stall")));
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(request.WrittenBytes(), 20000);
+    EXPECT_EQ(request.DownloadedBytes(), 20000);
+    EXPECT_EQ(dir.Read("stall"), Pattern(50000).substr(0, 20000));
+    request.Abort();
+    ASSERT_TRUE(request.Wait(10s));
+}
+
 TEST_F(HttpClientTest, AbortStopsTheTransferAndFreesTheFile) {
     server.Put("/slow", Pattern(100000));
     server.SetFault("/slow", HttpFault{.slowChunkBytes = 1000, .slowInterval = 50ms});

@@ -326,7 +326,7 @@ TEST_F(UIWidgetTest, PackedAtlasesRoundTripThroughTheirBytes) {
     auto packed = PackAtlas(sources, {}, &error);
     ASSERT_TRUE(packed) << error;
     const std::string bytes = UIAtlas::Encode(packed->sprites, packed->picture->width(), packed->picture->height(),
-                                              EncodePng(*packed->picture));
+                                              packed->picture->ToPng());
     auto atlas = UIAtlas::Decode(bytes, "Common", &error);
     ASSERT_TRUE(atlas) << error;
     EXPECT_EQ(UIAtlas::Find("Common"), atlas);
@@ -348,7 +348,7 @@ TEST_F(UIWidgetTest, PackedAtlasesRoundTripThroughTheirBytes) {
 
     // Same input, same bytes.
     auto again = PackAtlas(sources, {}, &error);
-    EXPECT_EQ(EncodePng(*again->picture), EncodePng(*packed->picture));
+    EXPECT_EQ(again->picture->ToPng(), packed->picture->ToPng());
 
     auto* sprite = GameObject::Create("s")->AddComponent<UISprite>();
     sprite->SetAtlasName("Common");
@@ -385,7 +385,7 @@ TEST_F(UIWidgetTest, ASpriteLoadsItsAtlasByNameThroughTheResolverOnceAndHoldsIt)
 }
 
 TEST_F(UIWidgetTest, DamagedAtlasesAreRefused) {
-    const std::string png = EncodePng(*Picture(8, 8, {1, 1, 1, 255}));
+    const std::string png = Picture(8, 8, {1, 1, 1, 255})->ToPng();
     const std::vector<UISpriteData> outside{{"big", 4, 4, 8, 8}};
     struct Case {
         const char* why;

@@ -33,6 +33,7 @@ struct RequestState {
     int status = 0;
     std::map<std::string, std::string> headers;
     std::int64_t downloaded = 0;
+    std::int64_t written = 0;  // file sink: of `downloaded`, the bytes in the file
     std::int64_t contentLength = -1;
     bool restarted = false;
     bool headersArrived = false;
@@ -50,7 +51,10 @@ struct RequestState {
     int fd = -1;
     std::string busyKey;
     bool exclusiveFile = false;
-    std::int64_t writePos = 0;
+    std::int64_t writePos = 0;         // where the next flushed byte lands
+    std::string pending;               // file sink: body bytes received, not yet written
+    std::size_t pendingLimit = 0;      // flushed when this full
+    engine::Clock::TimePoint pendingSince{};
     std::int64_t spaceCheckedAt = -1;  // file position of the last free-space check
     bool bodyStarted = false;
     bool writeBody = false;

@@ -32,6 +32,7 @@ public:
     void RequestAbort(const std::shared_ptr<RequestState>& state);
     void RequestUnpause(const std::shared_ptr<RequestState>& state);
     void SetHostLimit(int limit);
+    void SetTotalLimit(int limit);
     std::size_t ActiveCount() const { return _activeCount.load(); }
 
     // Claims the target file of a file sink: Truncate and Append writers
@@ -42,7 +43,10 @@ public:
 private:
     struct Add { std::shared_ptr<RequestState> state; };
     struct Cancel { std::shared_ptr<RequestState> state; };
-    struct Limit { int value; };
+    struct Limit {
+        int value;
+        bool total = false;  // over all servers, else per server
+    };
     struct Unpause { std::shared_ptr<RequestState> state; };
     using Command = std::variant<Add, Cancel, Limit, Unpause>;
 

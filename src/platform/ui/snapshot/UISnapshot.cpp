@@ -21,6 +21,7 @@
 #include "platform/engine/PixelTexture.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
+#include "platform/text/FontLibrary.h"
 #include "platform/ui/UIDrawCall.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRoot.h"
@@ -143,12 +144,19 @@ struct UISnapshot::Impl {
         cairo_paint(cr.get());
     }
 
+    // A clip region (centre x, centre y, width, height) in double precision,
+    // as cairo computes.
+    struct ClipRect {
+        explicit ClipRect(engine::Vector4 v) : x(v.x), y(v.y), z(v.z), w(v.w) {}
+        double x, y, z, w;
+    };
+
     // A point of `panel`'s space in cairo's device space (y down).
     void ToDevice(const engine::Matrix4x4& toWorld, const UIRoot* root, Vector3 p, double out[2]) const {
         const Vector3 world = toWorld.MultiplyPoint3x4(p);
         const Vector3 pixel = root ? root->WorldToScreen(world) : world;
         out[0] = pixel.x;
-        out[1] = static_cast<double>(height) - pixel.y;
+        out[1] = static_cast<double>(height) - static_cast<double>(pixel.y);
     }
 
     // Panel space to device space as one affine map (the UI camera is
@@ -286,9 +294,9 @@ struct UISnapshot::Impl {
         if (tex) {
             // Texels, y down, of three corners; the map from texels to pixels.
             const double tw = tex->width(), th = tex->height();
-            const double texel[3][2] = {{v[0].uv.x * tw, (1.0 - v[0].uv.y) * th},
-                                        {v[3].uv.x * tw, (1.0 - v[3].uv.y) * th},
-                                        {v[1].uv.x * tw, (1.0 - v[1].uv.y) * th}};
+            const auto u = [&](int i) { return static_cast<double>(v[i].uv.x) * tw; };
+            const auto w = [&](int i) { return (1.0 - static_cast<double>(v[i].uv.y)) * th; };
+            const double texel[3][2] = {{u(0), w(0)}, {u(3), w(3)}, {u(1), w(1)}};
             const double device[3][2] = {{corner[0][0], corner[0][1]},
                                          {corner[3][0], corner[3][1]},
                                          {corner[1][0], corner[1][1]}};
@@ -362,7 +370,8 @@ struct UISnapshot::Impl {
         cairo_restore(cr);
     }
 
-    static void ClipTo(cairo_t* cr, const cairo_matrix_t& toDevice, engine::Vector4 r) {
+    static void ClipTo(cairo_t* cr, const cairo_matrix_t& toDevice, engine::Vector4 region) {
+        const ClipRect r(region);
         cairo_set_matrix(cr, &toDevice);
         cairo_rectangle(cr, r.x - r.z * 0.5, r.y - r.w * 0.5, r.z, r.w);
         cairo_identity_matrix(cr);
@@ -378,15 +387,72 @@ struct UISnapshot::Impl {
         }
     }
 
+    // The fade of a soft clip: at a point (dx, dy) from the clip's centre,
+    // alpha = min((half width - |dx|) / softness x, (half height - |dy|) /
+    // softness y), clamped to [0, 1]; an axis without softness does not fade.
+    // One A8 mask over the clip's pixels, sampled at pixel centres.
+    Surface SoftClipMask(const cairo_matrix_t& toDevice, engine::Vector4 region, engine::Vector2 softness,
+                         int& x0, int& y0) const {
+        const ClipRect r(region);
+        const struct {
+            double x, y;
+        } soft{softness.x, softness.y};
+        double xs[4] = {r.x - r.z * 0.5, r.x + r.z * 0.5, r.x + r.z * 0.5, r.x - r.z * 0.5};
+        double ys[4] = {r.y - r.w * 0.5, r.y - r.w * 0.5, r.y + r.w * 0.5, r.y + r.w * 0.5};
+        double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+        for (int i = 0; i < 4; ++i) {
+            cairo_matrix_transform_point(&toDevice, &xs[i], &ys[i]);
+            minX = std::min(minX, xs[i]);
+            maxX = std::max(maxX, xs[i]);
+            minY = std::min(minY, ys[i]);
+            maxY = std::max(maxY, ys[i]);
+        }
+        x0 = std::max(0, static_cast<int>(std::floor(minX)));
+        y0 = std::max(0, static_cast<int>(std::floor(minY)));
+        const int x1 = std::min(width, static_cast<int>(std::ceil(maxX)));
+        const int y1 = std::min(height, static_cast<int>(std::ceil(maxY)));
+        if (x1 <= x0 || y1 <= y0) return nullptr;
+        Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0));
+        cairo_surface_flush(mask.get());
+        unsigned char* data = cairo_image_surface_get_data(mask.get());
+        const int stride = cairo_image_surface_get_stride(mask.get());
+        cairo_matrix_t toPanel = toDevice;
+        if (cairo_matrix_invert(&toPanel) != CAIRO_STATUS_SUCCESS) return nullptr;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                double px = x + 0.5, py = y + 0.5;
+                cairo_matrix_transform_point(&toPanel, &px, &py);
+                const double fx = soft.x > 0 ? (r.z * 0.5 - std::fabs(px - r.x)) / soft.x : 1.0;
+                const double fy = soft.y > 0 ? (r.w * 0.5 - std::fabs(py - r.y)) / soft.y : 1.0;
+                const double a = std::clamp(std::min(fx, fy), 0.0, 1.0);
+                data[static_cast<std::ptrdiff_t>(y - y0) * stride + (x - x0)] =
+                    static_cast<unsigned char>(std::lround(a * 255.0));
+            }
+        cairo_surface_mark_dirty(mask.get());
+        return mask;
+    }
+
     void DrawCall(cairo_t* cr, UIDrawCall& dc, const cairo_matrix_t& toDevice) {
         dc.Render();
         cairo_save(cr);
         if (const UIPanel* p = dc.panel()) ClipToPanelsAbove(cr, *p);
         if (dc.clips()) ClipTo(cr, toDevice, dc.clipRegion());
+        const engine::Vector2 soft = dc.clipSoftness();
+        const bool fades = dc.clips() && (soft.x > 0 || soft.y > 0);
+        if (fades) cairo_push_group(cr);
         const auto* tex = dynamic_cast<const engine::PixelTexture*>(dc.texture().get());
         const auto& v = dc.vertices();
         for (std::size_t i = 0; i + 3 < v.size(); i += 4) DrawQuad(cr, toDevice, &v[i], tex);
         for (const UIGlyphRun& run : dc.glyphRuns()) DrawGlyphs(cr, toDevice, run);
+        if (fades) {
+            Pattern content(cairo_pop_group(cr));
+            int x0 = 0, y0 = 0;
+            Surface mask = SoftClipMask(toDevice, dc.clipRegion(), soft, x0, y0);
+            if (mask) {
+                cairo_set_source(cr, content.get());
+                cairo_mask_surface(cr, mask.get(), x0, y0);
+            }
+        }
         cairo_restore(cr);
     }
 
@@ -433,8 +499,14 @@ void UISnapshot::Render(const SnapshotOptions& options) {
     s.DrawLines(cr.get());
     s.DrawScreenQuads(cr.get());
     if (options.outline) {
-        const std::string& fontFile = options.outlineFont.empty() ? s.firstFont : options.outlineFont;
-        cairo_font_face_t* font = fontFile.empty() ? nullptr : s.Font(fontFile, 0);
+        std::string fontFile = options.outlineFont.empty() ? s.firstFont : options.outlineFont;
+        int faceIndex = 0;
+        if (fontFile.empty())
+            if (const auto face = text::FontLibrary::Instance().Find(text::FontLibrary::kDefaultFont)) {
+                fontFile = face->path();
+                faceIndex = face->faceIndex();
+            }
+        cairo_font_face_t* font = fontFile.empty() ? nullptr : s.Font(fontFile, faceIndex);
         for (UIPanel* p : panels) s.DrawOutlines(cr.get(), *p, font);
     }
     cairo_surface_flush(s.surface.get());

@@ -6,10 +6,12 @@
 // its texture's part (sprites from their atlas picture, nine quads for a
 // sliced sprite) tinted by its vertex colour and faded by its alpha; a
 // quad whose texture has no pixels is filled with its colour. Glyph runs
-// draw their font's real glyphs. A clipping panel clips hard to its clip
-// region, and a panel inside clipping panels by theirs too. Texels map to
-// pixels one to one when the UI's scale allows, and are then copied
-// exactly; scaled quads are filtered bilinearly.
+// draw their font's real glyphs. A clipping panel clips to its clip region,
+// fading over its softness as the panel's soft clip does (alpha rises from
+// 0 at the region's edge to 1 at the softness inside it), and a panel inside
+// clipping panels is clipped by theirs too. Texels map to pixels one to one
+// when the UI's scale allows, and are then copied exactly; scaled quads are
+// filtered bilinearly.
 //
 // Over the panels go the enabled line renderers, as polylines of their
 // start width shaded from their start to their end colour (through the UI
@@ -37,7 +39,8 @@ namespace citadel::uikit {
 struct SnapshotOptions {
     bool outline = false;
     // The font file outline names are written in; empty: the font of the
-    // first glyph run drawn, and no names when there is none.
+    // first glyph run drawn, else the labels' default font, and no names
+    // when there is none.
     std::string outlineFont;
     // What lies under the UI.
     engine::Color background{0.0f, 0.0f, 0.0f, 1.0f};

@@ -33,7 +33,7 @@ TEST_F(UIScriptTest, AScriptBuildsASpriteAndReadsItsDrawCall) {
     dot->Fill({10, 20, 30, 255});
     auto packed = PackAtlas({{"dot", dot, {0, 0, 0, 0}}}, {});
     const std::string bytes = UIAtlas::Encode(packed->sprites, packed->picture->width(), packed->picture->height(),
-                                              EncodePng(*packed->picture));
+                                              packed->picture->ToPng());
     lua_pushlstring(state.L(), bytes.data(), bytes.size());
     lua_setglobal(state.L(), "atlasBytes");
     Run(R"(

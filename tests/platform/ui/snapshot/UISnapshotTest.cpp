@@ -122,11 +122,21 @@ protected:
         UIPanel* front = Panel("Front", 1);
         front->SetClipping(UIPanel::Clipping::SoftClip);
         front->SetBaseClipRegion({40, -20, 40, 30});
+        front->SetClipSoftness({0, 0});
         auto* big = Widget<UISprite>(front, "Big", {10, -50, 0}, 60, 60);
         big->SetAtlas(atlas);
         big->SetSpriteName("dot");
         big->SetColor({1, 0.5f, 1, 1});  // tinted: green halves
         driver.RunFrame(0.02f);
+    }
+
+    // A white sheet over the whole screen in `panel`, and the picture of it.
+    std::shared_ptr<PixelTexture> SnapWhiteSheetIn(UIPanel* panel) {
+        Widget<UITexture>(panel, "Sheet", {-80, -60, 0}, 160, 120)->SetMainTexture(Solid(4, 4, {255, 255, 255, 255}));
+        driver.RunFrame(0.02f);
+        UISnapshot snapshot;
+        snapshot.Render();
+        return snapshot.Picture();
     }
 
     UIRoot* root = nullptr;
@@ -183,7 +193,9 @@ TEST_F(UISnapshotTest, OutlinesAddWidgetRectanglesAndHooksRunBeforeEachDrawCall)
     for (UIPanel* p : UIPanel::list())
         for (const auto& dc : p->drawCalls()) dc->SetOnRender([&](UIDrawCall&) { ++hooks; });
     UISnapshot snapshot;
-    snapshot.Render({.outline = true});
+    SnapshotOptions options;
+    options.outline = true;
+    snapshot.Render(options);
     EXPECT_EQ(hooks, 3);  // texture, atlas sprites, the clipped panel's sprite
     const auto picture = snapshot.Picture();
     // The background's corner below the clipped panel now carries the
@@ -192,20 +204,35 @@ TEST_F(UISnapshotTest, OutlinesAddWidgetRectanglesAndHooksRunBeforeEachDrawCall)
     EXPECT_GT(edge.g, 100);
 }
 
+TEST_F(UISnapshotTest, ASoftClipFadesOverItsSoftness) {
+    UIPanel* panel = Panel("Soft", 0);
+    panel->SetClipping(UIPanel::Clipping::SoftClip);
+    panel->SetBaseClipRegion({0, 0, 40, 40});  // columns 60..99, rows 40..79
+    panel->SetClipSoftness({4, 0});
+    const auto picture = SnapWhiteSheetIn(panel);
+    // Pixel centres 0.5, 1.5, 2.5 and 3.5 inside the left edge: alpha 1/8, 3/8, 5/8, 7/8.
+    struct Case {
+        int x;
+        int expected;
+    };
+    for (const Case c : {Case{59, 0}, Case{60, 32}, Case{61, 96}, Case{62, 159}, Case{63, 223}, Case{64, 255},
+                         Case{80, 255}, Case{99, 32}, Case{100, 0}}) {
+        EXPECT_NEAR(At(*picture, c.x, 60).r, c.expected, 1) << c.x;
+    }
+    EXPECT_EQ(At(*picture, 80, 40).r, 255) << "no softness along y: the top row is whole";
+}
+
 TEST_F(UISnapshotTest, APanelInsideAClippingPanelIsClippedByBoth) {
     UIPanel* outer = Panel("Outer", 0);
     outer->SetClipping(UIPanel::Clipping::SoftClip);
     outer->SetBaseClipRegion({0, 0, 40, 40});  // columns 60..99, rows 40..79
+    outer->SetClipSoftness({0, 0});
     auto* inner = GameObject::Create("Inner")->AddComponent<UIPanel>();
     inner->transform()->SetParent(outer->transform(), false);
     inner->SetClipping(UIPanel::Clipping::SoftClip);
     inner->SetBaseClipRegion({20, 0, 40, 100});  // columns 80..119
-    auto* t = Widget<UITexture>(inner, "Wide", {-80, -60, 0}, 160, 120);
-    t->SetMainTexture(Solid(4, 4, {255, 255, 255, 255}));
-    driver.RunFrame(0.02f);
-    UISnapshot snapshot;
-    snapshot.Render();
-    const auto picture = snapshot.Picture();
+    inner->SetClipSoftness({0, 0});
+    const auto picture = SnapWhiteSheetIn(inner);
     struct Case {
         int x, y;
         bool white;
@@ -230,6 +257,7 @@ TEST_F(UISnapshotTest, LabelsDrawTheirRealGlyphsUprightAndClipped) {
     UIPanel* panel = Panel("Text", 0);
     panel->SetClipping(UIPanel::Clipping::SoftClip);
     panel->SetBaseClipRegion({0, 0, 140, 120});  // columns 10..149
+    panel->SetClipSoftness({0, 0});
     auto* title = Widget<UILabel>(panel, "Title", {-60, 10, 0}, 200, 44);
     title->SetFontSize(40);
     title->SetText("TTTTTT");
