@@ -81,30 +81,46 @@ Vector4 PanelClipRect(const UIPanel& panel, Vector3 rootPosition) {
             x + (region.x + region.z / 2) * s, y + (region.y + region.w / 2) * s};
 }
 
+// ---- PanelClipper ----
+
+UIPanel* PanelClipper::TakeClippingPanel(const std::string& who, const std::string& notNeeded) {
+    auto* panel = gameObject()->GetComponent<UIPanel>();
+    if (!panel) {
+        Logger::LogError("[" + who + "] can't find the right UIPanel on " + gameObject()->name());
+        return nullptr;
+    }
+    if (!SoftClips(panel)) {
+        Logger::LogError(notNeeded);
+        return nullptr;
+    }
+    _panel = engine::Handle<UIPanel>(panel);
+    return panel;
+}
+
+void PanelClipper::ScheduleClip(float interval) {
+    if (_schedule == 0) _schedule = StartTask(ClipEvery(engine::Handle<PanelClipper>(this), interval));
+}
+
+void PanelClipper::OnDestroy() {
+    StopTask(_schedule);
+    _schedule = 0;
+}
+
 // ---- ParticleSystemClipperAdd ----
 
 void ParticleSystemClipperAdd::Start() {
-    auto* panel = gameObject()->GetComponent<UIPanel>();
-    if (!panel) {
-        Logger::LogError("[ParticleSystemClipperAdd] can't find the right UIPanel on " + gameObject()->name());
+    if (!TakeClippingPanel("ParticleSystemClipperAdd", "Don't need to clip gameObject:" + gameObject()->name()))
         return;
-    }
-    if (!SoftClips(panel)) {
-        Logger::LogError("Don't need to clip gameObject:" + gameObject()->name());
-        return;
-    }
-    _panel = engine::Handle<UIPanel>(panel);
     GameFramework::AssetManager* assets = GameFramework::AssetManager::Instance();
     const auto shader = assets ? assets->GetShader(kClipShaderAsset) : nullptr;
     // Without the shader bundle the clip shader is still known by its name.
     _shader = shader ? shader->name() : ShaderName;
-    if (_schedule != 0) return;
     Clip();
-    _schedule = StartTask(ClipEvery(engine::Handle<ParticleSystemClipperAdd>(this), ClipInterval));
+    ScheduleClip(ClipInterval);
 }
 
 void ParticleSystemClipperAdd::Clip() {
-    const UIPanel* panel = _panel.Get();
+    const UIPanel* panel = m_targetPanel();
     if (!panel) return;
     const uikit::UIRoot* root = uikit::UIRoot::FindAbove(transform());
     const Vector3 rootPos = root ? root->transform()->position() : Vector3::zero();
@@ -119,11 +135,6 @@ void ParticleSystemClipperAdd::Clip() {
         }
         material->SetVector("_Area", rect);
     }
-}
-
-void ParticleSystemClipperAdd::OnDestroy() {
-    StopTask(_schedule);
-    _schedule = 0;
 }
 
 std::shared_ptr<engine::Component> ParticleSystemClipperAdd::CopyForClone() const {
@@ -225,24 +236,15 @@ void ParticleSystemClipperTwoResourcesMgr::RestoreAll() {
 // ---- ParticleSystemClipperTwo ----
 
 void ParticleSystemClipperTwo::Start() {
-    auto* panel = gameObject()->GetComponent<UIPanel>();
-    if (!panel) {
-        Logger::LogError("[ParticleSystemClipperTwo] can't find the right UIPanel on " + gameObject()->name());
-        return;
-    }
-    if (!SoftClips(panel)) {
-        Logger::LogError("Don't need to clip");
-        return;
-    }
-    _panel = engine::Handle<UIPanel>(panel);
+    UIPanel* panel = TakeClippingPanel("ParticleSystemClipperTwo", "Don't need to clip");
+    if (!panel) return;
     std::vector<engine::Handle<UIPanel>> panels;
     for (const engine::Transform* t = transform(); t; t = t->parent())
         for (UIPanel* p : t->gameObject()->GetComponents<UIPanel>())
             if (SoftClips(p)) panels.emplace_back(p);
     _mgr = std::make_unique<ParticleSystemClipperTwoResourcesMgr>(*panel, std::move(panels));
     Clip();
-    if (_schedule == 0)
-        _schedule = StartTask(ClipEvery(engine::Handle<ParticleSystemClipperTwo>(this), ClipInterval));
+    ScheduleClip(ClipInterval);
 }
 
 bool ParticleSystemClipperTwo::IsNearestClipperOf(const Renderer& renderer) const {
@@ -263,8 +265,7 @@ void ParticleSystemClipperTwo::Clip() {
 }
 
 void ParticleSystemClipperTwo::OnDestroy() {
-    StopTask(_schedule);
-    _schedule = 0;
+    PanelClipper::OnDestroy();
     if (_mgr) _mgr->RestoreAll();
     _mgr.reset();
 }

@@ -36,27 +36,43 @@ struct ClipConfig {
 // `rootPosition`.
 engine::Vector4 PanelClipRect(const uikit::UIPanel& panel, engine::Vector3 rootPosition);
 
-class ParticleSystemClipperAdd final : public engine::Component {
+// What both clippers share: the soft-clipping panel on their object, and
+// the pass they run on a fixed interval while they live.
+class PanelClipper : public engine::Component {
+public:
+    uikit::UIPanel* m_targetPanel() const { return _panel.Get(); }
+    virtual void Clip() = 0;
+
+protected:
+    // The soft-clipping panel on this object, kept as the target; nullptr
+    // (the error logged) when there is none or it does not clip.
+    uikit::UIPanel* TakeClippingPanel(const std::string& who, const std::string& notNeeded);
+    // Runs Clip every `interval` seconds from now on, once.
+    void ScheduleClip(float interval);
+    void OnDestroy() override;
+
+private:
+    engine::Handle<uikit::UIPanel> _panel;
+    engine::TaskId _schedule = 0;
+};
+
+class ParticleSystemClipperAdd final : public PanelClipper {
 public:
     static constexpr const char* ShaderName = "Vesper/Particles Additive Clip";
     static constexpr float ClipInterval = 0.5f;
 
-    uikit::UIPanel* m_targetPanel() const { return _panel.Get(); }
     // The name of the clip shader in use ("" before start).
     const std::string& m_shader() const { return _shader; }
 
-    void Clip();
+    void Clip() override;
 
     std::shared_ptr<engine::Component> CopyForClone() const override;
 
 protected:
     void Start() override;
-    void OnDestroy() override;
 
 private:
-    engine::Handle<uikit::UIPanel> _panel;
     std::string _shader;
-    engine::TaskId _schedule = 0;
 };
 
 class ParticleSystemClipperTwoResourcesMgr {
@@ -100,14 +116,13 @@ private:
     engine::Vector4 _rect;
 };
 
-class ParticleSystemClipperTwo final : public engine::Component {
+class ParticleSystemClipperTwo final : public PanelClipper {
 public:
     static constexpr float ClipInterval = 0.2f;
 
-    uikit::UIPanel* m_targetPanel() const { return _panel.Get(); }
     ParticleSystemClipperTwoResourcesMgr* pMgr() const { return _mgr.get(); }
 
-    void Clip();
+    void Clip() override;
 
     std::shared_ptr<engine::Component> CopyForClone() const override;
 
@@ -118,9 +133,7 @@ protected:
 private:
     bool IsNearestClipperOf(const engine::Renderer& renderer) const;
 
-    engine::Handle<uikit::UIPanel> _panel;
     std::unique_ptr<ParticleSystemClipperTwoResourcesMgr> _mgr;
-    engine::TaskId _schedule = 0;
 };
 
 }  // namespace citadel::effects
