@@ -8,6 +8,7 @@
 #include "platform/engine/Graphics.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SkyBox.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/Transform.h"
 
 namespace citadel::effects {
@@ -233,5 +234,7 @@ std::shared_ptr<engine::Component> FlatMirror::CopyForClone() const {
         copy.mirrorCamera = mirrorCamera;
     });
 }
+
+void FlatMirror::RemapReferences(const engine::CloneMap& map) { mirrorCamera = map.Map(mirrorCamera); }
 
 }  // namespace citadel::effects

@@ -67,6 +67,7 @@ public:
                                                                    engine::Vector4 clipPlane);
 
     std::shared_ptr<engine::Component> CopyForClone() const override;
+    void RemapReferences(const engine::CloneMap& map) override;
 
 protected:
     void OnDisable() override;

@@ -71,7 +71,6 @@ void ScreenEffect::DrawQuad(Color color) {
 
 void ScreenEffect::Fade(Done onCompleted, Done onMiddled, Color from, float fadeInTime, float fadeOutTime,
                         float waitTime) {
-    StopTask(_task);
     _task = StartTask(Run(citadel::engine::Handle<ScreenEffect>(this), std::move(onCompleted), std::move(onMiddled),
                           from, fadeInTime, fadeOutTime, waitTime));
 }

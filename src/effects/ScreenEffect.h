@@ -9,8 +9,8 @@
 // fadeInTime, alpha ca × t) until t reaches 1, then onMiddled; hold for
 // waitTime seconds at the alpha reached; fade out (t falls by frame time /
 // fadeOutTime) until t reaches 0, then onCompleted. A zero time skips its
-// phase; a zero fade-in starts at full alpha. A new fade replaces one under
-// way. Main thread only.
+// phase; a zero fade-in starts at full alpha. A fade started while another
+// runs runs beside it, each drawing its own quad. Main thread only.
 #pragma once
 
 #include <memory>
@@ -30,7 +30,7 @@ public:
 
     void Fade(Done onCompleted, Done onMiddled, citadel::engine::Color from, float fadeInTime, float fadeOutTime,
               float waitTime);
-    // Whether a fade is under way.
+    // Whether the last fade started is under way.
     bool fading() const;
 
     // The material every quad is drawn with (made once, shared).

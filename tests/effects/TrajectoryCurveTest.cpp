@@ -8,7 +8,11 @@
 #include "effects/TrajectoryCurve.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/LineRenderer.h"
+#include "platform/engine/PixelTexture.h"
 #include "platform/engine/Random.h"
+#include "platform/ui/UIPanel.h"
+#include "platform/ui/UIDrawCall.h"
+#include "platform/ui/UITexture.h"
 
 namespace {
 
@@ -161,6 +165,25 @@ TEST_F(TrajectoryTest, BloomBlursAHdImageAtHalfSizeThroughItsThreePasses) {
     EXPECT_EQ(blits[4].material->GetTextureName("_BlurTex"), blits[3].destination.name);
     EXPECT_EQ(blits[4].material->GetFloat("_bloomFactor"), 0.5f);
     EXPECT_EQ(citadel::engine::RenderTargetPool::lentCount(), 0u);
+}
+
+TEST_F(TrajectoryTest, TheFillLevelGoesIntoTheMaterialEachTimeTheWidgetsDrawCallRenders) {
+    GameObject* panel = GameObject::Create("Panel");
+    panel->AddComponent<citadel::uikit::UIPanel>();
+    GameObject* go = Child(panel, "Bottle");
+    auto* tex = go->AddComponent<citadel::uikit::UITexture>();
+    tex->SetMaterial(std::make_shared<citadel::engine::Material>("Fx/Bottle", "Bottle"));
+    tex->SetMainTexture(std::make_shared<citadel::engine::PixelTexture>(4, 4));
+    auto* bottle = go->AddComponent<citadel::effects::BottleSet>();
+    Frames(2);
+    auto call = tex->drawCall();
+    ASSERT_NE(call, nullptr);
+    bottle->progress = 0.25f;
+    call->Render();
+    EXPECT_FLOAT_EQ(call->material()->GetFloat("_GrowUp"), 0.25f);
+    bottle->progress = 0.8f;
+    call->Render();
+    EXPECT_FLOAT_EQ(call->material()->GetFloat("_GrowUp"), 0.8f);
 }
 
 TEST_F(TrajectoryTest, ScriptsReachTheFillLevelAndTheGhostRecord) {
