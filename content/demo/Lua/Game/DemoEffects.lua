@@ -1,10 +1,13 @@
 -- Effects: a screen fade over the demo's UI and a weapon trajectory drawn as
--- a curved line between two points of the UI. The fade darkens the screen,
--- holds and clears again; the module is done when it has cleared. The curve
--- is a template with its two ends and its curvature set on it.
+-- a curved line between two points of the UI. The curve is up at once (a
+-- template with its two ends and its curvature set on it); the fade starts
+-- once the UI screen has shown its click (START_AFTER seconds of frame
+-- time), darkens the screen, holds and clears again, and the module is done
+-- when it has cleared. A picture of the held fade: scripts/run-demo.sh
+-- takes one at frame 90 (3 s at the demo's 30 frames a second).
 local M = { name = "effects" }
 
-local FADE_IN, HOLD, FADE_OUT = 0.3, 2.0, 0.3  -- seconds
+local START_AFTER, FADE_IN, HOLD, FADE_OUT = 2.0, 0.3, 1.5, 0.3  -- seconds
 
 local TRAJECTORY = [[{
   "prefab": 1,
@@ -20,7 +23,7 @@ local TRAJECTORY = [[{
     ]}
 }]]
 
-local trajectory, demoRef, done = nil, nil, false
+local trajectory, demoRef, done, waited, reported, fading = nil, nil, false, 0, false, false
 
 function M.Available()
   if not (Core and Core.ScreenEffect and Prefab and LineRenderer) then
@@ -48,26 +51,35 @@ local function OnCompleted()
   end
 end
 
+local function StartFade()
+  fading = true
+  local shade = demoRef.pass == 1 and Color(0.02, 0.02, 0.08, 0.45) or Color(0.08, 0.02, 0.02, 0.45)
+  Core.ScreenEffect.instance:Fade(OnCompleted, OnMiddled, shade, FADE_IN, FADE_OUT, HOLD)
+  demoRef.Log("effects: a screen fade started at frame " .. Time.frameCount)
+end
+
+-- The curve is drawn once the trajectory has started (the next frame); the
+-- fade waits its turn.
+function M.OnFrame(dt)
+  local line = trajectory and trajectory:GetComponent("LineRenderer")
+  if line and not reported then
+    reported = true
+    demoRef.Log("effects: the trajectory has " .. line.positionCount .. " points, its middle at " .. Middle(line))
+  end
+  waited = waited + dt
+  if waited >= START_AFTER and not fading then StartFade() end
+  if fading then FrameEvent:Remove(M.OnFrame) end
+end
+
 function M.Run(demo)
   demoRef = demo
   trajectory = Prefab.Decode(TRAJECTORY):Instantiate(GameFramework.SceneCite.uiLayer2D)
-  local shade = demo.pass == 1 and Color(0.02, 0.02, 0.08, 0.45) or Color(0.08, 0.02, 0.02, 0.45)
-  Core.ScreenEffect.instance:Fade(OnCompleted, OnMiddled, shade, FADE_IN, FADE_OUT, HOLD)
-  demo.Log("effects: a fade started at frame " .. Time.frameCount .. " and a trajectory is up")
-  FrameEvent:Add(M.Report)
-end
-
--- The curve is drawn once the trajectory has started (the next frame).
-function M.Report()
-  FrameEvent:Remove(M.Report)
-  local line = trajectory and trajectory:GetComponent("LineRenderer")
-  if line then
-    demoRef.Log("effects: the trajectory has " .. line.positionCount .. " points, its middle at " .. Middle(line))
-  end
+  demo.Log("effects: a trajectory is up at frame " .. Time.frameCount)
+  FrameEvent:Add(M.OnFrame)
 end
 
 function M.Dispose()
-  FrameEvent:Remove(M.Report)
+  FrameEvent:Remove(M.OnFrame)
   if trajectory then Object.Destroy(trajectory) end
   trajectory = nil
 end
