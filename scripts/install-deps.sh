@@ -16,8 +16,8 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev
   libssl-dev openssl
   libpng-dev
-  libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei
   libcairo2-dev
+  libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei
   libtinygltf-dev
   libopenal-dev libvorbis-dev libsndfile1-dev
   sox vorbis-tools

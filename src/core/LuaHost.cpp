@@ -4,6 +4,7 @@
 
 #include "assets/BundleManager.h"
 #include "assets/SoundManager.h"
+#include "characters/CameraZoom.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/runtime/GameConfig.h"
@@ -39,6 +40,7 @@ void LuaHost::Join() {
     Core::Common::UIScriptCall::Set([](std::string_view funcName, citadel::lua::LuaValue arg) {
         LuaClientExtend::CallLuaFunction(funcName, std::move(arg));
     });
+    CameraZoom::SetScriptCall([](std::string_view funcName) { LuaClientExtend::CallLuaFunction(funcName); });
     LaunchSequence::Register(LaunchStage::LuaEngine, "InitLuaEngine", [](const LaunchContext&) { InitLuaEngine(); });
     LaunchSequence::Register(LaunchStage::LaunchLua, "LaunchLua", [](const LaunchContext&) { LaunchLua(); });
     LaunchSequence::RegisterQuit("LuaClientExtend.DisposeLuaClient", [] { LuaClientExtend::DisposeLuaClient(); });

@@ -4,6 +4,7 @@
 // whose classes derive from another folder's comes after it.
 #include "assets/ScriptBindings.h"
 #include "battlemap/ScriptBindings.h"
+#include "characters/ScriptBindings.h"
 #include "core/LuaHost.h"
 #include "core/ScriptBindings.h"
 #include "crypto/ScriptBindings.h"
@@ -39,6 +40,7 @@ void RegisterScriptBindings() {
     RegisterBattlemapBindings();
     GameFramework::Net::RegisterNetBindings();
     citadel::voice::RegisterVoiceBindings();
+    citadel::characters::RegisterCharactersBindings();
 }
 
 }  // namespace GameFramework

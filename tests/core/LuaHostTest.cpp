@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/CameraZoom.h"
 #include "core/LuaClientExtend.h"
 #include "core/LuaFileUtilsExtend.h"
 #include "core/LuaHost.h"
@@ -14,7 +15,9 @@
 #include "platform/bundle/RespakBuilder.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EngineFixture.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/ScriptError.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/lua/LuaBind.h"
 #include "platform/lua/LuaBindings.h"
 #include "support/TempDir.h"
@@ -260,6 +263,22 @@ TEST_F(LuaHostTest, UIGuideHooksReachTheScriptsThroughTheClientAndStopWithIt) {
     LuaClientExtend::DisposeLuaClient();
     Core::Common::UIScriptCall::Invoke("NoviceGuideManager.AfterClickButton", "Panel/Again");
     EXPECT_EQ(Heard(), std::vector<std::string>{"Panel/Btn"});
+    Core::Common::UIScriptCall::Set(nullptr);
+    LaunchSequence::Clear();
+}
+
+TEST_F(LuaHostTest, TheZoomCameraAnnouncesEachNewFramingToTheScripts) {
+    citadel::engine::SettingsStore::SetDefaultPath(dir / "settings.db");
+    Bundle("Lua/Launch", {{"Launch.lua", "function UpdateCameraConfig() Probe.Hear('framing') end"}});
+    GameFramework::LuaHost::Join();
+    UseTestBundles();
+    StartHost();
+    LuaClientExtend::Instance()->DoFile("Launch.lua");
+    auto* zoom = citadel::engine::GameObject::Create("CameraZoom")->AddComponent<CameraZoom>();
+    driver.RunFrame(0.02f);
+    zoom->UpdateZoom(10);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"framing"});
+    CameraZoom::SetScriptCall(nullptr);
     Core::Common::UIScriptCall::Set(nullptr);
     LaunchSequence::Clear();
 }

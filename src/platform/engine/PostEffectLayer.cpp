@@ -17,6 +17,7 @@ std::shared_ptr<Component> PostEffectLayer::CopyForClone() const {
         copy._resources = _resources;
         copy._resourcesName = _resourcesName;
         copy._initialised = _initialised;
+        copy._finalPass = _finalPass;
     });
 }
 

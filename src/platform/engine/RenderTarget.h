@@ -23,6 +23,7 @@ enum class TargetFormat : int {
     Depth = 2,     // depth only
     Argb4444 = 3,  // 16 bits: 4 per channel
     Argb1555 = 4,  // 16 bits: 5 per colour, 1 for alpha
+    Rgb565 = 5,    // 16 bits: 5 red, 6 green, 5 blue, no alpha
 };
 
 enum class TextureFilter : int { Point = 0, Bilinear = 1, Trilinear = 2 };

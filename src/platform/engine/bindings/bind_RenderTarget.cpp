@@ -27,7 +27,8 @@ void Bind_RenderTarget(lua::LuaState& state) {
                                        {"RgbaHalf", TargetFormat::RgbaHalf},
                                        {"Depth", TargetFormat::Depth},
                                        {"Argb4444", TargetFormat::Argb4444},
-                                       {"Argb1555", TargetFormat::Argb1555}})
+                                       {"Argb1555", TargetFormat::Argb1555},
+                                       {"Rgb565", TargetFormat::Rgb565}})
         .Enum<TextureFilter>("Filter", {{"Point", TextureFilter::Point},
                                         {"Bilinear", TextureFilter::Bilinear},
                                         {"Trilinear", TextureFilter::Trilinear}})
