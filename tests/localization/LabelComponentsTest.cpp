@@ -2,6 +2,7 @@
 // the label table's duplicate names.
 #include <gtest/gtest.h>
 
+#include "diagnostics/Logger.h"
 #include "localization/LcLabel.h"
 #include "localization/LocalizeMgr.h"
 #include "localization/ScriptBindings.h"
@@ -36,12 +37,17 @@ protected:
         TextDictionary::Clear();
         TextDictionary::LoadTable("KEY,EN,TH\nGREETING,Hello[ASCII=10]World,Sawasdee\n\u786e\u5b9a,OK,\n");
         baseline = state.ReferenceCount();
+        // "LcLabel Awake" is a debug line, which release builds filter by default.
+        Logger::level.store(Logger::DEBUG);
     }
     ~LabelComponentsTest() override {
+        Logger::level.store(savedLevel);
         citadel::engine::ResetEngine();
         TextDictionary::Clear();
         citadel::lua::LuaBindings::Clear();
     }
+
+    const int savedLevel = Logger::level.load();
 
     UILabel& Label(const char* name, const char* text) {
         auto* label = GameObject::Create(name)->AddComponent<UILabel>();

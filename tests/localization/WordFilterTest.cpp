@@ -102,6 +102,22 @@ TEST(SensitiveMasker, EqualsTheSequentialReplaceWithHundredsOfWordsAndRepeats) {
     }
 }
 
+TEST(SensitiveMasker, EqualsTheSequentialReplaceOnLongTextsFullOfOccurrences) {
+    // Thousands of occurrences of short and long words in a text of many
+    // kilobytes: the masker then groups them by bucket instead of sorting,
+    // and its spans come out of order where short and long words meet.
+    std::mt19937 rng(20261227);
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::string> words;
+        for (int n = 0; n < 60; ++n) {
+            std::string w = RandomText(rng, 4 + round, n % 3 == 0 ? 2 : 6);
+            if (!w.empty()) words.push_back(w);
+        }
+        const std::string text = RandomText(rng, 4 + round, 40000);
+        ASSERT_EQ(SensitiveMasker(words).Mask(text), ReferenceMask(text, words)) << "round " << round;
+    }
+}
+
 TEST(ForbidPatterns, MatchesAnywhereWithUnicodeClasses) {
     std::string error;
     auto list = ForbidPatterns::Compile(ParseForbidLines("1,(spam|scam)\\d*\n2,^\\p{Han}+$\nlabel only"), &error);
