@@ -143,10 +143,12 @@ printf '%s' "$SERVICES" > "$DATA/citadel-services.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 900; fi
 # A bot clicks the button of the demo's UI screen, and a picture of frame 30
-# (after the click) shows the screen, unless the arguments bring their own.
+# (after the click) shows the screen, one of frame 90 the screen faded under
+# the weapon trajectory, unless the arguments bring their own.
 case " $* " in
   *" --input"*) ;;
-  *) set -- "$@" --input scripts/demo-ui-bot.txt --snapshot "30:$DEMO/demo-ui.png" ;;
+  *) set -- "$@" --input scripts/demo-ui-bot.txt --snapshot "30:$DEMO/demo-ui.png" \
+       --snapshot "90:$DEMO/demo-effects.png" ;;
 esac
 # The mix goes to a file unless the arguments say where: a headless machine
 # has no sound device to play it.

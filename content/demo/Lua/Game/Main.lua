@@ -38,6 +38,7 @@ local MODULES = {
   "DemoAnalytics",
   "DemoUI",
   "DemoAvatar",
+  "DemoEffects",
 }
 
 local PASSES = 2
