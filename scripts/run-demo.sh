@@ -144,12 +144,14 @@ printf '%s' "$SERVICES" > "$DATA/citadel-services.txt"
 
 if [ $# -eq 0 ]; then set -- --frames 900; fi
 # A bot clicks the button of the demo's UI screen, and a picture of frame 30
-# (after the click) shows the screen, unless the arguments bring their own;
-# the same bot flings the long list, drags it back and clicks an entry, and
-# pictures of frames 40, 80 and 90 show the list after each.
+# (after the click) shows the screen, one of frame 90 the screen faded under
+# the weapon trajectory, unless the arguments bring their own; the same bot
+# flings the long list, drags it back and clicks an entry, and pictures of
+# frames 40, 80 and 90 show the list after each.
 case " $* " in
   *" --input"*) ;;
   *) set -- "$@" --input scripts/demo-ui-bot.txt --snapshot "30:$DEMO/demo-ui.png" \
+       --snapshot "90:$DEMO/demo-effects.png" \
        --snapshot "40:$DEMO/demo-list-fling.png" --snapshot "80:$DEMO/demo-list-back.png" \
        --snapshot "90:$DEMO/demo-list-click.png" ;;
 esac

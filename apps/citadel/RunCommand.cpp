@@ -353,8 +353,8 @@ void RegisterRunCommand(Command& root) {
              "Give scripts the full Lua libraries (io, os, debug, jit, C modules): for development on your "
              "own machine only, never for downloaded content");
     run.Option("--snapshot", o->snapshots,
-               "FRAME:out.png: after frame FRAME's late update, write a picture of the UI as its camera "
-               "sees it (repeatable)");
+               "FRAME:out.png: at the end of frame FRAME, after its end-of-frame drawing, write a picture of "
+               "the UI as its camera sees it (repeatable)");
     run.Option("--input", o->input,
                "Replay the timed input events of this file (pointer, touches, keys, text; see docs/ui-input.md)");
     run.Flag("--snapshot-outline", o->snapshotOutline, "Draw every widget's rectangle and name on the snapshots");

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "diagnostics/Logger.h"
+#include "platform/engine/Drawing.h"
 #include "platform/engine/FrameDriver.h"
+#include "platform/engine/Task.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/snapshot/UISnapshot.h"
 
@@ -40,6 +42,17 @@ void TakeDue() {
     }
 }
 
+// Pictures are taken once the frame's end-of-frame work (screen fades) has
+// drawn: a task started now waits behind every task already waiting.
+engine::Task TakeAtEndOfFrame() {
+    co_await engine::WaitForEndOfFrame{};
+    TakeDue();
+}
+
+void ScheduleDue() {
+    if (State().pictures.count(engine::Time::frameCount())) engine::Tasks::Start(TakeAtEndOfFrame());
+}
+
 }  // namespace
 
 std::optional<std::string> InstallSnapshots(const std::vector<std::string>& specs, bool outline) {
@@ -56,7 +69,10 @@ std::optional<std::string> InstallSnapshots(const std::vector<std::string>& spec
         p.pictures.emplace(frame, spec.substr(colon + 1));
     }
     p.outline = outline;
-    if (!p.pictures.empty()) p.hook = engine::FrameDriver::AddFrameHook(&TakeDue, engine::FramePhase::AfterLateUpdate);
+    if (p.pictures.empty()) return std::nullopt;
+    // The immediate calls of a frame are what the pictures show of fades.
+    engine::DrawRecorder::SetRecording(true);
+    p.hook = engine::FrameDriver::AddFrameHook(&ScheduleDue, engine::FramePhase::AfterLateUpdate);
     return std::nullopt;
 }
 

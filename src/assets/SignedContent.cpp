@@ -1,7 +1,9 @@
 #include "assets/SignedContent.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -20,13 +22,27 @@ using citadel::crypto::Sha256Digest;
 
 constexpr const char* kKeySetting = "content_public_key";
 
-// Digests already taken, by file, valid while the file keeps its size and
-// modification time; a bundle opened again is not hashed again.
-struct Taken {
+// Digests already taken, by file; a bundle opened again is not hashed again.
+// A digest stands for the file while it is the same file (device and inode:
+// a copy renamed over it is another file) with the same size, modification
+// and change times. File times move in coarse ticks, so a file changed
+// shortly before it was hashed could change again within the same tick
+// unseen: such a digest is used once and not kept.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::int64_t size = -1;
     std::int64_t mtimeNs = -1;
+    std::int64_t ctimeNs = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct Taken {
+    FileStamp stamp;
     Sha256Digest digest{};
 };
+
+constexpr std::int64_t kSettledNs = 2'000'000'000;
 
 struct State {
     std::optional<ContentManifest> pending;  // read with the last catalogue
@@ -41,18 +57,43 @@ State& S() {
 
 std::string PublicKey() { return citadel::engine::BuildSettings::Get(kKeySetting); }
 
-std::optional<Sha256Digest> DigestOf(const std::string& file, std::string& why) {
+std::int64_t Nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+std::optional<FileStamp> StampOf(const std::string& file) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::int64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+}
+
+// Whether the file was last changed long enough before `now` that a change
+// after hashing cannot share its time stamps.
+bool Settled(const FileStamp& stamp, std::int64_t nowNs) {
+    return nowNs - std::max(stamp.mtimeNs, stamp.ctimeNs) >= kSettledNs;
+}
+
+std::int64_t WallClockNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
+std::optional<Sha256Digest> DigestOf(const std::string& file, std::string& why) {
+    const auto stamp = StampOf(file);
+    if (!stamp) {
         why = "cannot read " + file;
         return std::nullopt;
     }
-    const std::int64_t mtime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    auto& taken = S().taken[file];
-    if (taken.size == info.st_size && taken.mtimeNs == mtime) return taken.digest;
+    auto& memo = S().taken;
+    if (const auto it = memo.find(file); it != memo.end() && it->second.stamp == *stamp) return it->second.digest;
+    memo.erase(file);
+    const std::int64_t hashedAt = WallClockNs();
     const auto digest = citadel::crypto::Sha256OfFile(file, &why);
     if (!digest) return std::nullopt;
-    taken = Taken{static_cast<std::int64_t>(info.st_size), mtime, *digest};
+    // Kept only when the file is unchanged over the hashing and old enough.
+    if (StampOf(file) == stamp && Settled(*stamp, hashedAt)) memo[file] = Taken{*stamp, *digest};
     return digest;
 }
 

@@ -9,6 +9,7 @@
 #include "core/ScriptBindings.h"
 #include "crypto/ScriptBindings.h"
 #include "download/ScriptBindings.h"
+#include "effects/ScriptBindings.h"
 #include "localization/ScriptBindings.h"
 #include "net/ScriptBindings.h"
 #include "platform/audio/bindings/ScriptBindings.h"
@@ -34,6 +35,7 @@ void RegisterScriptBindings() {
     citadel::assets::RegisterAssetsBindings();
     citadel::localization::RegisterLocalizationBindings();
     Core::Common::RegisterUIFrameworkBindings();
+    citadel::effects::RegisterEffectsBindings();
     RegisterDownloadBindings();
     RegisterBattlemapBindings();
     GameFramework::Net::RegisterNetBindings();

@@ -57,10 +57,13 @@ protected:
         return dir.Write("pkg/and/" + bundlePath + ".respak", bytes);
     }
 
-    // Steps the manager with frame time `dt` until `done` or `maxFrames`
-    // frames; sleeps a little between frames so worker threads can move.
+    // Steps the manager with frame time `dt` until `done`; sleeps a little
+    // between frames so worker threads can move. Gives up only once both
+    // `maxFrames` frames and 30 s have passed: on a loaded machine (sanitizers,
+    // parallel tests) the workers' retries can outlast any number of frames.
     bool StepUntil(const std::function<bool()>& done, float dt = 0.0f, int maxFrames = 4000) {
-        for (int i = 0; i < maxFrames; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int i = 0; i < maxFrames || std::chrono::steady_clock::now() < giveUp; ++i) {
             if (done()) return true;
             Frame(dt);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

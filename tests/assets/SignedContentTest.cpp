@@ -178,5 +178,41 @@ TEST_F(SignedContentTest, ATamperedBundleIsRetriedThenFetchedFromTheBackupAndNev
     EXPECT_EQ(server.RequestCount("/b_3/ui/main.respak"), before + 1);
 }
 
+// A copy checked once and then changed is checked again, even when the
+// change keeps its size and modification time (a download renamed over it
+// or a rewrite within one tick of the file clock).
+TEST_F(SignedContentTest, AFileChangedAfterItsCheckIsCheckedAgain) {
+    ScopedBuildSetting key("content_public_key", publicKey);
+    ASSERT_TRUE(FetchAndReadCatalogue());
+    const std::string good = ServedBundle();
+    std::string tampered = good;
+    tampered[tampered.find("signed text")] = 'S';
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string second;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"a good copy rewritten in place", good, tampered, false},
+        {"a tampered copy replaced by a good download", tampered, good, true},
+        {"a good copy replaced by a tampered one", good, tampered, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write("copy/main.respak", c.first);
+        std::string why;
+        EXPECT_EQ(SignedContent::VerifyBundleFile("ui/main", file, why), c.first == good);
+        const auto stamp = fs::last_write_time(file);
+        if (c.renamed) {
+            fs::rename(dir.Write("copy/main.respak.new", c.second), file);
+        } else {
+            dir.Write("copy/main.respak", c.second);
+        }
+        fs::last_write_time(file, stamp);
+        EXPECT_EQ(SignedContent::VerifyBundleFile("ui/main", file, why), c.second == good) << why;
+    }
+}
+
 }  // namespace
 }  // namespace GameFramework

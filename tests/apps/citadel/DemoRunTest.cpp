@@ -37,13 +37,13 @@ TEST_F(DemoRunTest, TheDemoBootsFromItsBundlesRunsEveryModuleAndEndsItself) {
         << run.output;
     // Then the restart in place, and the second pass in a new Lua state
     // from the bundles again.
-    EXPECT_TRUE(InOrder(run.output, {"[demo] Main.Start: 17 demo modules, pass 1",
+    EXPECT_TRUE(InOrder(run.output, {"[demo] Main.Start: 18 demo modules, pass 1",
                                      "[demo] finished: every demo module is done",
                                      "[demo] pass 1 is over: restarting the client in place",
                                      "[demo] restart: the first pass lets go of its modules", "[demo] OnLuaDispose",
                                      " add lua  file:Lua/Launch", "OnLoadFinished",
                                      "[demo] GameStart again after the restart, at frame ", " add lua  file:Lua/Game",
-                                     "[demo] Main.Start: 17 demo modules, pass 2", "[demo] json: done",
+                                     "[demo] Main.Start: 18 demo modules, pass 2", "[demo] json: done",
                                      "[demo] update hub: done", "[demo] finished: every demo module is done",
                                      "[demo] DisposeGame", "[demo] OnLuaDispose", "citadel run: "}))
         << run.output;

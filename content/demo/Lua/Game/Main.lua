@@ -39,6 +39,7 @@ local MODULES = {
   "DemoUI",
   "DemoLists",
   "DemoAvatar",
+  "DemoEffects",
 }
 
 local PASSES = 2

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,10 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/Drawing.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/LineRenderer.h"
 #include "platform/engine/PixelTexture.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
@@ -168,6 +172,86 @@ struct UISnapshot::Impl {
         cairo_matrix_t m;
         if (!MapThree(a, b, m)) cairo_matrix_init_scale(&m, 0, 0);
         return m;
+    }
+
+    // A world point in device space: through the UI root above `t` when
+    // there is one, else through the main camera.
+    bool WorldToDevice(const engine::Transform& t, Vector3 world, double out[2]) const {
+        Vector3 pixel;
+        if (const UIRoot* root = UIRoot::FindAbove(&t)) pixel = root->WorldToScreen(world);
+        else if (const engine::Camera* camera = engine::Camera::Main()) pixel = camera->WorldToPixel(world);
+        else return false;
+        out[0] = pixel.x;
+        out[1] = static_cast<double>(height) - static_cast<double>(pixel.y);
+        return true;
+    }
+
+    // Line renderers as polylines of their start width, coloured from
+    // their start colour to their end colour.
+    void DrawLines(cairo_t* cr) const {
+        for (engine::Renderer* r : engine::Renderer::AllEnabled()) {
+            const auto* line = dynamic_cast<const engine::LineRenderer*>(r);
+            if (!line || line->positionCount() < 2) continue;
+            std::vector<std::array<double, 2>> points(static_cast<std::size_t>(line->positionCount()));
+            bool placed = true;
+            for (int i = 0; i < line->positionCount() && placed; ++i)
+                placed = WorldToDevice(*line->transform(), line->WorldPosition(i), points[static_cast<std::size_t>(i)].data());
+            if (!placed) continue;
+            const engine::StripLook& look = line->look();
+            double edge[2];
+            WorldToDevice(*line->transform(),
+                          line->WorldPosition(0) + Vector3(look.startWidth * look.widthMultiplier, 0, 0), edge);
+            const double strokeWidth = std::max(1.0, std::hypot(edge[0] - points[0][0], edge[1] - points[0][1]));
+            cairo_pattern_t* paint =
+                cairo_pattern_create_linear(points.front()[0], points.front()[1], points.back()[0], points.back()[1]);
+            cairo_pattern_add_color_stop_rgba(paint, 0, look.startColor.r, look.startColor.g, look.startColor.b,
+                                              look.startColor.a);
+            cairo_pattern_add_color_stop_rgba(paint, 1, look.endColor.r, look.endColor.g, look.endColor.b,
+                                              look.endColor.a);
+            cairo_move_to(cr, points[0][0], points[0][1]);
+            for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i][0], points[i][1]);
+            cairo_set_source(cr, paint);
+            cairo_set_line_width(cr, strokeWidth);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke(cr);
+            cairo_pattern_destroy(paint);
+        }
+    }
+
+    // Quads drawn this frame in the unit-square projection (screen fades)
+    // over everything, in their colour: the recorded immediate calls.
+    void DrawScreenQuads(cairo_t* cr) const {
+        bool ortho = false, inQuads = false;
+        Color color;
+        std::vector<Vector3> corners;
+        for (const engine::DrawCommand& c : engine::DrawRecorder::commands()) {
+            switch (c.op) {
+            case engine::DrawOp::LoadOrtho: ortho = true; break;
+            case engine::DrawOp::PopMatrix: ortho = false; break;
+            case engine::DrawOp::Begin:
+                inQuads = ortho && c.primitive == engine::Primitive::Quads;
+                corners.clear();
+                break;
+            case engine::DrawOp::VertexColor: color = c.color; break;
+            case engine::DrawOp::Vertex:
+                if (inQuads) corners.push_back(c.vertex);
+                break;
+            case engine::DrawOp::End:
+                if (inQuads && corners.size() >= 4) FillUnitQuad(cr, corners, color);
+                inQuads = false;
+                break;
+            default: break;
+            }
+        }
+    }
+
+    void FillUnitQuad(cairo_t* cr, const std::vector<Vector3>& corners, Color color) const {
+        cairo_move_to(cr, corners[0].x * width, height - corners[0].y * height);
+        for (std::size_t i = 1; i < 4; ++i) cairo_line_to(cr, corners[i].x * width, height - corners[i].y * height);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+        cairo_fill(cr);
     }
 
     cairo_surface_t* TextureSurface(const engine::PixelTexture& t, Color tint) {
@@ -412,6 +496,8 @@ void UISnapshot::Render(const SnapshotOptions& options) {
         const auto calls = p->drawCalls();
         for (const auto& dc : calls) s.DrawCall(cr.get(), *dc, toDevice);
     }
+    s.DrawLines(cr.get());
+    s.DrawScreenQuads(cr.get());
     if (options.outline) {
         std::string fontFile = options.outlineFont.empty() ? s.firstFont : options.outlineFont;
         int faceIndex = 0;

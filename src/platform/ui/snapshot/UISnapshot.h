@@ -13,6 +13,12 @@
 // when the UI's scale allows, and are then copied exactly; scaled quads are
 // filtered bilinearly.
 //
+// Over the panels go the enabled line renderers, as polylines of their
+// start width shaded from their start to their end colour (through the UI
+// root above them, or the main camera), and the quads of this frame's
+// recorded immediate calls in the unit-square projection (screen fades), in
+// their colour; the draw recorder has to be on for those.
+//
 // With `outline`, every drawn panel's widgets get their rectangle and name
 // drawn on top (names need a font: see SnapshotOptions). Each draw call's on-render hook runs before it is drawn.
 // The renderer keeps converted textures and loaded fonts between pictures;

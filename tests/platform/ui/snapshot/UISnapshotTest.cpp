@@ -12,6 +12,8 @@
 #include <string>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/Drawing.h"
+#include "platform/engine/LineRenderer.h"
 #include "platform/engine/EngineFixture.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/PixelTexture.h"
@@ -297,6 +299,41 @@ TEST_F(UISnapshotTest, LabelsDrawTheirRealGlyphsUprightAndClipped) {
     for (int y = 70; y < 100; ++y)
         for (int x = 45; x < 100; ++x) white += At(*picture, x, y).g > 200 && At(*picture, x, y).b > 200 ? 1 : 0;
     EXPECT_GT(white, 60);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UISnapshotTest, LineRenderersAndTheFramesScreenQuadsDrawOverThePanels) {
+    GameObject* go = GameObject::Create("Line");
+    go->transform()->SetParent(root->transform(), false);
+    auto* line = go->AddComponent<LineRenderer>();
+    driver.RunFrame(0.02f);  // the root takes its scale
+    // Root space is pixels from the centre here; a 4-pixel line across row 90.
+    const float unit = root->transform()->lossyScale().x;
+    line->SetPositions({root->transform()->TransformPoint({-60, -30, 0}), root->transform()->TransformPoint({60, -30, 0})});
+    line->look().startWidth = line->look().endWidth = 4 * unit;
+    line->look().startColor = line->look().endColor = Color(0, 1, 0, 1);
+    UISnapshot snapshot;
+    snapshot.Render();
+    EXPECT_EQ(At(*snapshot.Picture(), 80, 90), (ColorBytes{0, 255, 0, 255}));
+    EXPECT_EQ(At(*snapshot.Picture(), 80, 20), (ColorBytes{0, 0, 0, 255}));
+
+    // A half-transparent white quad over the whole screen, as a fade draws it.
+    DrawRecorder::SetRecording(true);
+    Immediate::PushMatrix();
+    Immediate::LoadOrtho();
+    Immediate::Begin(Primitive::Quads);
+    Immediate::Color({1, 1, 1, 0.5f});
+    for (Vector3 v : {Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0), Vector3(1, 0, 0)}) Immediate::Vertex(v);
+    Immediate::End();
+    Immediate::PopMatrix();
+    snapshot.Render();
+    const ColorBytes grey = At(*snapshot.Picture(), 80, 20);
+    EXPECT_NEAR(grey.r, 128, 1);
+    EXPECT_EQ(grey.r, grey.b);
+    EXPECT_EQ(At(*snapshot.Picture(), 80, 90).r, grey.r);
 }
 
 }  // namespace
