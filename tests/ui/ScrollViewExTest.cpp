@@ -125,8 +125,12 @@ TEST_F(ScrollViewExTest, ScrollingTheCentredListKeepsEachViewOnItsRingEntry) {
         citadel::uikit::MovePanelBy(*list->gameObject(), {0, origin + y - list->transform()->localPosition().y, 0});
         Frames(1);
         const int first = list->_iCurrentItemIdx;
-        if (y == 2400.0f) EXPECT_GE(first, 30) << "the window moved down the list";
-        if (y == 0.0f) EXPECT_EQ(first, 0) << "and back to its start";
+        if (y == 2400.0f) {
+            EXPECT_GE(first, 30) << "the window moved down the list";
+        }
+        if (y == 0.0f) {
+            EXPECT_EQ(first, 0) << "and back to its start";
+        }
         const auto views = list->itemList();
         for (int j = first; j < first + static_cast<int>(views.size()) && j < 50; ++j) {
             const int view = j % static_cast<int>(views.size());
