@@ -55,18 +55,18 @@ void ScheduleDue() {
 
 }  // namespace
 
-std::optional<std::string> InstallSnapshots(const std::vector<std::string>& specs, bool outline) {
+std::optional<std::string> InstallSnapshots(const std::vector<std::string>& requests, bool outline) {
     RemoveSnapshots();
     Pending& p = State();
-    for (const std::string& spec : specs) {
-        const auto colon = spec.find(':');
+    for (const std::string& request : requests) {
+        const auto colon = request.find(':');
         std::int64_t frame = 0;
-        const char* end = spec.data() + (colon == std::string::npos ? spec.size() : colon);
-        const auto [stop, ec] = std::from_chars(spec.data(), end, frame);
+        const char* end = request.data() + (colon == std::string::npos ? request.size() : colon);
+        const auto [stop, ec] = std::from_chars(request.data(), end, frame);
         if (colon == std::string::npos || colon == 0 || ec != std::errc() || stop != end || frame < 1 ||
-            colon + 1 == spec.size())
-            return "--snapshot must be FRAME:out.png with FRAME a whole number from 1, not \"" + spec + "\"";
-        p.pictures.emplace(frame, spec.substr(colon + 1));
+            colon + 1 == request.size())
+            return "--snapshot must be FRAME:out.png with FRAME a whole number from 1, not \"" + request + "\"";
+        p.pictures.emplace(frame, request.substr(colon + 1));
     }
     p.outline = outline;
     if (p.pictures.empty()) return std::nullopt;

@@ -10,7 +10,7 @@ namespace citadel::app {
 
 // Checks every "FRAME:path" (FRAME a whole number from 1) and hooks the
 // pictures on the frame driver; the reason when one is malformed.
-std::optional<std::string> InstallSnapshots(const std::vector<std::string>& specs, bool outline);
+std::optional<std::string> InstallSnapshots(const std::vector<std::string>& requests, bool outline);
 // Drops the hooks and the renderer (end of the run).
 void RemoveSnapshots();
 

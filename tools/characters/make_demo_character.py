@@ -183,7 +183,7 @@ def clip(writer, name, tracks, loop):
     return animation
 
 
-def clip_specs():
+def clip_table():
     """(name, tracks, loop) of every clip."""
     # Arms down: the left arm (along +X) turns about +Z by -70 degrees, the
     # right (along -X) by +70.
@@ -203,7 +203,7 @@ def clip_specs():
     return [idle, wave]
 
 
-def stand_spec():
+def stand_clip():
     """"stand": the clip every character type has (it stands in for a clip
     that fails to load); shipped alone, not in the knight's file."""
     return ("stand", [
@@ -212,8 +212,8 @@ def stand_spec():
     ], True)
 
 
-def clips(writer, names=None, specs=None):
-    return [clip(writer, name, tracks, loop) for name, tracks, loop in (specs or clip_specs())
+def clips(writer, names=None, table=None):
+    return [clip(writer, name, tracks, loop) for name, tracks, loop in (table or clip_table())
             if names is None or name in names]
 
 
@@ -245,15 +245,15 @@ def glb(doc, writer):
 def build_clips():
     """name -> the bytes of a glTF file holding the skeleton and that clip."""
     out = {}
-    specs = clip_specs() + [stand_spec()]
-    for name, _, _ in specs:
+    table = clip_table() + [stand_clip()]
+    for name, _, _ in table:
         writer = Writer()
         doc = {
             "asset": {"version": "2.0", "generator": "citadel make_demo_character.py"},
             "scene": 0,
             "scenes": [{"name": name, "nodes": [INDEX["Root"]]}],
             "nodes": skeleton_nodes(),
-            "animations": clips(writer, [name], specs),
+            "animations": clips(writer, [name], table),
         }
         out[name] = glb(doc, writer)
     return out

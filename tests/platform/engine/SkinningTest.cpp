@@ -71,7 +71,7 @@ TEST_F(SkinningTest, BonesAreMatchedByNameAndMissingOnesReported) {
 
     const CombinedSkin shared = CombineSkinnedParts(parts, all, {BoneSharing::Shared});
     EXPECT_EQ(shared.bones, (std::vector<Transform*>{b, a}));
-    // Part 2's bone 0 (A) moved to the shared slot 1.
+    // The second part's bone 0 (A) moved to the shared slot 1.
     EXPECT_EQ(shared.mesh->influences[4].bone[0], 1);
     EXPECT_EQ(shared.mesh->Check(), "");
 }
