@@ -36,10 +36,8 @@ void Bind_SmallWidgets(citadel::lua::LuaState& state) {
     Namespace(state, "")
         .Class<D, citadel::engine::Component>("UIDragDropListener")
         .Method("StartDragging", [](D& self) { return self.StartDragging(); })
-        .Property("onDragStart", [](const D& self) { return static_cast<bool>(self.onDragStart); },
-                  [](D& self, Callback<GameObject*> fn) { self.onDragStart = std::move(fn); })
-        .Property("onDragDrop", [](const D& self) { return static_cast<bool>(self.onDragDrop); },
-                  [](D& self, Callback<GameObject*> fn) { self.onDragDrop = std::move(fn); });
+        .CallbackField("onDragStart", &D::onDragStart)
+        .CallbackField("onDragDrop", &D::onDragDrop);
 
     using B = UIBlurMBCreate;
     Namespace(state, "")

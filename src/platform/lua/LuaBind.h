@@ -630,6 +630,18 @@ public:
         return *this;
     }
 
+    // A callback member scripts set and test: writing stores the function,
+    // reading tells whether one is set (a stored function is never handed
+    // back to a script).
+    template <class T, class B>
+    ClassBuilder& CallbackField(std::string_view name, T B::*member) {
+        static_assert(std::is_base_of_v<B, C>);
+        auto get = detail::MakeMethod<C>([member](const C& self) { return static_cast<bool>(self.*member); });
+        auto set = detail::MakeMethod<C>([member](C& self, T value) { self.*member = std::move(value); });
+        detail::AddAccessor(*_state, _cls, name, false, &get, &set);
+        return *this;
+    }
+
     // A property: `getter` is a const member function or a callable taking
     // self; `setter` a member function or a callable taking (self, value).
     template <class G>

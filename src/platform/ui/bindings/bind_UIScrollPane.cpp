@@ -29,12 +29,9 @@ void Bind_UIScrollPane(lua::LuaState& state) {
         .Field("dampenStrength", &P::dampenStrength)
         .Field("scrollWheelFactor", &P::scrollWheelFactor)
         .Field("springStrength", &P::springStrength)
-        .Property("onDragStarted", [](const P& self) { return static_cast<bool>(self.onDragStarted); },
-                  [](P& self, Callback<> fn) { self.onDragStarted = std::move(fn); })
-        .Property("onDragFinished", [](const P& self) { return static_cast<bool>(self.onDragFinished); },
-                  [](P& self, Callback<> fn) { self.onDragFinished = std::move(fn); })
-        .Property("onStoppedMoving", [](const P& self) { return static_cast<bool>(self.onStoppedMoving); },
-                  [](P& self, Callback<> fn) { self.onStoppedMoving = std::move(fn); })
+        .CallbackField("onDragStarted", &P::onDragStarted)
+        .CallbackField("onDragFinished", &P::onDragFinished)
+        .CallbackField("onStoppedMoving", &P::onStoppedMoving)
         .Property("panel", &P::panel)
         .Property("isDragging", &P::isDragging)
         .Property("velocity", &P::velocity)
@@ -56,8 +53,7 @@ void Bind_UISpringPanel(lua::LuaState& state) {
         .Class<S, engine::Component>("UISpringPanel")
         .Field("target", &S::target)
         .Field("strength", &S::strength)
-        .Property("onFinished", [](const S& self) { return static_cast<bool>(self.onFinished); },
-                  [](S& self, Callback<> fn) { self.onFinished = std::move(fn); })
+        .CallbackField("onFinished", &S::onFinished)
         .Function("Begin", [](engine::GameObject* go, engine::Vector3 target, float strength) -> S* {
             return go ? S::Begin(*go, target, strength) : nullptr;
         })
@@ -72,8 +68,7 @@ void Bind_UICentreOnChild(lua::LuaState& state) {
     Namespace(state, "")
         .Class<C, engine::Component>("UICentreOnChild")
         .Field("springStrength", &C::springStrength)
-        .Property("onFinished", [](const C& self) { return static_cast<bool>(self.onFinished); },
-                  [](C& self, Callback<> fn) { self.onFinished = std::move(fn); })
+        .CallbackField("onFinished", &C::onFinished)
         .Property("centeredObject", &C::centeredObject)
         .Property("scrollPane", &C::scrollPane)
         .Method("Recenter", &C::Recenter)
