@@ -49,11 +49,6 @@ void ReadBoxCollider(BoxCollider& b, const PrefabFields& f) {
     if (const auto size = f.Vec3("size")) b.size = *size;
 }
 
-template <class V>
-void Take(V& field, const std::optional<V>& value) {
-    if (value) field = *value;
-}
-
 void ReadRenderer(Renderer& r, const PrefabFields& f) {
     SetIfPresent(r, f.Integer("sortingOrder"), &Renderer::SetSortingOrder);
     SetIfPresent(r, f.Boolean("receivesShadows"), &Renderer::SetReceivesShadows);
@@ -74,11 +69,11 @@ void RegisterRenderer(const char* name, void (*readOwn)(T&, const PrefabFields&)
 }
 
 void ReadLook(StripLook& look, const PrefabFields& f) {
-    Take(look.startWidth, f.Number("startWidth"));
-    Take(look.endWidth, f.Number("endWidth"));
-    Take(look.widthMultiplier, f.Number("widthMultiplier"));
-    Take(look.startColor, f.Colour("startColor"));
-    Take(look.endColor, f.Colour("endColor"));
+    AssignIfSet(look.startWidth, f.Number("startWidth"));
+    AssignIfSet(look.endWidth, f.Number("endWidth"));
+    AssignIfSet(look.widthMultiplier, f.Number("widthMultiplier"));
+    AssignIfSet(look.startColor, f.Colour("startColor"));
+    AssignIfSet(look.endColor, f.Colour("endColor"));
 }
 
 void ReadLineRenderer(LineRenderer& l, const PrefabFields& f) {
@@ -96,20 +91,20 @@ void ReadTrailRenderer(TrailRenderer& t, const PrefabFields& f) {
 
 void ReadParticleSystem(ParticleSystem& p, const PrefabFields& f) {
     ParticleMain& m = p.main();
-    Take(m.duration, f.Number("duration"));
-    Take(m.looping, f.Boolean("looping"));
-    Take(m.startDelay, f.Number("startDelay"));
-    Take(m.startLifetime, f.Number("startLifetime"));
-    Take(m.startSpeed, f.Number("startSpeed"));
-    Take(m.startSize, f.Number("startSize"));
-    Take(m.startRotation, f.Number("startRotation"));
-    Take(m.startColor, f.Colour("startColor"));
-    Take(m.gravityModifier, f.Number("gravityModifier"));
-    Take(m.playbackSpeed, f.Number("playbackSpeed"));
-    Take(m.autoPlay, f.Boolean("autoPlay"));
-    Take(m.particleLimit, f.Integer("particleLimit"));
-    Take(p.emission().enabled, f.Boolean("emission"));
-    Take(p.emission().rateOverTime, f.Number("rateOverTime"));
+    AssignIfSet(m.duration, f.Number("duration"));
+    AssignIfSet(m.looping, f.Boolean("looping"));
+    AssignIfSet(m.startDelay, f.Number("startDelay"));
+    AssignIfSet(m.startLifetime, f.Number("startLifetime"));
+    AssignIfSet(m.startSpeed, f.Number("startSpeed"));
+    AssignIfSet(m.startSize, f.Number("startSize"));
+    AssignIfSet(m.startRotation, f.Number("startRotation"));
+    AssignIfSet(m.startColor, f.Colour("startColor"));
+    AssignIfSet(m.gravityModifier, f.Number("gravityModifier"));
+    AssignIfSet(m.playbackSpeed, f.Number("playbackSpeed"));
+    AssignIfSet(m.autoPlay, f.Boolean("autoPlay"));
+    AssignIfSet(m.particleLimit, f.Integer("particleLimit"));
+    AssignIfSet(p.emission().enabled, f.Boolean("emission"));
+    AssignIfSet(p.emission().rateOverTime, f.Number("rateOverTime"));
     if (f.Boolean("playing").value_or(false)) p.Play(false);
 }
 

@@ -35,6 +35,13 @@
 
 namespace citadel::engine {
 
+// For field readers: stores a field's value when the description has it
+// (converted to the member's type), and leaves the member alone otherwise.
+template <class T, class V>
+void AssignIfSet(T& member, const std::optional<V>& value) {
+    if (value) member = static_cast<T>(*value);
+}
+
 // The "fields" of one component in a description, as its reader sees them.
 // Each accessor answers nullopt (or nullptr) when the field is absent and
 // throws PrefabError when it is present with the wrong kind of value.
