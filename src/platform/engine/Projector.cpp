@@ -6,13 +6,13 @@
 #include "platform/engine/Drawing.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
-#include "platform/engine/detail/EnabledList.h"
+#include "platform/engine/EnabledList.h"
 
 namespace citadel::engine {
 namespace {
 
-detail::EnabledList<Projector>& EnabledProjectors() {
-    static detail::EnabledList<Projector> projectors;
+EnabledList<Projector>& EnabledProjectors() {
+    static EnabledList<Projector> projectors;
     return projectors;
 }
 

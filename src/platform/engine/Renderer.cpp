@@ -5,13 +5,13 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
-#include "platform/engine/detail/EnabledList.h"
+#include "platform/engine/EnabledList.h"
 
 namespace citadel::engine {
 namespace {
 
-detail::EnabledList<Renderer>& EnabledRenderers() {
-    static detail::EnabledList<Renderer> renderers;
+EnabledList<Renderer>& EnabledRenderers() {
+    static EnabledList<Renderer> renderers;
     return renderers;
 }
 

@@ -5,13 +5,14 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/EnabledList.h"
 #include "platform/engine/Transform.h"
 
 namespace citadel::uikit {
 namespace {
 
-std::vector<engine::Handle<UIRoot>>& Enabled() {
-    static std::vector<engine::Handle<UIRoot>> roots;
+engine::EnabledList<UIRoot>& Enabled() {
+    static engine::EnabledList<UIRoot> roots;
     return roots;
 }
 
@@ -116,12 +117,7 @@ engine::Vector2 UIRoot::screenSize() {
     return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
 }
 
-std::vector<UIRoot*> UIRoot::list() {
-    std::vector<UIRoot*> roots;
-    for (const auto& h : Enabled())
-        if (UIRoot* root = h.Get()) roots.push_back(root);
-    return roots;
-}
+std::vector<UIRoot*> UIRoot::list() { return Enabled().Live(); }
 
 UIRoot* UIRoot::FindAbove(const engine::Transform* transform) {
     for (const engine::Transform* t = transform; t; t = t->parent())
@@ -135,15 +131,10 @@ void UIRoot::Update() { ApplyConvention(); }
 
 void UIRoot::OnEnable() {
     ApplyConvention();
-    auto& roots = Enabled();
-    std::erase_if(roots, [](const engine::Handle<UIRoot>& h) { return !h; });
-    roots.emplace_back(this);
+    Enabled().Add(this);
 }
 
-void UIRoot::OnDisable() {
-    const engine::Handle<UIRoot> self(this);
-    std::erase_if(Enabled(), [&](const engine::Handle<UIRoot>& h) { return !h || h == self; });
-}
+void UIRoot::OnDisable() { Enabled().Remove(this); }
 
 std::shared_ptr<engine::Component> UIRoot::CopyForClone() const {
     return CopyAs<UIRoot>([this](UIRoot& copy) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/engine/EnabledList.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Template.h"
 
@@ -9,8 +10,8 @@ namespace citadel::uikit {
 namespace {
 
 // The enabled toggles, for their groups.
-std::vector<engine::Handle<UIToggleControl>>& Enabled() {
-    static std::vector<engine::Handle<UIToggleControl>> toggles;
+engine::EnabledList<UIToggleControl>& Enabled() {
+    static engine::EnabledList<UIToggleControl> toggles;
     return toggles;
 }
 
@@ -22,7 +23,7 @@ void UIToggleControl::SetValue(bool value) {
     ShowCheckmark();
     const engine::Handle<UIToggleControl> self(this);
     if (value && group != 0) {
-        const auto others = Enabled();
+        const auto others = Enabled().Snapshot();
         for (const auto& h : others) {
             UIToggleControl* other = h.Get();
             if (other && other != this && other->group == group) other->SetValue(false);
@@ -45,16 +46,9 @@ void UIToggleControl::OnClick() {
     SetValue(!_value);
 }
 
-void UIToggleControl::OnEnable() {
-    auto& all = Enabled();
-    std::erase_if(all, [](const engine::Handle<UIToggleControl>& h) { return !h; });
-    all.emplace_back(this);
-}
+void UIToggleControl::OnEnable() { Enabled().Add(this); }
 
-void UIToggleControl::OnDisable() {
-    const engine::Handle<UIToggleControl> self(this);
-    std::erase_if(Enabled(), [&](const engine::Handle<UIToggleControl>& h) { return !h || h == self; });
-}
+void UIToggleControl::OnDisable() { Enabled().Remove(this); }
 
 std::shared_ptr<engine::Component> UIToggleControl::CopyForClone() const {
     return CopyAs<UIToggleControl>([this](UIToggleControl& copy) {

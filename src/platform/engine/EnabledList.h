@@ -7,7 +7,7 @@
 
 #include "platform/engine/Object.h"
 
-namespace citadel::engine::detail {
+namespace citadel::engine {
 
 template <class T>
 class EnabledList {
@@ -21,9 +21,15 @@ public:
         for (const auto& h : _items) out.push_back(h.Get());
         return out;
     }
+    // The same as handles, for passes whose calls may destroy members of
+    // the list: each handle reads as gone once its component is.
+    std::vector<Handle<T>> Snapshot() {
+        std::erase_if(_items, [](const Handle<T>& h) { return !h; });
+        return _items;
+    }
 
 private:
     std::vector<Handle<T>> _items;
 };
 
-}  // namespace citadel::engine::detail
+}  // namespace citadel::engine
