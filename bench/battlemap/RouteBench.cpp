@@ -92,6 +92,12 @@ void BM_Routes(benchmark::State& state) {
     std::int64_t productionExpansions = 0, transcriptionExpansions = 0;
     std::vector<std::string> productionTexts, transcriptionTexts;
     bool same = true;
+    // One untimed round each first: the grid prepares its search cells
+    // and connected pieces once, on first use, as a battle's first route
+    // does; the rounds after measure the queries alone.
+    RunAll(production, f.queries, productionExpansions, productionTexts);
+    RunAll(transcription, f.queries, transcriptionExpansions, transcriptionTexts);
+    productionExpansions = transcriptionExpansions = 0;
     for (auto _ : state) {
         productionSeconds += RunAll(production, f.queries, productionExpansions, productionTexts);
         transcriptionSeconds += RunAll(transcription, f.queries, transcriptionExpansions, transcriptionTexts);
@@ -115,7 +121,7 @@ BENCHMARK(BM_Routes)
     ->Args({512, 35})
     ->Args({1024, 20})
     ->Args({1024, 35})
-    ->Iterations(1)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // The production search alone, for its per-query time.
