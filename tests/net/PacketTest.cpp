@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ using Common::Events::NetDataEvent;
 
 // The key stream written directly from its definition on 64-bit integers,
 // wrapping to 32 bits after every step, to check the unsigned formulation.
-Bytes ReferenceKey(std::int32_t cmd, std::int32_t stamp, std::int32_t n, std::int64_t m) {
+// Counts in `wraps` the steps whose cmd - x left the 32-bit range.
+Bytes ReferenceKey(std::int32_t cmd, std::int32_t stamp, std::int32_t n, std::int64_t m, std::int64_t* wraps = nullptr) {
     const auto wrap = [](std::int64_t v) {
         return static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v & 0xFFFFFFFF)));
     };
@@ -41,7 +43,9 @@ Bytes ReferenceKey(std::int32_t cmd, std::int32_t stamp, std::int32_t n, std::in
     std::int64_t c = cmd, s = stamp;
     std::int64_t a = mod(wrap((c & n) + (c ^ s)), m);
     for (std::int32_t i = 0; i < n; ++i) {
-        c = wrap(c - mod(wrap(s ^ wrap(static_cast<std::int64_t>(n) * a)), m));
+        const std::int64_t unwrapped = c - mod(wrap(s ^ wrap(static_cast<std::int64_t>(n) * a)), m);
+        if (wraps && unwrapped != wrap(unwrapped)) ++*wraps;
+        c = wrap(unwrapped);
         const std::int64_t b = mod(c, m);
         key.push_back(static_cast<std::uint8_t>(b & 0xFF));
         s = wrap(s - a);
@@ -78,6 +82,49 @@ TEST(PacketCipher, KeyStreamMatchesItsDefinitionForEveryKindOfModulus) {
         }
     }
     PacketCipher::SetKeyModulus(saved);
+}
+
+TEST(PacketCipher, KeyStreamMatchesItsDefinitionOnRandomInputs) {
+    const std::int32_t saved = PacketCipher::KeyModulus();
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    std::mt19937 rng(20261226);
+    const std::int32_t edges[] = {0, 1, -1, 2, -2, kMin, kMin + 1, kMax, kMax - 1};
+    const auto pick = [&] {
+        return rng() % 4 == 0 ? edges[rng() % std::size(edges)] : static_cast<std::int32_t>(rng());
+    };
+    std::vector<std::int32_t> moduli{1, 2, 3, 4, 8, 1024, 1 << 20, 1 << 30, 999983, 1000003, kMax - 1, kMax};
+    for (int i = 0; i < 6; ++i) moduli.push_back(static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(kMax)) + 1);
+    std::int64_t wraps = 0;
+    for (const std::int32_t m : moduli) {
+        PacketCipher::SetKeyModulus(m);
+        std::vector<Bytes> bodies, expected;
+        std::vector<PacketCipher::Job> jobs;
+        for (int k = 0; k < 24; ++k) {
+            const std::int32_t cmd = pick(), stamp = pick();
+            const auto n = static_cast<std::int32_t>(k < 3 ? k + 1 : 1 + rng() % 3000);
+            SCOPED_TRACE(testing::Message() << "M " << m << " cmd " << cmd << " stamp " << stamp << " n " << n);
+            const Bytes key = ReferenceKey(cmd, stamp, n, m, &wraps);
+            ASSERT_EQ(PacketCipher::GetKey(cmd, stamp, n), key);
+            Bytes body(static_cast<std::size_t>(n));
+            for (auto& byte : body) byte = static_cast<std::uint8_t>(rng());
+            Bytes xored = body;
+            for (std::size_t i = 0; i < xored.size(); ++i) xored[i] ^= key[i];
+            bodies.push_back(std::move(body));
+            expected.push_back(std::move(xored));
+            jobs.push_back({cmd, stamp, n, nullptr, 0});
+        }
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            jobs[j].data = bodies[j].data();
+            jobs[j].size = bodies[j].size();
+        }
+        PacketCipher::EncryptMany(jobs.data(), jobs.size());
+        EXPECT_EQ(bodies, expected) << "side by side with M " << m;
+    }
+    PacketCipher::SetKeyModulus(saved);
+    // Steps whose cmd wraps take another path through the stream: make
+    // sure this run went through it.
+    EXPECT_GT(wraps, 100);
 }
 
 TEST(PacketCipher, ManyAtOnceEqualsOneAtATime) {
