@@ -3,10 +3,8 @@
 // server share (the build setting "packet_key_modulus").
 //
 // The stream is defined on signed 32-bit values that wrap and a "mod" that
-// truncates toward zero (so it can be negative). Here all adding,
-// subtracting and multiplying is done on uint32_t, and only the remainder is
-// taken on the signed view of the bits, which is well defined for a positive
-// modulus.
+// truncates toward zero (so it can be negative); net/detail/KeyStream.h
+// says how it is computed.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +44,9 @@ public:
     };
     // The same as Encrypt for each job, several packets' key streams run
     // side by side: each stream is one long chain of dependent steps, and a
-    // processor core can work on a few such chains at once.
+    // processor core can work on a few such chains at once. Groups of eight
+    // run in the lanes of one vector register where the processor has
+    // AVX-512, else interleaved on scalar registers; the bytes are the same.
     static void EncryptMany(Job* jobs, std::size_t count);
 };
 
