@@ -1,16 +1,23 @@
 // Eight key streams in the 64-bit lanes of one 512-bit register.
 //
 // Each lane runs the scalar stream's step (KeyStream::Next) on its own
-// packet: the remainder x through the same 64-bit reciprocal, with the
-// 64 x 64 bit high product put together from 32-bit halves, and the new
-// remainders of cmd picked without a second division: of the values
-// congruent to e - x that are one M apart, exactly one lies in [0, M), and
-// an unsigned minimum finds it (a negative one reads as huge). The same
-// is done for x - e, whose value in [0, M) is minus the truncated
-// remainder of a negative cmd. A lane whose cmd - x leaves the 32-bit range
-// is rare (see KeyStream); such a step is patched lane by lane with the
-// full remainder. The key bytes of eight steps form an 8 x 8 byte block
-// that one byte shuffle turns into eight bytes per packet.
+// packet. The remainder x comes one of two ways. With the 52-bit multiplies
+// (IFMA) and M <= 2^20: the fractional part of |v| / M in 52 bits, scaled
+// by M, is |v| mod M exactly for every |v| <= 2^31 (a 52-bit fraction is
+// exact for 32-bit dividends and divisors of up to 20 bits; checked for
+// every dividend with the default modulus and the boundary moduli), and the
+// sign goes back on with one masked subtract. Otherwise: the scalar
+// stream's 64-bit reciprocal, with the high half of the 64 x 64 bit product
+// put together from 32-bit halves.
+//
+// The new remainders of cmd need no division: of the values congruent to
+// e - x that lie one M apart, exactly one is in [0, M), and an unsigned
+// minimum finds it (a negative one reads as huge). The same is done for
+// x - e, whose value in [0, M) is minus the truncated remainder of a
+// negative cmd. A lane whose cmd - x leaves the 32-bit range is rare (see
+// KeyStream); such a step is patched lane by lane with the full remainder.
+// The key bytes of eight steps form an 8 x 8 byte block that one byte
+// shuffle turns into eight bytes per packet.
 //
 // The code is compiled for the AVX-512 subsets it needs and used only on a
 // processor that has them; elsewhere the caller runs the scalar streams,
@@ -34,7 +41,7 @@ namespace GameFramework::Net::detail {
 
 namespace {
 
-#define CITADEL_LANES __attribute__((target("avx512f,avx512dq,avx512bw,avx512vbmi")))
+#define CITADEL_LANES __attribute__((target("avx512f,avx512dq,avx512bw,avx512vbmi,avx512ifma")))
 
 constexpr int kLanes = 8;
 
@@ -44,8 +51,16 @@ bool ProcessorHasLanes() {
     return has;
 }
 
+bool ProcessorHasFiftyTwoBitMultiplies() {
+    static const bool has = __builtin_cpu_supports("avx512ifma");
+    return has;
+}
+
+// The largest modulus for which the 52-bit fraction is exact.
+constexpr std::int64_t kFiftyTwoBitModuli = std::int64_t{1} << 20;
+
 struct Constants {
-    __m512i m, mMinus1, twoM, magic, bias, u32Max;
+    __m512i m, mMinus1, twoM, magic, magic52, bias, u32Max, low32, signBit;
 };
 
 // The eight streams' state. `em`, `ep`, `emm` are e - M, e + M and e - 2M,
@@ -119,21 +134,41 @@ CITADEL_LANES __m512i MinUnsigned(__m512i p, __m512i q, __m512i r) {
     return _mm512_min_epu64(_mm512_min_epu64(p, q), r);
 }
 
+// x = (stamp ^ product) mod M through the 64-bit reciprocal, on the low
+// 32 bits sign-extended.
+struct SixtyFourBitRemainder {
+    CITADEL_LANES static __m512i Of(const Constants& k, __m512i product, __m512i s) {
+        const __m512i v = _mm512_srai_epi64(_mm512_slli_epi64(_mm512_xor_si512(product, s), 32), 32);
+        const __m512i low = _mm512_mullo_epi64(v, k.magic);
+        const __m512i lowTimesM = _mm512_mul_epu32(low, k.m);
+        const __m512i highTimesM = _mm512_mul_epu32(_mm512_srli_epi64(low, 32), k.m);
+        const __m512i high = _mm512_srli_epi64(_mm512_add_epi64(highTimesM, _mm512_srli_epi64(lowTimesM, 32)), 32);
+        return _mm512_mask_sub_epi64(high, _mm512_movepi64_mask(v), high, k.mMinus1);
+    }
+};
+
+// The same through the 52-bit fraction, on the low 32 bits' magnitude.
+struct FiftyTwoBitRemainder {
+    CITADEL_LANES static __m512i Of(const Constants& k, __m512i product, __m512i s) {
+        constexpr int kXorThenAnd = 0x28;  // (a ^ b) & c
+        const __m512i v = _mm512_ternarylogic_epi64(product, s, k.low32, kXorThenAnd);
+        const __m512i fraction = _mm512_madd52lo_epu64(_mm512_setzero_si512(), k.magic52, _mm512_abs_epi32(v));
+        const __m512i r = _mm512_madd52hi_epu64(_mm512_setzero_si512(), fraction, k.m);
+        return _mm512_mask_sub_epi64(r, _mm512_test_epi64_mask(v, k.signBit), _mm512_setzero_si512(), r);
+    }
+};
+
 // One step of all eight streams; returns the new b of each lane.
+template <class Remainder>
 CITADEL_LANES __m512i Step(const SignedMod& mod, const Constants& k, Lanes& l) {
-    // x = (stamp ^ (len * a)) mod M, on the low 32 bits sign-extended.
-    const __m512i product = _mm512_mul_epu32(l.len, l.a);
-    const __m512i v = _mm512_srai_epi64(_mm512_slli_epi64(_mm512_xor_si512(product, l.s), 32), 32);
-    const __m512i low = _mm512_mullo_epi64(v, k.magic);
-    const __m512i lowTimesM = _mm512_mul_epu32(low, k.m);
-    const __m512i highTimesM = _mm512_mul_epu32(_mm512_srli_epi64(low, 32), k.m);
-    const __m512i high = _mm512_srli_epi64(_mm512_add_epi64(highTimesM, _mm512_srli_epi64(lowTimesM, 32)), 32);
-    const __m512i x = _mm512_mask_sub_epi64(high, _mm512_movepi64_mask(v), high, k.mMinus1);
+    const __m512i x = Remainder::Of(k, _mm512_mul_epu32(l.len, l.a), l.s);
 
     __m512i c = _mm512_sub_epi64(l.c, x);
     __m512i e = MinUnsigned(_mm512_sub_epi64(l.e, x), _mm512_sub_epi64(l.em, x), _mm512_sub_epi64(l.ep, x));
     const __m512i minusNegative = MinUnsigned(_mm512_sub_epi64(x, l.e), _mm512_sub_epi64(x, l.em), _mm512_sub_epi64(x, l.emm));
-    __m512i b = _mm512_mask_sub_epi64(e, _mm512_movepi64_mask(c), _mm512_setzero_si512(), minusNegative);
+    // The sign of the new cmd straight from x: a compare is quicker than
+    // taking the sign bits of c.
+    __m512i b = _mm512_mask_sub_epi64(e, _mm512_cmplt_epi64_mask(l.c, x), _mm512_setzero_si512(), minusNegative);
 
     const __mmask8 wrapped = _mm512_cmpgt_epu64_mask(_mm512_add_epi64(c, k.bias), k.u32Max);
     if (wrapped != 0) [[unlikely]]
@@ -155,6 +190,7 @@ CITADEL_LANES __m512i Transposed(__m512i block) {
     return _mm512_permutexvar_epi8(_mm512_load_si512(index), block);
 }
 
+template <class Remainder>
 CITADEL_LANES void Run(const SignedMod& mod, KeyStream* streams, std::uint8_t* const* data, std::size_t count) {
     Constants k{};
     k.m = _mm512_set1_epi64(mod.modulus());
@@ -163,12 +199,16 @@ CITADEL_LANES void Run(const SignedMod& mod, KeyStream* streams, std::uint8_t* c
     k.magic = _mm512_set1_epi64(static_cast<long long>(mod.magic()));
     k.bias = _mm512_set1_epi64(INT64_C(1) << 31);
     k.u32Max = _mm512_set1_epi64(INT64_C(0xFFFFFFFF));
+    k.low32 = k.u32Max;
+    k.signBit = _mm512_set1_epi64(INT64_C(0x80000000));
+    // ceil(2^52 / M); only used for 2 <= M <= 2^20, where it fits 52 bits.
+    k.magic52 = _mm512_set1_epi64(((INT64_C(1) << 52) + mod.modulus() - 1) / mod.modulus());
     Lanes l = Load(k, streams);
     alignas(64) std::uint8_t block[64];
     alignas(64) std::uint64_t perLane[kLanes];
     for (std::size_t at = 0; at < count; at += kLanes) {
         for (int j = 0; j < kLanes; ++j)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 8 * j), _mm512_cvtepi64_epi8(Step(mod, k, l)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 8 * j), _mm512_cvtepi64_epi8(Step<Remainder>(mod, k, l)));
         _mm512_store_si512(perLane, Transposed(_mm512_load_si512(block)));
         for (int i = 0; i < kLanes; ++i) {
             std::uint64_t bytes = 0;
@@ -184,7 +224,10 @@ CITADEL_LANES void Run(const SignedMod& mod, KeyStream* streams, std::uint8_t* c
 
 bool RunEightInLanes(const SignedMod& mod, KeyStream* streams, std::uint8_t* const* data, std::size_t count) {
     if (!ProcessorHasLanes()) return false;
-    Run(mod, streams, data, count);
+    if (ProcessorHasFiftyTwoBitMultiplies() && mod.modulus() >= 2 && mod.modulus() <= kFiftyTwoBitModuli)
+        Run<FiftyTwoBitRemainder>(mod, streams, data, count);
+    else
+        Run<SixtyFourBitRemainder>(mod, streams, data, count);
     return true;
 }
 
