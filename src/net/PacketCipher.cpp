@@ -20,6 +20,7 @@ using detail::KeyStream;
 using detail::SignedMod;
 
 std::atomic<std::int32_t> g_modulus{0};
+std::atomic<bool> g_lanesAllowed{true};
 
 std::int32_t LoadModulus() {
     const std::string text = citadel::engine::BuildSettings::Get("packet_key_modulus");
@@ -78,17 +79,41 @@ void RunSideBySide(const SignedMod& mod, PacketCipher::Job* group, std::index_se
     const std::array<std::size_t, kLanes> bytes{KeyedBytes(group[Lane])...};
     const std::array<std::uint8_t*, kLanes> data{group[Lane].data...};
     const std::size_t common = std::min({bytes[Lane]...});
-    std::size_t done = 0;
-    if constexpr (kLanes == 8) {
-        const std::size_t inLanes = common - common % 8;
-        if (detail::RunEightInLanes(mod, streams.data(), data.data(), inLanes)) done = inLanes;
-    }
-    for (std::size_t i = done; i < common; ++i) {
-        const std::array<std::uint8_t, kLanes> keys{streams[Lane].Next()...};
+    for (std::size_t i = 0; i < common; ++i) {
+        const std::array<std::uint8_t, kLanes> keys{streams[Lane].NextInterleaved()...};
         ((data[Lane][i] ^= keys[Lane]), ...);
     }
     for (std::size_t l = 0; l < kLanes; ++l)
         for (std::size_t i = common; i < bytes[l]; ++i) data[l][i] ^= streams[l].Next();
+}
+
+// The vector lanes take up to eight jobs; a lane costs the same busy or
+// idle, so two jobs go faster interleaved on scalar registers, three no
+// longer do.
+constexpr std::size_t kLanesAtOnce = 8;
+constexpr std::size_t kLeastInLanes = 3;
+
+template <std::size_t... Lane>
+std::array<KeyStream, sizeof...(Lane)> IdleStreams(const SignedMod& mod, std::index_sequence<Lane...>) {
+    return {((void)Lane, KeyStream(mod, 0, 0, 0))...};
+}
+
+// Up to kLanesAtOnce jobs in vector lanes over their common length (to a
+// multiple of 8), then each alone to its end.
+void RunInLanes(const SignedMod& mod, PacketCipher::Job* group, std::size_t count) {
+    auto streams = IdleStreams(mod, std::make_index_sequence<kLanesAtOnce>());
+    std::array<std::uint8_t*, kLanesAtOnce> data{};
+    std::array<std::size_t, kLanesAtOnce> bytes{};
+    for (std::size_t l = 0; l < count; ++l) {
+        streams[l] = KeyStream(mod, group[l].cmd, group[l].stamp, group[l].needKeylen);
+        data[l] = group[l].data;
+        bytes[l] = KeyedBytes(group[l]);
+    }
+    const std::size_t common = *std::min_element(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::size_t inLanes = common - common % 8;
+    if (inLanes > 0) detail::RunInLanes(mod, streams.data(), data.data(), count, inLanes);
+    for (std::size_t l = 0; l < count; ++l)
+        for (std::size_t i = inLanes; i < bytes[l]; ++i) data[l][i] ^= streams[l].Next();
 }
 
 // Runs groups of `Lanes` jobs side by side from `first`; returns the first
@@ -104,7 +129,12 @@ std::size_t RunGroups(const SignedMod& mod, PacketCipher::Job* jobs, std::size_t
 
 void PacketCipher::EncryptMany(Job* jobs, std::size_t count) {
     const SignedMod mod(KeyModulus());
-    std::size_t first = RunGroups<8>(mod, jobs, 0, count);
+    std::size_t first = 0;
+    if (g_lanesAllowed.load(std::memory_order_relaxed) && detail::LanesAvailable()) {
+        for (; count - first >= kLeastInLanes; first += std::min(kLanesAtOnce, count - first))
+            RunInLanes(mod, jobs + first, std::min(kLanesAtOnce, count - first));
+    }
+    first = RunGroups<8>(mod, jobs, first, count);
     first = RunGroups<4>(mod, jobs, first, count);
     first = RunGroups<2>(mod, jobs, first, count);
     for (; first < count; ++first) {
@@ -112,6 +142,8 @@ void PacketCipher::EncryptMany(Job* jobs, std::size_t count) {
         Encrypt(j.cmd, j.stamp, j.needKeylen, j.data, j.size);
     }
 }
+
+void PacketCipher::AllowVectorLanes(bool allowed) { g_lanesAllowed.store(allowed, std::memory_order_relaxed); }
 
 void PacketCipher::Encrypt(std::int32_t cmd, std::int32_t stamp, std::int32_t needKeylen,
                            std::uint8_t* data, std::size_t size) {

@@ -48,6 +48,9 @@ public:
     // run in the lanes of one vector register where the processor has
     // AVX-512, else interleaved on scalar registers; the bytes are the same.
     static void EncryptMany(Job* jobs, std::size_t count);
+    // Whether EncryptMany may use the vector lanes (it may by default); off,
+    // it runs the scalar streams, so that tests and benchmarks can compare.
+    static void AllowVectorLanes(bool allowed);
 };
 
 }  // namespace GameFramework::Net

@@ -114,12 +114,17 @@ TEST(PacketCipher, KeyStreamMatchesItsDefinitionOnRandomInputs) {
             expected.push_back(std::move(xored));
             jobs.push_back({cmd, stamp, n, nullptr, 0});
         }
-        for (std::size_t j = 0; j < jobs.size(); ++j) {
-            jobs[j].data = bodies[j].data();
-            jobs[j].size = bodies[j].size();
+        for (const bool lanes : {true, false}) {
+            std::vector<Bytes> ciphered = bodies;
+            for (std::size_t j = 0; j < jobs.size(); ++j) {
+                jobs[j].data = ciphered[j].data();
+                jobs[j].size = ciphered[j].size();
+            }
+            PacketCipher::AllowVectorLanes(lanes);
+            PacketCipher::EncryptMany(jobs.data(), jobs.size());
+            EXPECT_EQ(ciphered, expected) << "side by side with M " << m << (lanes ? " in vector lanes" : " in scalar streams");
         }
-        PacketCipher::EncryptMany(jobs.data(), jobs.size());
-        EXPECT_EQ(bodies, expected) << "side by side with M " << m;
+        PacketCipher::AllowVectorLanes(true);
     }
     PacketCipher::SetKeyModulus(saved);
     // Steps whose cmd wraps take another path through the stream: make
@@ -129,8 +134,10 @@ TEST(PacketCipher, KeyStreamMatchesItsDefinitionOnRandomInputs) {
 
 TEST(PacketCipher, ManyAtOnceEqualsOneAtATime) {
     // Counts that leave every group size over; lengths unequal, a key
-    // longer than its data, no key at all.
-    for (std::size_t count = 0; count <= 19; ++count) {
+    // longer than its data, no key at all; in vector lanes and without.
+    for (std::size_t run = 0; run < 40; ++run) {
+        const std::size_t count = run % 20;
+        PacketCipher::AllowVectorLanes(run < 20);
         std::vector<Bytes> alone, together;
         std::vector<PacketCipher::Job> jobs;
         for (std::size_t j = 0; j < count; ++j) {
@@ -149,8 +156,9 @@ TEST(PacketCipher, ManyAtOnceEqualsOneAtATime) {
             PacketCipher::Encrypt(cmd, stamp, keyLength, alone[j].data(), size);
         }
         PacketCipher::EncryptMany(jobs.data(), jobs.size());
-        EXPECT_EQ(together, alone) << count << " jobs";
+        EXPECT_EQ(together, alone) << count << " jobs" << (run < 20 ? " in vector lanes" : " in scalar streams");
     }
+    PacketCipher::AllowVectorLanes(true);
 }
 
 TEST(PacketCipher, EncryptTwiceRestoresTheBytes) {

@@ -135,22 +135,22 @@ public:
         std::int64_t e;    // cmd's Euclidean remainder
     };
 
-    KeyStream(const SignedMod& mod, std::int32_t cmd, std::int32_t stamp, std::int32_t n) : _mod(mod) {
+    KeyStream(const SignedMod& mod, std::int32_t cmd, std::int32_t stamp, std::int32_t n) : _mod(&mod) {
         _st.c = cmd;
         _st.s = Bits(stamp);
         _st.len = Bits(n);
-        _st.a = _mod((Bits(cmd) & _st.len) + (Bits(cmd) ^ _st.s));
-        _st.e = _mod.Euclidean(_mod(Bits(cmd)));
+        _st.a = (*_mod)((Bits(cmd) & _st.len) + (Bits(cmd) ^ _st.s));
+        _st.e = _mod->Euclidean((*_mod)(Bits(cmd)));
     }
 
     std::uint8_t Next() {
-        const std::int64_t x = _mod.Wide(_st.s ^ (_st.len * Bits(static_cast<std::int32_t>(_st.a))));
+        const std::int64_t x = _mod->Wide(_st.s ^ (_st.len * Bits(static_cast<std::int32_t>(_st.a))));
         CmdStep step;
-        if (StepCmd(x, _mod.modulus(), _st.e, _st.c, step)) [[likely]] {
+        if (StepCmd(x, _mod->modulus(), _st.e, _st.c, step)) [[likely]] {
             _st.e = step.e;
         } else {
-            step.b = _mod(Bits(step.c));
-            _st.e = _mod.Euclidean(static_cast<std::int32_t>(step.b));
+            step.b = (*_mod)(Bits(step.c));
+            _st.e = _mod->Euclidean(static_cast<std::int32_t>(step.b));
         }
         _st.c = step.c;
         _st.s -= Bits(static_cast<std::int32_t>(_st.a));
@@ -158,18 +158,32 @@ public:
         return static_cast<std::uint8_t>(static_cast<std::uint64_t>(step.b) & 0xFFu);
     }
 
+    // The same byte for a stream run interleaved with others: there the
+    // processor is busy with the other streams while one waits, so what
+    // counts is how few instructions and registers a step takes, and the
+    // second full remainder is cheaper than StepCmd's candidates.
+    std::uint8_t NextInterleaved() {
+        _st.c = static_cast<std::int32_t>(Bits(_st.c) - Bits((*_mod)(_st.s ^ (_st.len * Bits(static_cast<std::int32_t>(_st.a))))));
+        const std::int32_t b = (*_mod)(Bits(_st.c));
+        _st.e = _mod->Euclidean(b);
+        _st.s -= Bits(static_cast<std::int32_t>(_st.a));
+        _st.a = b;
+        return static_cast<std::uint8_t>(Bits(b) & 0xFFu);
+    }
+
     State& state() { return _st; }
 
 private:
-    const SignedMod& _mod;
+    const SignedMod* _mod;
     State _st{};
 };
 
-// Several streams in lanes of one vector register, when the processor has
-// the instructions (checked once, at run time): runs the 8 streams over
-// `count` bytes (a multiple of 8), XORing stream l's key into data[l], and
-// leaves each stream where the scalar one would be. False, touching
-// nothing, when the processor lacks them.
-bool RunEightInLanes(const SignedMod& mod, KeyStream* streams, std::uint8_t* const* data, std::size_t count);
+// Up to eight streams in the lanes of one vector register. Available once
+// the processor is known to have the instructions (checked once).
+bool LanesAvailable();
+// Runs the first `used` (1 to 8) of `streams` over `count` bytes (a
+// multiple of 8), XORing stream l's key into data[l], and leaves each
+// stream where the scalar one would be. Only when LanesAvailable().
+void RunInLanes(const SignedMod& mod, KeyStream* streams, std::uint8_t* const* data, std::size_t used, std::size_t count);
 
 }  // namespace GameFramework::Net::detail

@@ -77,10 +77,11 @@ CITADEL_LANES void SetRemainders(Lanes& l, const Constants& k, __m512i e) {
     l.emm = _mm512_sub_epi64(e, k.twoM);
 }
 
-CITADEL_LANES Lanes Load(const Constants& k, KeyStream* streams) {
+// Lanes past `used` run a copy of the first stream, and nothing reads them.
+CITADEL_LANES Lanes Load(const Constants& k, KeyStream* streams, int used) {
     alignas(64) std::int64_t c[kLanes], s[kLanes], len[kLanes], a[kLanes], e[kLanes];
     for (int i = 0; i < kLanes; ++i) {
-        const KeyStream::State& st = streams[i].state();
+        const KeyStream::State& st = streams[i < used ? i : 0].state();
         c[i] = st.c;
         s[i] = st.s;
         len[i] = st.len;
@@ -96,13 +97,13 @@ CITADEL_LANES Lanes Load(const Constants& k, KeyStream* streams) {
     return l;
 }
 
-CITADEL_LANES void Store(const Lanes& l, KeyStream* streams) {
+CITADEL_LANES void Store(const Lanes& l, KeyStream* streams, int used) {
     alignas(64) std::int64_t c[kLanes], s[kLanes], a[kLanes], e[kLanes];
     _mm512_store_si512(c, l.c);
     _mm512_store_si512(s, l.s);
     _mm512_store_si512(a, l.a);
     _mm512_store_si512(e, l.e);
-    for (int i = 0; i < kLanes; ++i) {
+    for (int i = 0; i < used; ++i) {
         KeyStream::State& st = streams[i].state();
         st.c = static_cast<std::int32_t>(c[i]);
         st.s = static_cast<std::uint32_t>(s[i]);
@@ -191,7 +192,7 @@ CITADEL_LANES __m512i Transposed(__m512i block) {
 }
 
 template <class Remainder>
-CITADEL_LANES void Run(const SignedMod& mod, KeyStream* streams, std::uint8_t* const* data, std::size_t count) {
+CITADEL_LANES void Run(const SignedMod& mod, KeyStream* streams, std::uint8_t* const* data, int used, std::size_t count) {
     Constants k{};
     k.m = _mm512_set1_epi64(mod.modulus());
     k.mMinus1 = _mm512_set1_epi64(mod.modulus() - 1);
@@ -203,37 +204,40 @@ CITADEL_LANES void Run(const SignedMod& mod, KeyStream* streams, std::uint8_t* c
     k.signBit = _mm512_set1_epi64(INT64_C(0x80000000));
     // ceil(2^52 / M); only used for 2 <= M <= 2^20, where it fits 52 bits.
     k.magic52 = _mm512_set1_epi64(((INT64_C(1) << 52) + mod.modulus() - 1) / mod.modulus());
-    Lanes l = Load(k, streams);
+    Lanes l = Load(k, streams, used);
     alignas(64) std::uint8_t block[64];
     alignas(64) std::uint64_t perLane[kLanes];
     for (std::size_t at = 0; at < count; at += kLanes) {
         for (int j = 0; j < kLanes; ++j)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 8 * j), _mm512_cvtepi64_epi8(Step<Remainder>(mod, k, l)));
         _mm512_store_si512(perLane, Transposed(_mm512_load_si512(block)));
-        for (int i = 0; i < kLanes; ++i) {
+        for (int i = 0; i < used; ++i) {
             std::uint64_t bytes = 0;
             std::memcpy(&bytes, data[i] + at, sizeof bytes);
             bytes ^= perLane[i];
             std::memcpy(data[i] + at, &bytes, sizeof bytes);
         }
     }
-    Store(l, streams);
+    Store(l, streams, used);
 }
 
 }  // namespace
 
-bool RunEightInLanes(const SignedMod& mod, KeyStream* streams, std::uint8_t* const* data, std::size_t count) {
-    if (!ProcessorHasLanes()) return false;
+bool LanesAvailable() { return ProcessorHasLanes(); }
+
+void RunInLanes(const SignedMod& mod, KeyStream* streams, std::uint8_t* const* data, std::size_t used, std::size_t count) {
+    const auto lanes = static_cast<int>(used);
     if (ProcessorHasFiftyTwoBitMultiplies() && mod.modulus() >= 2 && mod.modulus() <= kFiftyTwoBitModuli)
-        Run<FiftyTwoBitRemainder>(mod, streams, data, count);
+        Run<FiftyTwoBitRemainder>(mod, streams, data, lanes, count);
     else
-        Run<SixtyFourBitRemainder>(mod, streams, data, count);
-    return true;
+        Run<SixtyFourBitRemainder>(mod, streams, data, lanes, count);
 }
 
 #else
 
-bool RunEightInLanes(const SignedMod&, KeyStream*, std::uint8_t* const*, std::size_t) { return false; }
+bool LanesAvailable() { return false; }
+
+void RunInLanes(const SignedMod&, KeyStream*, std::uint8_t* const*, std::size_t, std::size_t) {}
 
 #endif
 
