@@ -291,8 +291,10 @@ BENCHMARK(BM_Inflate)->Arg(4 << 10)->Arg(16 << 10)->Arg(256 << 10)->UseRealTime(
 
 // The key stream over 16 KiB bodies: one packet at a time, and eight
 // packets deciphered side by side (as the decoder does with the packets a
-// read brought in), beside a plain XOR of the same bytes.
-// Goal: >= 1 GB/s with the same bytes as the one-at-a-time stream.
+// read brought in; in vector lanes where the processor has them, and also
+// on scalar registers only), beside a plain XOR of the same bytes.
+// Goal: >= 1 GB/s side by side, with the same bytes as the one-at-a-time
+// stream.
 constexpr std::size_t kKeyBody = 16384;
 constexpr int kKeyPackets = 8;
 
@@ -314,22 +316,27 @@ double KeyStreamSeconds(bool sideBySide, std::vector<Bytes>& bodies) {
 void BM_KeyStream(benchmark::State& state) {
     std::vector<Bytes> single(kKeyPackets, Bytes(kKeyBody, 'k'));
     std::vector<Bytes> many = single;
+    std::vector<Bytes> scalar = single;
     std::vector<Bytes> xored = single;
-    double singleSeconds = 0, manySeconds = 0, xorSeconds = 0;
+    double singleSeconds = 0, manySeconds = 0, scalarSeconds = 0, xorSeconds = 0;
     for (auto _ : state) {
         singleSeconds += KeyStreamSeconds(false, single);
         manySeconds += KeyStreamSeconds(true, many);
+        PacketCipher::AllowVectorLanes(false);
+        scalarSeconds += KeyStreamSeconds(true, scalar);
+        PacketCipher::AllowVectorLanes(true);
         xorSeconds += TimeRounds(1, [&] {
             for (auto& body : xored)
                 for (std::size_t i = 0; i < body.size(); ++i) body[i] ^= static_cast<std::uint8_t>(i * 31u);
             benchmark::DoNotOptimize(xored.data());
         });
     }
-    if (single != many) state.SkipWithError("side by side gave other bytes");
+    if (single != many || single != scalar) state.SkipWithError("side by side gave other bytes");
     const double bytes = static_cast<double>(kKeyBody) * kKeyPackets * static_cast<double>(state.iterations());
     const double manyRate = bytes / manySeconds / 1e9;
     state.counters["one_at_a_time_GB/s"] = bytes / singleSeconds / 1e9;
     state.counters["side_by_side_GB/s"] = manyRate;
+    state.counters["side_by_side_scalar_GB/s"] = bytes / scalarSeconds / 1e9;
     state.counters["plain_xor_GB/s"] = bytes / xorSeconds / 1e9;
     ReportGoal(state, ">= 1 GB/s", manyRate >= 1.0);
 }
