@@ -100,7 +100,7 @@ std::array<KeyStream, sizeof...(Lane)> IdleStreams(const SignedMod& mod, std::in
 
 // Up to kLanesAtOnce jobs in vector lanes over their common length (to a
 // multiple of 8), then each alone to its end.
-void RunInLanes(const SignedMod& mod, PacketCipher::Job* group, std::size_t count) {
+void RunGroupInLanes(const SignedMod& mod, PacketCipher::Job* group, std::size_t count) {
     auto streams = IdleStreams(mod, std::make_index_sequence<kLanesAtOnce>());
     std::array<std::uint8_t*, kLanesAtOnce> data{};
     std::array<std::size_t, kLanesAtOnce> bytes{};
@@ -132,7 +132,7 @@ void PacketCipher::EncryptMany(Job* jobs, std::size_t count) {
     std::size_t first = 0;
     if (g_lanesAllowed.load(std::memory_order_relaxed) && detail::LanesAvailable()) {
         for (; count - first >= kLeastInLanes; first += std::min(kLanesAtOnce, count - first))
-            RunInLanes(mod, jobs + first, std::min(kLanesAtOnce, count - first));
+            RunGroupInLanes(mod, jobs + first, std::min(kLanesAtOnce, count - first));
     }
     first = RunGroups<8>(mod, jobs, first, count);
     first = RunGroups<4>(mod, jobs, first, count);

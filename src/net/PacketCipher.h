@@ -44,9 +44,10 @@ public:
     };
     // The same as Encrypt for each job, several packets' key streams run
     // side by side: each stream is one long chain of dependent steps, and a
-    // processor core can work on a few such chains at once. Groups of eight
-    // run in the lanes of one vector register where the processor has
-    // AVX-512, else interleaved on scalar registers; the bytes are the same.
+    // processor core can work on a few such chains at once. Groups of three
+    // to eight run in the lanes of one vector register where the processor
+    // has AVX-512, the rest interleaved on scalar registers; the bytes are
+    // the same either way.
     static void EncryptMany(Job* jobs, std::size_t count);
     // Whether EncryptMany may use the vector lanes (it may by default); off,
     // it runs the scalar streams, so that tests and benchmarks can compare.
