@@ -31,12 +31,17 @@ public:
         const auto high = static_cast<std::int32_t>((static_cast<UInt128>(low) * _m) >> 64);
         return high - static_cast<std::int32_t>((_m - 1) & static_cast<std::uint32_t>(value >> 31));
     }
-    // The same remainder, computed in 64 bits so it needs no widening.
-    std::int64_t Wide(std::uint32_t bits) const {
+    // The same remainder in two parts, high - bias: the bias depends only
+    // on the sign of `bits` and is known long before high.
+    struct Parts {
+        std::int64_t high;
+        std::int64_t bias;
+    };
+    Parts Split(std::uint32_t bits) const {
         const auto value = static_cast<std::int64_t>(static_cast<std::int32_t>(bits));
         const std::uint64_t low = _magic * static_cast<std::uint64_t>(value);
-        const auto high = static_cast<std::int64_t>((static_cast<UInt128>(low) * _m) >> 64);
-        return high - static_cast<std::int64_t>((_m - 1) & static_cast<std::uint64_t>(value >> 63));
+        return {static_cast<std::int64_t>((static_cast<UInt128>(low) * _m) >> 64),
+                static_cast<std::int64_t>((_m - 1) & static_cast<std::uint64_t>(value >> 63))};
     }
     // The remainder in [0, M) from the truncated one.
     std::int64_t Euclidean(std::int32_t truncated) const { return truncated < 0 ? truncated + _m : truncated; }
@@ -51,62 +56,62 @@ private:
 inline std::uint32_t Bits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
 // One step of the cmd chain without a second full remainder. Given x in
-// (-M, M), the Euclidean remainder e of cmd in [0, M) and cmd itself:
-// e - x lies in (-M, 2M), so adding or subtracting M once gives the new
-// Euclidean remainder, and the truncated one is that for a new cmd >= 0,
-// else the value congruent to it in (-M, 0]. Both candidates are picked
-// from e - x, e + M - x, e - M - x and e - 2M - x with conditional moves,
-// because each condition is a coin toss a branch would mispredict half the
-// time. Returns false, leaving `e` and `b` unset, when cmd - x wraps
-// around 32 bits: 2^32 is no multiple of M, so the caller then needs the
-// full remainder of the new cmd.
+// (-M, M) as high - bias (SignedMod::Split), the Euclidean remainder e of
+// cmd in [0, M) and cmd itself: e - x lies in (-M, 2M), so adding or
+// subtracting M once gives the new Euclidean remainder, and the truncated
+// one is that for a new cmd >= 0, else the value congruent to it in
+// (-M, 0]. Both are picked from e - x, e + M - x, e - M - x and e - 2M - x
+// with conditional moves, because each condition is a coin toss a branch
+// would mispredict half the time. Returns false, leaving `e` and `b`
+// unset, when cmd - x wraps around 32 bits: 2^32 is no multiple of M, so
+// the caller then needs the full remainder of the new cmd.
 struct CmdStep {
     std::int64_t e;  // the new cmd's Euclidean remainder
     std::int64_t b;  // its truncated remainder: the key stream's next value
     std::int32_t c;  // the new cmd
 };
 
-inline bool StepCmd(std::int64_t x, std::int64_t m, std::int64_t e, std::int32_t c, CmdStep& out) {
-    out.c = static_cast<std::int32_t>(Bits(c) - static_cast<std::uint32_t>(x));
+inline bool StepCmd(SignedMod::Parts x, std::int64_t m, std::int64_t e, std::int32_t c, CmdStep& out) {
 #if defined(__x86_64__)
-    // Each candidate is one subtract of x from a value known before x, and
-    // each select reads the flags of a compare that needs only x, so the
-    // new b is four instructions behind x.
-    const std::int64_t ep = e + m, em = e - m, emm = e - 2 * m;
-    std::int64_t t, tp, tm, tmm, rn;
-    bool wrapped;
+    // Every value x is taken from is known before x (the bias is added to
+    // them beforehand), each candidate is one subtract of high, and each
+    // select reads the flags of an instruction that needs only high, so
+    // the new b is four instructions behind high.
+    const std::int64_t eb = e + x.bias, epb = eb + m, emb = eb - m, emmb = eb - 2 * m;
+    const std::int64_t cb = c + x.bias;
+    std::int64_t t, tp, tm, tmm, rn, next;
     __asm__(
         "mov %[e], %[t]\n\t"
-        "sub %[x], %[t]\n\t"        // t = e - x
+        "sub %[h], %[t]\n\t"        // t = e - x
         "mov %[ep], %[tp]\n\t"
-        "sub %[x], %[tp]\n\t"       // tp = t + M
+        "sub %[h], %[tp]\n\t"       // tp = t + M
         "mov %[emm], %[tmm]\n\t"
-        "sub %[x], %[tmm]\n\t"      // tmm = t - 2M
+        "sub %[h], %[tmm]\n\t"      // tmm = t - 2M
         "mov %[em], %[tm]\n\t"
-        "sub %[x], %[tm]\n\t"       // tm = t - M; flags of t - M
+        "sub %[h], %[tm]\n\t"       // tm = t - M; flags of t - M
         "mov %[t], %[eo]\n\t"
         "cmovns %[tm], %[eo]\n\t"   // t >= M: t - M
         "mov %[tm], %[rn]\n\t"
         "cmovg %[tmm], %[rn]\n\t"   // t > M: t - 2M, else t - M
-        "cmp %[x], %[e]\n\t"        // flags of t
+        "cmp %[h], %[e]\n\t"        // flags of t
         "cmovl %[tp], %[eo]\n\t"    // t < 0: t + M
         "cmovle %[t], %[rn]\n\t"    // t <= 0: t
-        "mov %k[c], %k[co]\n\t"
-        "sub %k[x], %k[co]\n\t"     // the new cmd; flags of it
+        "mov %[c], %[co]\n\t"
+        "sub %[h], %[co]\n\t"       // the new cmd, unwrapped; flags of it
         "mov %[eo], %[b]\n\t"
         "cmovs %[rn], %[b]\n\t"     // negative cmd: the value in (-M, 0]
         : [t] "=&r"(t), [tp] "=&r"(tp), [tm] "=&r"(tm), [tmm] "=&r"(tmm), [rn] "=&r"(rn),
-          [eo] "=&r"(out.e), [b] "=&r"(out.b), [co] "=&r"(out.c), "=@cco"(wrapped)
-        : [x] "r"(x), [e] "r"(e), [ep] "r"(ep), [em] "r"(em), [emm] "r"(emm), [c] "r"(c));
-    return !wrapped;
+          [eo] "=&r"(out.e), [b] "=&r"(out.b), [co] "=&r"(next)
+        : [h] "r"(x.high), [e] "r"(eb), [ep] "r"(epb), [em] "r"(emb), [emm] "r"(emmb), [c] "r"(cb)
+        : "cc");
 #else
-    std::int32_t next = 0;
-    if (__builtin_sub_overflow(c, static_cast<std::int32_t>(x), &next)) return false;
-    const std::int64_t t = e - x;
+    const std::int64_t next = c - (x.high - x.bias);
+    const std::int64_t t = e - (x.high - x.bias);
     out.e = t < 0 ? t + m : t >= m ? t - m : t;
     out.b = next < 0 && out.e != 0 ? out.e - m : out.e;
-    return true;
 #endif
+    out.c = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(next)));
+    return next == out.c;
 }
 
 // One packet's key stream. Each byte is the remainder b of cmd after cmd
@@ -144,7 +149,7 @@ public:
     }
 
     std::uint8_t Next() {
-        const std::int64_t x = _mod->Wide(_st.s ^ (_st.len * Bits(static_cast<std::int32_t>(_st.a))));
+        const SignedMod::Parts x = _mod->Split(_st.s ^ (_st.len * Bits(static_cast<std::int32_t>(_st.a))));
         CmdStep step;
         if (StepCmd(x, _mod->modulus(), _st.e, _st.c, step)) [[likely]] {
             _st.e = step.e;
