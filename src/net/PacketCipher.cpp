@@ -83,8 +83,10 @@ void RunSideBySide(const SignedMod& mod, PacketCipher::Job* group, std::index_se
         const std::array<std::uint8_t, kLanes> keys{streams[Lane].NextInterleaved()...};
         ((data[Lane][i] ^= keys[Lane]), ...);
     }
-    for (std::size_t l = 0; l < kLanes; ++l)
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        streams[l].ResumeAlone();
         for (std::size_t i = common; i < bytes[l]; ++i) data[l][i] ^= streams[l].Next();
+    }
 }
 
 // The vector lanes take up to eight jobs; a lane costs the same busy or

@@ -166,15 +166,18 @@ public:
     // The same byte for a stream run interleaved with others: there the
     // processor is busy with the other streams while one waits, so what
     // counts is how few instructions and registers a step takes, and the
-    // second full remainder is cheaper than StepCmd's candidates.
+    // second full remainder is cheaper than StepCmd's candidates. It does
+    // not keep e: call ResumeAlone() before the next Next().
     std::uint8_t NextInterleaved() {
         _st.c = static_cast<std::int32_t>(Bits(_st.c) - Bits((*_mod)(_st.s ^ (_st.len * Bits(static_cast<std::int32_t>(_st.a))))));
         const std::int32_t b = (*_mod)(Bits(_st.c));
-        _st.e = _mod->Euclidean(b);
         _st.s -= Bits(static_cast<std::int32_t>(_st.a));
         _st.a = b;
         return static_cast<std::uint8_t>(Bits(b) & 0xFFu);
     }
+
+    // Brings back the remainder e that NextInterleaved leaves behind.
+    void ResumeAlone() { _st.e = _mod->Euclidean((*_mod)(Bits(_st.c))); }
 
     State& state() { return _st; }
 
