@@ -132,8 +132,41 @@ void BM_ProductionOnly(benchmark::State& state) {
     std::vector<std::string> texts;
     for (auto _ : state) RunAll(production, f.queries, expansions, texts);
     state.SetItemsProcessed(static_cast<std::int64_t>(f.queries.size()) * state.iterations());
+    state.counters["expansions"] =
+        benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
     benchmark::DoNotOptimize(texts);
 }
-BENCHMARK(BM_ProductionOnly)->Args({512, 20})->Args({512, 35})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductionOnly)->Args({512, 20})->Args({512, 35})->Args({1024, 20})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A route right after a script opened or closed one cell (a building
+// placed or removed), beside the same routes on an unchanged map: the grid
+// folds the change into its connected pieces instead of labelling the
+// whole map again.
+void RouteQueries(benchmark::State& state, bool changeCell) {
+    const Fixture f = Make(static_cast<std::int32_t>(state.range(0)), 20);
+    AStar production(f.grid);
+    std::vector<std::string> texts;
+    std::int64_t expansions = 0;
+    const auto cell = f.grid->getNodeBy(f.grid->gridWidth() / 3, f.grid->gridHeight() / 3);
+    bool walkable = cell->walkable();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (changeCell) {
+            walkable = !walkable;
+            cell->set_walkable(walkable);
+        }
+        const std::vector<Query> one{f.queries[next++ % f.queries.size()]};
+        RunAll(production, one, expansions, texts);
+    }
+    state.counters["full_relabels"] = static_cast<double>(f.grid->pieceRebuilds());
+}
+void BM_RouteAfterCellChange(benchmark::State& state) { RouteQueries(state, true); }
+void BM_RouteOnUnchangedMap(benchmark::State& state) { RouteQueries(state, false); }
+BENCHMARK(BM_RouteAfterCellChange)->Arg(512)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RouteOnUnchangedMap)->Arg(512)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -112,8 +112,7 @@ std::optional<std::uint32_t> AStar::_Search(const GridNode& start, const GridNod
     const std::int64_t startCell = cells.Index(start.row(), start.col());
     // A target outside the start's connected piece is never reached: the
     // search could only fail, after expanding everything it can reach.
-    const std::vector<std::uint32_t>& pieces = _grid->components();
-    if (pieces[static_cast<std::size_t>(startCell)] != pieces[static_cast<std::size_t>(targetCell)]) return std::nullopt;
+    if (_grid->pieceOf(startCell) != _grid->pieceOf(targetCell)) return std::nullopt;
     std::uint16_t* stamp = _wordStamp.data();
     std::uint64_t* open = _open.data();
     const std::uint64_t* wall = _wall.data();
@@ -164,6 +163,7 @@ std::optional<std::uint32_t> AStar::_Search(const GridNode& start, const GridNod
         }
     }
     _lastExpansions = expanded;
+    if (_openList.empty()) _grid->searchFoundNoRoute();
     return std::nullopt;
 }
 

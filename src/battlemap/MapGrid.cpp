@@ -396,48 +396,27 @@ std::int64_t MapGrid::nodeCount() const {
     return count;
 }
 
-const std::vector<std::uint32_t>& MapGrid::components() const {
+std::uint32_t MapGrid::pieceOf(std::int64_t cell) const {
     const SearchCells& cells = searchCells();
-    if (!_componentsStale) return _components;
-    _components.assign(cells.code.size(), 0);
-    const std::int64_t s = cells.stride;
-    const std::int64_t around[8] = {-1 - s, -s, 1 - s, 1, 1 + s, s, -1 + s, -1};
-    std::vector<std::int64_t> stack;
-    std::uint32_t next = 0;
-    for (std::size_t seed = 0; seed < cells.code.size(); ++seed) {
-        if (cells.code[seed] == 0 || _components[seed] != 0) continue;
-        const std::uint32_t label = ++next;
-        const std::uint32_t region = cells.code[seed] >> 1;
-        _components[seed] = label;
-        stack.assign(1, static_cast<std::int64_t>(seed));
-        while (!stack.empty()) {
-            const std::int64_t at = stack.back();
-            stack.pop_back();
-            for (const std::int64_t d : around) {
-                const auto j = static_cast<std::size_t>(at + d);
-                if ((cells.code[j] >> 1) != region || _components[j] != 0) continue;
-                _components[j] = label;
-                stack.push_back(at + d);
-            }
-        }
-    }
-    _componentsStale = false;
-    return _components;
+    return _pieces.PieceOf(cells.code, cells.stride, static_cast<std::size_t>(cell));
 }
 
 const SearchCells& MapGrid::searchCells() const {
     if (_search.flags.empty() || _changes->everything) {
-        _componentsStale = true;
+        _pieces.Invalidate();
         _RebuildSearchCells();
         _changes->everything = false;
         _changes->cells.clear();
         return _search;
     }
     if (_changes->cells.empty()) return _search;
-    _componentsStale = true;
+    std::vector<detail::GridPieces::Change> changed;
+    changed.reserve(_changes->cells.size());
     for (const std::uint64_t packed : _changes->cells) {
         const auto row = static_cast<std::int32_t>(packed & 0xffffffffu);
         const auto col = static_cast<std::int32_t>(packed >> 32);
+        const auto cell = static_cast<std::size_t>(_search.Index(row, col));
+        changed.push_back({cell, _search.code[cell]});
         _RefreshSearchCell(row, col);
     }
     for (const std::uint64_t packed : _changes->cells) {
@@ -447,6 +426,7 @@ const SearchCells& MapGrid::searchCells() const {
             for (std::int64_t dr = -1; dr <= 1; ++dr)
                 if (_Inside(row + dr, col + dc)) _RefreshWallBit(row + dr, col + dc);
     }
+    _pieces.Update(_search.code, _search.stride, changed);
     _changes->cells.clear();
     return _search;
 }

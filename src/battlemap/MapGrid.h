@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "battlemap/GridNode.h"
+#include "battlemap/detail/GridPieces.h"
 #include "platform/engine/Vector.h"
 
 namespace GameFramework {
@@ -120,11 +121,16 @@ public:
 
     // The packed copy, brought up to date with node changes first.
     const SearchCells& searchCells() const;
-    // Per packed cell, the number of its connected piece: cells joined by
-    // the search's own steps (eight neighbours, open, same area; 0 for
-    // cells that are not open). Two cells in different pieces have no
-    // route between them. Recomputed after cells change.
-    const std::vector<std::uint32_t>& components() const;
+    // The connected piece of a packed cell: cells joined by the search's
+    // own steps (eight neighbours, open, same area); 0 for a cell that is
+    // not open. Two cells in different pieces have no route between them.
+    // Kept up to date with cell changes (see detail/GridPieces.h).
+    std::uint32_t pieceOf(std::int64_t cell) const;
+    // A search between two cells of one piece found no route: a closed
+    // cell may have split the piece, so the pieces are labelled afresh.
+    void searchFoundNoRoute() const { _pieces.SearchFoundNoRoute(); }
+    // Full labellings of the pieces so far (tests and benchmarks).
+    std::int64_t pieceRebuilds() const { return _pieces.rebuilds(); }
     // Number of existing cells (for pictures and tests).
     std::int64_t nodeCount() const;
 
@@ -152,8 +158,7 @@ private:
     std::vector<std::shared_ptr<GridNode>> _data;  // [col * gridWidth + row]
     std::shared_ptr<detail::CellChanges> _changes;
     mutable SearchCells _search;
-    mutable std::vector<std::uint32_t> _components;
-    mutable bool _componentsStale = true;
+    mutable detail::GridPieces _pieces;
 };
 
 // Rounds a degree value from atan2 and truncates it toward zero; values a

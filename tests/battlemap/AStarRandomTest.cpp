@@ -1,6 +1,6 @@
 // The production search against the line-by-line transcription, route text
 // for route text, on generated battle maps, while gates flip cells between
-// queries.
+// queries and cells pass between areas.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -48,6 +48,11 @@ TEST_P(RandomRoutes, ProductionSearchGivesTheTranscriptionsRouteText) {
             // A gate opens or closes: a handful of cells change under both finders.
             for (int k = 0; k < 6; ++k)
                 if (const auto& node = grid->getNodeBy(cellOf(rng), cellOf(rng))) node->set_walkable(!node->walkable());
+        } else if (chance(rng) < 5) {
+            // A few cells pass to another area.
+            std::uniform_int_distribution<std::int32_t> areaOf(1, c.areas + 1);
+            for (int k = 0; k < 6; ++k)
+                if (const auto& node = grid->getNodeBy(cellOf(rng), cellOf(rng))) node->set_areaid(areaOf(rng));
         }
         const float sx = Coordinate(rng, c.side);
         const float sy = Coordinate(rng, c.side);

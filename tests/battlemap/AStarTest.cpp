@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "battlemap/AStar.h"
@@ -159,6 +160,32 @@ TEST(AStarRoutes, GateChangesReachTheNextSearch) {
     EXPECT_EQ(RouteText(finder.FindPath(3.0f, 1.0f, 3.0f, 5.0f)), "");
 }
 
+TEST(AStarRoutes, PiecesFollowAGateWithoutLabellingTheMapAgain) {
+    const auto grid = Grid({
+        "...#...",
+        "...#...",
+        ".......",
+        "...#...",
+    });
+    AStar finder(grid);
+    const auto route = [&] { return RouteText(finder.FindPath(0.0f, 0.0f, 0.0f, 6.0f)); };
+    EXPECT_NE(route(), "");
+    EXPECT_EQ(grid->pieceRebuilds(), 1);
+    // Closing the gate splits the piece: the labels cannot show that, so
+    // one search runs and fails, and the next answer comes from new labels.
+    grid->getNodeBy(2, 3)->set_walkable(false);
+    EXPECT_EQ(route(), "");
+    EXPECT_GT(finder.lastExpansions(), 0);
+    EXPECT_EQ(route(), "");
+    EXPECT_EQ(finder.lastExpansions(), 0);
+    EXPECT_EQ(grid->pieceRebuilds(), 2);
+    // Opening it joins the two pieces in place.
+    grid->getNodeBy(2, 3)->set_walkable(true);
+    EXPECT_EQ(route(), Route(grid, 0.0f, 0.0f, 0.0f, 6.0f));
+    EXPECT_NE(route(), "");
+    EXPECT_EQ(grid->pieceRebuilds(), 2);
+}
+
 TEST(RouteTextFormat, HundredthsRoundHalvesToEvenInSinglePrecision) {
     EXPECT_EQ(RouteText(std::nullopt), "");
     EXPECT_EQ(RouteText(std::vector<Vector2>{{0.0f, 0.125f}}), "12,0,0");
@@ -213,6 +240,28 @@ TEST(OpenListOrder, InsertionPositionReplaysTheBinarySearch) {
     EXPECT_EQ(detail::InsertionPosition(3, 2, 5), 4u);
     EXPECT_EQ(detail::InsertionPosition(1, 3, 5), 2u);  // mid 2 is equal
     EXPECT_EQ(detail::InsertionPosition(2, 0, 5), 2u);
+}
+
+TEST(OpenListOrder, InsertionPositionMatchesTheListSearchForEveryShortList) {
+    // Every split of up to 80 entries into smaller, equal and larger ones.
+    for (std::size_t n = 0; n <= 80; ++n) {
+        for (std::size_t less = 0; less <= n; ++less) {
+            for (std::size_t equal = 0; less + equal <= n; ++equal) {
+                std::vector<std::shared_ptr<AStarNode>> list;
+                for (std::size_t i = 0; i < n; ++i) {
+                    auto node = std::make_shared<AStarNode>();
+                    node->f = i < less ? 1.0f : i < less + equal ? 2.0f : 3.0f;
+                    list.push_back(std::move(node));
+                }
+                auto added = std::make_shared<AStarNode>();
+                added->f = 2.0f;
+                reference::ReferenceAStar::InsertSorted(list, added);
+                const auto at = static_cast<std::size_t>(std::find(list.begin(), list.end(), added) - list.begin());
+                ASSERT_EQ(detail::InsertionPosition(less, equal, n), at)
+                    << "less " << less << ", equal " << equal << ", n " << n;
+            }
+        }
+    }
 }
 
 }  // namespace
