@@ -23,14 +23,15 @@ namespace {
 constexpr const char* kClientName = "citadel-client";
 
 // The client sits in the folder of this executable as the kernel found it
-// (links resolved), never wherever PATH leads.
+// (links resolved), never wherever PATH or the working folder leads; empty
+// when that folder cannot be read.
 std::string ClientPath() {
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return kClientName;
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self - 1) return {};  // none, or cut short
     const std::string_view path(self, static_cast<std::size_t>(length));
     const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos) return kClientName;
+    if (slash == std::string_view::npos) return {};
     return std::string(path.substr(0, slash + 1)) + kClientName;
 }
 
@@ -38,6 +39,11 @@ std::string ClientPath() {
 // 127 when it is missing, 126 when it is there but cannot run.
 int RunClient(char** argv) {
     const std::string client = ClientPath();
+    if (client.empty()) {
+        std::fprintf(stderr, "citadel: cannot start the client %s: the folder of this executable is unknown\n",
+                     kClientName);
+        return 127;
+    }
     ::execv(client.c_str(), argv);
     const int error = errno;
     std::fprintf(stderr, "citadel: cannot start the client %s: %s\n", client.c_str(), std::strerror(error));
