@@ -166,6 +166,25 @@ void RouteQueries(benchmark::State& state, bool changeCell) {
 }
 void BM_RouteAfterCellChange(benchmark::State& state) { RouteQueries(state, true); }
 void BM_RouteOnUnchangedMap(benchmark::State& state) { RouteQueries(state, false); }
+// The first route on a freshly loaded map: the grid prepares its packed
+// cells and labels its connected pieces once, here.
+void BM_FirstRouteOnFreshMap(benchmark::State& state) {
+    const auto side = static_cast<std::int32_t>(state.range(0));
+    const auto map = GameFramework::testing::MakeRandomMap(side, side, 0.2, 2, static_cast<std::uint32_t>(side * 100 + 20));
+    const Fixture f = Make(side, 20);
+    std::vector<std::string> texts;
+    std::int64_t expansions = 0;
+    const std::vector<Query> one(f.queries.begin(), f.queries.begin() + 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_shared<MapGrid>(map.terrain, map.areas);
+        AStar production(grid);
+        state.ResumeTiming();
+        RunAll(production, one, expansions, texts);
+    }
+}
+BENCHMARK(BM_FirstRouteOnFreshMap)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RouteAfterCellChange)->Arg(512)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteOnUnchangedMap)->Arg(512)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
