@@ -133,11 +133,11 @@ private:
         download->AddCompletedHandler([this, url = item->url](const std::optional<std::string>& error) {
             StartNext();
             // The last use of this batch: once the count is in, the waiting
-            // thread may end it.
+            // thread may end it. Only the last file wakes it (the progress
+            // line has its own pace), not each of hundreds of files.
             const std::lock_guard held(_lock);
             if (error) _failures.emplace_back(url, *error);
-            ++_finished;
-            _changed.notify_all();
+            if (++_finished == _items.size()) _changed.notify_all();
         });
         download->Start(item->url, item->path);
     }

@@ -10,6 +10,7 @@
 //   - a zip of 100 files, 200 MiB of them: the archive layer's extraction
 //     beside `bsdtar -x`; both results are checked.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +64,10 @@ struct Site {
             for (std::size_t i = 0; i < (kBigBytes >> 20); ++i) big.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
         MakeZip();
+        // Some 500 MiB were just written: flushed now, so the kernel's
+        // write-back does not land on the first timed runs of whichever
+        // tool happens to run then.
+        ::sync();
         server = std::make_unique<NginxServer>(site.path());
     }
 
@@ -167,7 +172,7 @@ BENCHMARK(Batch)
     ->Args({500, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(9);
 
 void BM_Single256MiB(benchmark::State& state) {
     auto& site = TheSite();

@@ -1,6 +1,9 @@
-// The citadel executable: the one translation unit that sees the
-// command-line parser. Commands register themselves (see Command.h); this
-// file turns their declarations into parser options and runs the chosen one.
+// The one translation unit that sees the command-line parser. Commands
+// register themselves (see Command.h); this file turns the declarations of
+// the commands linked into an executable into parser options and runs the
+// chosen one.
+#include "CommandLine.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -82,14 +85,12 @@ CommandRegistration::CommandRegistration(RegisterFunction fn) { Registry().push_
 
 const std::vector<RegisterFunction>& RegisteredCommands() { return Registry(); }
 
-}  // namespace citadel::app
-
-int main(int argc, char** argv) {
+int RunCommandLine(int argc, char** argv) {
     CLI::App app{"citadel: the headless game client"};
     app.require_subcommand(1);
     int exitCode = 0;
-    citadel::app::CliCommand root(&app, &exitCode);
-    for (const auto fn : citadel::app::RegisteredCommands()) fn(root);
+    CliCommand root(&app, &exitCode);
+    for (const auto fn : RegisteredCommands()) fn(root);
     try {
         // Bare "citadel" runs the client on its defaults.
         if (argc == 1) {
@@ -104,3 +105,6 @@ int main(int argc, char** argv) {
     }
     return exitCode;
 }
+
+}  // namespace citadel::app
+
