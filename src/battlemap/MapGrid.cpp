@@ -443,10 +443,9 @@ void MapGrid::_RefreshSearchCell(std::int64_t row, std::int64_t col) const {
 
 void MapGrid::_RefreshWallBit(std::int64_t row, std::int64_t col) const {
     const auto i = _search.Index(row, col);
-    const std::int64_t s = _search.stride;
-    const std::int64_t around[8] = {i - s, i + s, i - 1, i + 1, i - 1 - s, i - 1 + s, i + 1 - s, i + 1 + s};
     bool wall = false;
-    for (const std::int64_t j : around) wall = wall || !(_search.flags[static_cast<std::size_t>(j)] & SearchCells::OPEN);
+    for (const std::int64_t d : detail::NeighbourOffsets(_search.stride))
+        wall = wall || !(_search.flags[static_cast<std::size_t>(i + d)] & SearchCells::OPEN);
     auto& f = _search.flags[static_cast<std::size_t>(i)];
     f = static_cast<std::uint8_t>((f & SearchCells::OPEN) | (wall ? SearchCells::WALL : 0));
     auto& code = _search.code[static_cast<std::size_t>(i)];

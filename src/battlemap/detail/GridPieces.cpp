@@ -1,20 +1,16 @@
 #include "battlemap/detail/GridPieces.h"
 
-#include <array>
-
 namespace GameFramework::detail {
 
 namespace {
 
 std::uint32_t RegionOf(std::uint32_t code) { return code >> 1; }
 
-// The eight neighbours' offsets in the padded layout (the border cells are
-// never open, so no neighbour lies outside).
-std::array<std::int64_t, 8> Around(std::int64_t stride) {
+}  // namespace
+
+std::array<std::int64_t, 8> NeighbourOffsets(std::int64_t stride) {
     return {-1 - stride, -stride, 1 - stride, 1, 1 + stride, stride, -1 + stride, -1};
 }
-
-}  // namespace
 
 std::uint32_t GridPieces::_NewLabel() {
     const auto label = static_cast<std::uint32_t>(_parent.size());
@@ -34,7 +30,7 @@ void GridPieces::_Rebuild(const std::vector<std::uint32_t>& code, std::int64_t s
     ++_rebuilds;
     _label.assign(code.size(), 0);
     _parent.assign(1, 0);  // label 0: not open
-    const auto around = Around(stride);
+    const auto around = NeighbourOffsets(stride);
     std::vector<std::size_t> stack;
     for (std::size_t seed = 0; seed < code.size(); ++seed) {
         if (code[seed] == 0 || _label[seed] != 0) continue;
@@ -62,7 +58,7 @@ void GridPieces::_Rebuild(const std::vector<std::uint32_t>& code, std::int64_t s
 void GridPieces::_Join(const std::vector<std::uint32_t>& code, std::int64_t stride, std::size_t cell) {
     const std::uint32_t region = RegionOf(code[cell]);
     std::uint32_t root = 0;
-    for (const std::int64_t d : Around(stride)) {
+    for (const std::int64_t d : NeighbourOffsets(stride)) {
         const auto j = static_cast<std::size_t>(static_cast<std::int64_t>(cell) + d);
         if (_label[j] == 0 || RegionOf(code[j]) != region) continue;
         const std::uint32_t other = _Root(_label[j]);

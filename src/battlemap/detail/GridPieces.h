@@ -13,11 +13,17 @@
 // split, and the pieces are labelled afresh before the next check.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace GameFramework::detail {
+
+// The eight neighbours' offsets in the padded cell layout of row stride
+// `stride` (the border cells are never open, so no neighbour of an inner
+// cell lies outside).
+std::array<std::int64_t, 8> NeighbourOffsets(std::int64_t stride);
 
 class GridPieces {
 public:
