@@ -152,6 +152,10 @@ void RouteQueries(benchmark::State& state, bool changeCell) {
     std::vector<std::string> texts;
     std::int64_t expansions = 0;
     const auto cell = f.grid->getNodeBy(f.grid->gridWidth() / 3, f.grid->gridHeight() / 3);
+    if (!cell) {
+        state.SkipWithError("the map has no cell to change there");
+        return;
+    }
     bool walkable = cell->walkable();
     std::size_t next = 0;
     for (auto _ : state) {
