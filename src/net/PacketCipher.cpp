@@ -95,19 +95,22 @@ void RunSideBySide(const SignedMod& mod, PacketCipher::Job* group, std::index_se
 constexpr std::size_t kLanesAtOnce = 8;
 constexpr std::size_t kLeastInLanes = 3;
 
+// The streams of the first `count` jobs, then idle ones for the lanes left
+// over (a lane runs busy or not).
 template <std::size_t... Lane>
-std::array<KeyStream, sizeof...(Lane)> IdleStreams(const SignedMod& mod, std::index_sequence<Lane...>) {
-    return {((void)Lane, KeyStream(mod, 0, 0, 0))...};
+std::array<KeyStream, sizeof...(Lane)> LaneStreams(const SignedMod& mod, const PacketCipher::Job* group,
+                                                   std::size_t count, std::index_sequence<Lane...>) {
+    return {(Lane < count ? KeyStream(mod, group[Lane].cmd, group[Lane].stamp, group[Lane].needKeylen)
+                          : KeyStream(mod, 0, 0, 0))...};
 }
 
 // Up to kLanesAtOnce jobs in vector lanes over their common length (to a
 // multiple of 8), then each alone to its end.
 void RunGroupInLanes(const SignedMod& mod, PacketCipher::Job* group, std::size_t count) {
-    auto streams = IdleStreams(mod, std::make_index_sequence<kLanesAtOnce>());
+    auto streams = LaneStreams(mod, group, count, std::make_index_sequence<kLanesAtOnce>());
     std::array<std::uint8_t*, kLanesAtOnce> data{};
     std::array<std::size_t, kLanesAtOnce> bytes{};
     for (std::size_t l = 0; l < count; ++l) {
-        streams[l] = KeyStream(mod, group[l].cmd, group[l].stamp, group[l].needKeylen);
         data[l] = group[l].data;
         bytes[l] = KeyedBytes(group[l]);
     }
